@@ -1,0 +1,75 @@
+#include "card.hpp"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace quillet {
+
+namespace {
+
+// All pairs by index, built once: card_pair_from_index is used in hot set-up loops.
+const std::array<std::pair<Card, Card>, kNumCardPairs>& pair_table() {
+    static const auto table = [] {
+        std::array<std::pair<Card, Card>, kNumCardPairs> pairs{};
+        for (int c1 = 0; c1 < kNumCards; ++c1)
+            for (int c2 = c1 + 1; c2 < kNumCards; ++c2)
+                pairs[card_pair_index(c1, c2)] = {Card(c1), Card(c2)};
+        return pairs;
+    }();
+    return table;
+}
+
+constexpr char kRankChars[] = "23456789TJQKA";
+constexpr char kSuitChars[] = "cdhs";
+
+}  // namespace
+
+std::pair<Card, Card> card_pair_from_index(int index) { return pair_table().at(index); }
+
+Result<int> rank_from_char(char c) {
+    switch (c) {
+        case 'A': case 'a': return 12;
+        case 'K': case 'k': return 11;
+        case 'Q': case 'q': return 10;
+        case 'J': case 'j': return 9;
+        case 'T': case 't': return 8;
+        default:
+            if (c >= '2' && c <= '9') return c - '2';
+            return fail(std::string("Expected rank character: ") + c);
+    }
+}
+
+Result<int> suit_from_char(char c) {
+    switch (c) {
+        case 'c': return 0;
+        case 'd': return 1;
+        case 'h': return 2;
+        case 's': return 3;
+        default: return fail(std::string("Expected suit character: ") + c);
+    }
+}
+
+char rank_to_char(int rank) {
+    if (rank < 0 || rank > 12) {
+        std::fprintf(stderr, "Invalid input: %d\n", rank);
+        std::abort();
+    }
+    return kRankChars[rank];
+}
+
+char suit_to_char(int suit) { return kSuitChars[suit & 3]; }
+
+std::string card_to_string(Card card) {
+    return {rank_to_char(rank_of(card)), suit_to_char(suit_of(card))};
+}
+
+Result<Card> card_from_string(const std::string& text) {
+    if (text.size() != 2) return fail("Invalid card: " + text);
+    auto rank = rank_from_char(text[0]);
+    if (!rank) return fail(rank.error());
+    auto suit = suit_from_char(text[1]);
+    if (!suit) return fail(suit.error());
+    return make_card(*rank, *suit);
+}
+
+}  // namespace quillet
