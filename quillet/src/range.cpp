@@ -1,5 +1,6 @@
 #include "range.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -165,7 +166,7 @@ std::optional<std::string> non_ascii_error(std::string_view piece) {
 }
 
 // One hand class: a four-character combo «AsKh», or two ranks with an
-// optional "s" or "o». Characters beyond the fourth are refused.
+// optional "s" or "o". Characters beyond the fourth are refused.
 Result<ParsedHand> parse_hand(std::string_view text) {
     ParsedHand hand;
     if (text.size() == 4) {

@@ -216,6 +216,7 @@ TEST(RangeToText, WritesFixtures) {
         {parsed("AsKh:0.25"), "AsKh:0.25", "single combo"},
         {parsed("AKs,AKo:0.5"), "AKs,AKo:0.5", "suitedness split"},
         {parsed("AK:0.5"), "AK:0.5", "uniform over all 16"},
+        {parsed("AKs:0.5,AsKh"), "AKs:0.5,AsKh", "split when only one kind is uniform"},
         {parsed("KK-TT,55:0.1"), "KK-TT,55:0.1", "pair dash and single pair"},
         {parsed("KQo-KTo,K9-K6"), "K9s-K6s,K6o+", "split when one low rank differs"},
         {parsed("K9-K6,KQ"), "KQ,K9-K6", "no split when the kinds agree everywhere"},
