@@ -1,0 +1,114 @@
+// What the page does once, when the application component mounts.
+import { checkVersionUpdate, printToConsole } from './invokes.js'
+import { fs, getVersion } from './bridge.js'
+import { logEvent } from './reporting.js'
+import { STAT_KEYS, zeroStats } from './stores/app.js'
+
+const RANGES = 'Ranges'
+
+const countersOf = (stored) =>
+  Object.fromEntries(STAT_KEYS.map((key) => [key, Number(stored[key]) || 0]))
+
+// Reads the stored counters; an older version's names are moved to today's
+// ones and written back at once.
+export function loadStats() {
+  const stored = localStorage.getItem('varnelStats')
+  if (stored === null) return zeroStats()
+  try {
+    const parsed = JSON.parse(stored)
+    if (!('trainerBestEvPlays' in parsed) || 'trainerPerfectPlays' in parsed) return countersOf(parsed)
+    const stats = countersOf({
+      ...parsed,
+      trainerPerfectPlays: parsed.trainerBestEvPlays,
+      trainerOkPlays: parsed.trainerOkayEvPlays,
+      trainerBadPlays: parsed.trainerCrapEvPlays,
+      trainerGoodPlays: 0,
+    })
+    localStorage.setItem('varnelStats', JSON.stringify(stats))
+    return stats
+  } catch (error) {
+    console.error('Error loading stats from localStorage:', error)
+    return zeroStats()
+  }
+}
+
+function loadHotkeys(app) {
+  try {
+    const stored = JSON.parse(localStorage.getItem('qelHotkeys'))
+    for (const [id, key] of Object.entries(stored ?? {})) app.hotkeys[id] = key
+  } catch (error) {
+    console.error('Error loading hotkeys:', error)
+  }
+  try {
+    const hints = JSON.parse(localStorage.getItem('qelHotkeyHints'))
+    if (typeof hints === 'boolean') app.showHotkeyHints = hints
+  } catch {
+    // unreadable hints keep the default
+  }
+}
+
+function loadHandHistory(app) {
+  try {
+    const stored = JSON.parse(localStorage.getItem('varnelHandHistory'))
+    if (Array.isArray(stored)) app.handHistory = stored
+  } catch (error) {
+    console.error('Error loading hand history:', error)
+  }
+}
+
+// Start-up's last step, also run by Reconnect on the Offline screen.
+export async function loadAssets(app) {
+  app.navView = 'loadingAssets'
+  app.isLoadingAssets = true
+  try {
+    if (!(await fs.exists(RANGES))) await fs.mkdir(RANGES, { recursive: true })
+  } catch (error) {
+    await printToConsole(String(error))
+  }
+  await printToConsole('Skipping preflop ranges preload (disabled)')
+  app.isLoadingAssets = false
+  app.online = navigator.onLine
+  app.navView = app.online ? 'solver' : 'offline'
+  try {
+    const entries = await fs.readDir(RANGES)
+    for (const entry of entries.filter((e) => e.isDirectory)) await printToConsole(entry.name)
+  } catch (error) {
+    await printToConsole(String(error))
+  }
+}
+
+// Returns the update check's result when an update is required: the page then
+// shows nothing else.
+export async function startUp(app, version) {
+  await logEvent('APP_OPEN')
+
+  try {
+    version.value = await getVersion()
+  } catch {
+    version.value = '?.?.?'
+  }
+
+  try {
+    const update = await checkVersionUpdate()
+    if (update.update_required) return update
+    if (update.update_available) {
+      app.updateAvailable = true
+      app.updateInfo = update
+    }
+  } catch (error) {
+    console.error('Failed to check for updates:', error)
+  }
+
+  app.stats = loadStats()
+  app.initColoration()
+  loadHotkeys(app)
+  loadHandHistory(app)
+
+  if (!navigator.onLine) {
+    app.online = false
+    app.navView = 'offline'
+    return null
+  }
+  await loadAssets(app)
+  return null
+}
