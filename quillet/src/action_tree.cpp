@@ -1,0 +1,355 @@
+#include "action_tree.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace quillet {
+
+namespace {
+
+// Merging compares ratios with a hair of slack so that sizes meant to be equal
+// in exact arithmetic are not dropped by rounding.
+constexpr double kMergeTolerance = 0.999999999999;
+
+// Every amount is worked out in 64 bits and clamped to [minimum, all-in] before
+// it becomes a 32-bit street amount: sizes such as «1e50%» or «2147483647c»
+// over a large pot go far beyond 32 bits. Rounded values saturate here, well
+// inside the range where the sums below cannot overflow.
+constexpr std::int64_t kSaturated = std::int64_t{1} << 62;
+
+// The integer nearest to x, halves away from zero, saturated.
+std::int64_t nearest(double x) {
+    if (!(x < 0x1p62)) return kSaturated;  // NaN saturates too
+    if (x <= -0x1p62) return -kSaturated;
+    return std::llround(x);
+}
+
+// The shortest text that reads back as the same double.
+std::string format_float(double value) {
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+// What bounds the amounts at a decision node.
+struct NodeLimits {
+    std::int64_t last_bet;        // H: street amount of the last bet, 0 when none
+    std::int64_t to_call;         // chips the player needs to match
+    std::int64_t min_amount;      // L: the last raise size again, within [1, I]
+    std::int64_t all_in;          // I: everything the opponent can still match
+    std::int64_t pot_after_call;  // O
+};
+
+NodeLimits node_limits(const ActionTreeConfig& config, const BettingNode& node,
+                       const TreeBuildState& state) {
+    const int p = node.acting_player();
+    const int q = 1 - p;
+    NodeLimits limits;
+    limits.last_bet = state.last_bet;
+    limits.to_call = std::int64_t{state.stack[p]} - state.stack[q];
+    limits.all_in = std::int64_t{state.stack[q]} + state.last_bet;
+    if (limits.all_in < 1) std::abort();  // a decision where nobody has chips left
+    limits.min_amount =
+        std::min(std::max<std::int64_t>(limits.last_bet + limits.to_call, 1), limits.all_in);
+    limits.pot_after_call =
+        std::int64_t{config.starting_pot} + 2 * (std::int64_t{node.amount} + limits.to_call);
+    return limits;
+}
+
+const StreetBetSizes& player_sizes(const ActionTreeConfig& config, Street street, int player) {
+    switch (street) {
+        case Street::Flop:
+            return config.flop_bet_sizes[player];
+        case Street::Turn:
+            return config.turn_bet_sizes[player];
+        case Street::River:
+            return config.river_bet_sizes[player];
+    }
+    std::abort();
+}
+
+const std::optional<std::vector<BetSizeSpec>>& donk_sizes(const ActionTreeConfig& config,
+                                                          Street street) {
+    static const std::optional<std::vector<BetSizeSpec>> kNone;
+    switch (street) {
+        case Street::Flop:
+            return kNone;
+        case Street::Turn:
+            return config.turn_donk_sizes;
+        case Street::River:
+            return config.river_donk_sizes;
+    }
+    std::abort();
+}
+
+// A bet, raise or all-in before its amount is clamped.
+struct Candidate {
+    ActionKind kind;
+    std::int64_t amount;
+};
+
+// The street amount of one size, or nothing when the size's raise cap is
+// already reached. Bets see H = 0, so one formula serves bets and raises.
+std::optional<Candidate> size_candidate(const BetSizeSpec& size, bool raise,
+                                        const NodeLimits& limits, const TreeBuildState& state,
+                                        int opponent, Street street) {
+    const ActionKind kind = raise ? ActionKind::Raise : ActionKind::Bet;
+    const std::int64_t h = limits.last_bet;
+    const double pot = double(limits.pot_after_call);
+    switch (size.kind) {
+        case BetSizeKind::PotFraction:
+            return Candidate{kind, h + nearest(size.ratio * pot)};
+        case BetSizeKind::PrevBetRelative:
+            if (!raise) std::abort();  // the parser refuses it in bet lists
+            return Candidate{kind, nearest(size.ratio * double(h))};
+        case BetSizeKind::Additive:
+            if (raise && size.raise_cap != 0 && size.raise_cap < state.num_bets)
+                return std::nullopt;
+            return Candidate{kind, h + size.chips};
+        case BetSizeKind::GeometricStreets: {
+            const int streets_left = 3 - int(street);
+            const int streets = size.streets != 0 ? size.streets : streets_left;
+            const int k = raise ? std::max(streets + 1 - state.num_bets, 1) : streets;
+            const double base = 2.0 * double(state.stack[opponent]) / pot + 1.0;
+            const double ratio = std::min((std::pow(base, 1.0 / k) - 1.0) / 2.0, size.ratio);
+            return Candidate{kind, h + nearest(ratio * pot)};
+        }
+        case BetSizeKind::AllIn:
+            return Candidate{ActionKind::AllIn, limits.all_in};
+    }
+    std::abort();
+}
+
+Action make_action(ActionKind kind, std::int32_t amount) {
+    switch (kind) {
+        case ActionKind::Bet:
+            return Action::bet(amount);
+        case ActionKind::Raise:
+            return Action::raise(amount);
+        case ActionKind::AllIn:
+            return Action::all_in(amount);
+        default:
+            std::abort();
+    }
+}
+
+// Steps 4 to 7 of building a decision node: the sorted, merged action list.
+std::vector<Action> decision_actions(const ActionTreeConfig& config, const BettingNode& node,
+                                     const TreeBuildState& state, const NodeLimits& limits) {
+    const int p = node.acting_player();
+    const int q = 1 - p;
+    const Street street = node.board_state;
+    const double pot = double(limits.pot_after_call);
+    const std::int64_t h = limits.last_bet;
+
+    // 1. Candidates. Bets see H = 0, so one all-in test serves bets and raises.
+    std::vector<Action> actions;
+    const std::vector<BetSizeSpec>* sizes = nullptr;
+    const bool facing_bet = state.prev_action.has_amount();
+    if (facing_bet) {
+        actions.push_back(Action::fold());
+        actions.push_back(Action::call());
+        if (!state.all_in) sizes = &player_sizes(config, street, p).raise;
+    } else {
+        actions.push_back(Action::check());
+        const auto& donk = donk_sizes(config, street);
+        const bool donk_case =
+            state.prev_action.kind() == ActionKind::Chance && state.oop_called && donk;
+        sizes = donk_case ? &*donk : &player_sizes(config, street, p).bet;
+    }
+    std::vector<Candidate> bets;
+    if (sizes) {
+        for (const auto& size : *sizes)
+            if (auto c = size_candidate(size, facing_bet, limits, state, q, street))
+                bets.push_back(*c);
+        if (h + nearest(config.add_allin_threshold * pot) >= limits.all_in)
+            bets.push_back({ActionKind::AllIn, limits.all_in});
+    }
+
+    // 2. Clamp to [L, I]; a bet that leaves too little behind becomes all-in.
+    for (auto [kind, amount] : bets) {
+        if (kind != ActionKind::AllIn) {
+            amount = std::clamp(amount, limits.min_amount, limits.all_in);
+            const double pot_after = double(limits.pot_after_call + 2 * (amount - h));
+            if (amount + nearest(config.force_allin_threshold * pot_after) >= limits.all_in)
+                kind = ActionKind::AllIn;
+        }
+        if (kind == ActionKind::AllIn) amount = limits.all_in;
+        actions.push_back(make_action(kind, static_cast<std::int32_t>(amount)));
+    }
+
+    // 3. Sort and drop duplicate amounts.
+    std::sort(actions.begin(), actions.end());
+    actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
+
+    // 4. Merge close sizes, from the largest down. The order of operations is
+    // part of the result: kept sizes must not move with compiler or platform.
+    const double m = config.merging_threshold;
+    const double hd = double(h);
+    double kept = double(std::numeric_limits<std::int32_t>::max());
+    std::vector<Action> merged;
+    merged.reserve(actions.size());
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        if (!it->has_amount()) {
+            merged.push_back(*it);
+            continue;
+        }
+        const double x = double(it->amount());
+        if (((kept - hd) / pot - m) / (1.0 + m) * kMergeTolerance > (x - hd) / pot) {
+            merged.push_back(*it);
+            kept = x;
+        }
+    }
+    std::reverse(merged.begin(), merged.end());
+    return merged;
+}
+
+// A new child of a decision node, without its subtree.
+BettingNode make_child(const BettingNode& node, Action action, std::int64_t to_call) {
+    const int p = node.acting_player();
+    BettingNode child;
+    child.board_state = node.board_state;
+    child.amount = node.amount;
+    auto close_street = [&] {
+        child.player = node.board_state == Street::River ? kPlayerTerminalFlag
+                                                         : std::uint8_t(kPlayerChanceFlag | p);
+    };
+    switch (action.kind()) {
+        case ActionKind::Fold:
+            child.player = std::uint8_t(kPlayerFoldFlag | p);
+            break;
+        case ActionKind::Check:
+            if (p == kPlayerOop)
+                child.player = kPlayerIp;
+            else
+                close_street();
+            break;
+        case ActionKind::Call:
+            child.amount = static_cast<std::int32_t>(node.amount + to_call);
+            close_street();
+            break;
+        case ActionKind::Bet:
+        case ActionKind::Raise:
+        case ActionKind::AllIn:
+            child.amount = static_cast<std::int32_t>(node.amount + to_call);
+            child.player = std::uint8_t(1 - p);
+            break;
+        default:
+            std::abort();  // None and Chance never leave a decision node
+    }
+    return child;
+}
+
+Street next_street(Street street) {
+    if (street == Street::River) std::abort();  // nothing is dealt after the river
+    return Street(int(street) + 1);
+}
+
+}  // namespace
+
+TreeBuildState next_build_state(const TreeBuildState& state, int player, Action action) {
+    const int opponent = 1 - player;
+    TreeBuildState next = state;
+    next.prev_action = action;
+    switch (action.kind()) {
+        case ActionKind::Call:
+            next.stack[player] = state.stack[opponent];
+            next.num_bets = 0;
+            next.last_bet = 0;
+            next.oop_called = player == kPlayerOop;
+            break;
+        case ActionKind::Check:
+            next.oop_called = false;
+            break;
+        case ActionKind::Bet:
+        case ActionKind::Raise:
+        case ActionKind::AllIn:
+            next.stack[player] = static_cast<std::int32_t>(std::int64_t{state.stack[opponent]} +
+                                                           state.last_bet - action.amount());
+            next.num_bets = state.num_bets + 1;
+            next.last_bet = action.amount();
+            next.all_in = action.kind() == ActionKind::AllIn;
+            break;
+        default:
+            break;
+    }
+    return next;
+}
+
+ActionSearch find_action(const std::vector<Action>& actions, Action action) {
+    auto it = std::lower_bound(actions.begin(), actions.end(), action);
+    return {std::size_t(it - actions.begin()), it != actions.end() && *it == action};
+}
+
+ActionTree::ActionTree(const ActionTreeConfig& config) : config_(config) {
+    root_.board_state = config.initial_state;
+}
+
+Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
+    if (config.starting_pot <= 0)
+        return fail("Starting pot must be positive: " + std::to_string(config.starting_pot));
+    if (config.effective_stack <= 0)
+        return fail("Effective stack must be positive: " + std::to_string(config.effective_stack));
+    if (config.rake_rate < 0.0)
+        return fail("Rake rate must be non-negative: " + format_float(config.rake_rate));
+    if (config.rake_rate > 1.0)
+        return fail("Rake rate must be less than or equal to 1.0: " +
+                    format_float(config.rake_rate));
+    if (config.rake_cap < 0.0)
+        return fail("Rake cap must be non-negative: " + format_float(config.rake_cap));
+    if (config.add_allin_threshold < 0.0)
+        return fail("Add all-in threshold must be non-negative: " +
+                    format_float(config.add_allin_threshold));
+    if (config.force_allin_threshold < 0.0)
+        return fail("Force all-in threshold must be non-negative: " +
+                    format_float(config.force_allin_threshold));
+    if (config.merging_threshold < 0.0)
+        return fail("Merging threshold must be non-negative: " +
+                    format_float(config.merging_threshold));
+
+    ActionTree tree(config);
+    TreeBuildState state;
+    state.stack = {config.effective_stack, config.effective_stack};
+    build_node_recursive(tree.config_, tree.root_, state);
+    return tree;
+}
+
+void ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
+                                      const TreeBuildState& state) {
+    if (node.is_terminal()) return;
+
+    if (node.is_chance()) {
+        // One child stands for every card. After an all-in nobody acts again:
+        // the turn deal leads straight to the river deal, that one to showdown.
+        BettingNode child;
+        child.board_state = next_street(node.board_state);
+        child.amount = node.amount;
+        if (!state.all_in)
+            child.player = kPlayerOop;
+        else if (child.board_state == Street::Turn)
+            child.player = kPlayerChanceFlag | kPlayerNobody;
+        else
+            child.player = kPlayerTerminalFlag;
+        node.actions = {Action::chance(0)};
+        node.children = {std::move(child)};
+        build_node_recursive(config, node.children[0],
+                             next_build_state(state, node.acting_player(), Action::chance(0)));
+        return;
+    }
+
+    const NodeLimits limits = node_limits(config, node, state);
+    node.actions = decision_actions(config, node, state, limits);
+    node.actions.shrink_to_fit();
+    node.children.reserve(node.actions.size());
+    for (Action action : node.actions) {
+        node.children.push_back(make_child(node, action, limits.to_call));
+        build_node_recursive(config, node.children.back(),
+                             next_build_state(state, node.acting_player(), action));
+    }
+}
+
+}  // namespace quillet

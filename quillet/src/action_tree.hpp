@@ -1,0 +1,132 @@
+#pragma once
+// ActionTree: the betting tree of a spot, built from its configuration.
+//
+// For every decision point of the hand the tree lists the actions the player
+// may take (fold, check, call, bets, raises and all-in with street amounts) and
+// where a street closes, a chance node with a single child standing for every
+// card that can come: the tree describes one street at a time, and the game
+// repeats the later streets once per dealt card when it builds its arena.
+//
+// Invariants of every node: `actions` is sorted ascending and free of
+// duplicates, `children[i]` is the node reached by `actions[i]`; a chance node
+// has exactly one action, Chance(0), and one child; a terminal node has none.
+// Bet and raise amounts lie in [minimum raise, all-in), an all-in carries the
+// all-in amount, and a player facing an all-in may only fold or call.
+//
+// Cost: the whole tree is built eagerly and recursively at creation, in time
+// and memory linear in its node count (about 56 bytes a node plus its lists).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "action.hpp"
+#include "bet_size.hpp"
+#include "result.hpp"
+
+namespace quillet {
+
+// Everything the tree and the game are built from; copied whole.
+struct ActionTreeConfig {
+    Street initial_state = Street::Flop;  // street of the root (by board length)
+    std::int32_t starting_pot = 1;        // chips in the pot at the root, > 0
+    std::int32_t effective_stack = 1;     // chips behind each player at the root, > 0
+    double rake_rate = 0.0;               // share of the pot raked, 0..1
+    double rake_cap = 0.0;                // largest rake in chips, >= 0
+    // Per street: OOP's sizes, then IP's.
+    std::array<StreetBetSizes, 2> flop_bet_sizes;
+    std::array<StreetBetSizes, 2> turn_bet_sizes;
+    std::array<StreetBetSizes, 2> river_bet_sizes;
+    // When present, OOP's first bet sizes on the street after OOP called the
+    // last bet of the previous street (a "donk" bet).
+    std::optional<std::vector<BetSizeSpec>> turn_donk_sizes;
+    std::optional<std::vector<BetSizeSpec>> river_donk_sizes;
+    // All-in is added where it is at most this share of the pot after a call.
+    double add_allin_threshold = 0.0;
+    // A bet becomes all-in when the chips left behind would be at most this
+    // share of the pot after it is called.
+    double force_allin_threshold = 0.0;
+    // Bets whose pots after a call lie within a factor 1 + this are merged.
+    double merging_threshold = 0.0;
+    // Tournament payoffs: the payouts, the other players' stacks and the two
+    // players' stacks without their share of the starting pot.
+    bool using_icm = false;
+    std::vector<std::int32_t> icm_payouts;
+    std::vector<std::int32_t> icm_stacks;
+    std::int32_t oop_icm_stack = 0;
+    std::int32_t ip_icm_stack = 0;
+};
+
+// The `player` byte of a node, shared with the game's arena: bits 0-1 the player
+// to act, bit 2 chance, bit 3 terminal; bits 3 and 4 together mark a fold, the
+// low bits then naming the player who folded.
+inline constexpr std::uint8_t kPlayerOop = 0;
+inline constexpr std::uint8_t kPlayerIp = 1;
+inline constexpr std::uint8_t kPlayerMask = 3;
+inline constexpr std::uint8_t kPlayerChanceFlag = 4;
+inline constexpr std::uint8_t kPlayerTerminalFlag = 8;
+inline constexpr std::uint8_t kPlayerFoldFlag = 0x18;
+// Low bits of a chance node that follows another chance node after an all-in:
+// nobody closed its street, so the game keeps no values there.
+inline constexpr std::uint8_t kPlayerNobody = 2;
+
+struct BettingNode {
+    std::vector<Action> actions;        // sorted ascending, no duplicates
+    std::vector<BettingNode> children;  // one per action, same order
+    // Chips each player has put in over the whole hand, as far as both have
+    // matched (an uncalled bet is not counted).
+    std::int32_t amount = 0;
+    std::uint8_t player = kPlayerOop;
+    Street board_state = Street::Flop;
+
+    bool is_terminal() const { return player & kPlayerTerminalFlag; }
+    bool is_chance() const { return player & kPlayerChanceFlag; }
+    // The player to act at a decision node, or who folded at a fold terminal.
+    int acting_player() const { return player & kPlayerMask; }
+};
+
+// A line: the actions from the root, one per decision node passed; chance
+// nodes are passed through without an entry.
+using Line = std::vector<Action>;
+
+// What the construction carries from a node to its children.
+struct TreeBuildState {
+    std::array<std::int32_t, 2> stack{};  // chips behind each player
+    Action prev_action;
+    int num_bets = 0;           // bets and raises made on this street
+    std::int32_t last_bet = 0;  // street amount of the last bet or raise, 0 when none
+    bool all_in = false;        // someone is all-in
+    bool oop_called = false;    // the last street ended with OOP calling
+};
+
+// The state at a child of a decision node of `player` reached by `action`, or
+// of a chance node reached by Chance.
+TreeBuildState next_build_state(const TreeBuildState& state, int player, Action action);
+
+// Search by halving in a sorted action list.
+struct ActionSearch {
+    std::size_t index;  // the action's position, or where it would be inserted
+    bool found;
+};
+ActionSearch find_action(const std::vector<Action>& actions, Action action);
+
+class ActionTree {
+  public:
+    // Validates the configuration, then builds the whole tree.
+    static Result<ActionTree> create(const ActionTreeConfig& config);
+
+    const ActionTreeConfig& config() const { return config_; }
+    const BettingNode& root() const { return root_; }
+
+  private:
+    explicit ActionTree(const ActionTreeConfig& config);
+
+    static void build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
+                                     const TreeBuildState& state);
+
+    ActionTreeConfig config_;
+    BettingNode root_;
+};
+
+}  // namespace quillet
