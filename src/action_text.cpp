@@ -109,6 +109,17 @@ quillet::Result<Line> parse_line_text(std::string_view text) {
     }
 }
 
+std::vector<std::string_view> split_line_list(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(',', start);
+        pieces.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) return pieces;
+        start = end + 1;
+    }
+}
+
 std::string action_label(Action action) {
     switch (action.kind()) {
         case ActionKind::Fold:

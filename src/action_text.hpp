@@ -7,8 +7,9 @@
 // action, "F", "X", "C", or "B", "R", "A" followed by the street amount in
 // decimal ("X-B30-C|X-X|B60"). "|" follows a token that closed a street (a call,
 // or the second check in a row) and "-" any other; the reader treats both
-// alike. Several lines are joined with "," by the callers, each of which has
-// its own rule for an empty last piece, so splitting at "," stays with them.
+// alike. Several lines are joined with ","; readers differ on an empty last
+// piece (the tree editor skips one, a game set-up refuses it), so
+// `split_line_list` keeps every piece and leaves that rule to its caller.
 //
 // An action label (`ActionLabel`) names one available action for the page:
 // "Fold:0", "Check:0", "Call:0", "Bet:75", "Raise:250", "Allin:1000".
@@ -20,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "action.hpp"
+#include "action_tree.hpp"
 #include "result.hpp"
 
 namespace varnel {
 
-using Line = std::vector<quillet::Action>;
+using quillet::Line;
 
 // "(Root)" for the empty line.
 std::string line_to_text(const Line& line);
@@ -40,6 +41,9 @@ quillet::Result<quillet::Action> parse_line_token(std::string_view token);
 // the empty line has no tokens to read. Fails with "Invalid line: " followed
 // by the text.
 quillet::Result<Line> parse_line_text(std::string_view text);
+
+// The pieces between the ","s, empty ones included: "" gives one empty piece.
+std::vector<std::string_view> split_line_list(std::string_view text);
 
 std::string action_label(quillet::Action action);
 

@@ -68,6 +68,14 @@ TEST(LineText, JoinsLinesWithComma) {
     EXPECT_EQ(lines_to_text({{B(50), R(250)}, {kX, kX, B(30)}}), "B50-R250,X-X|B30");
 }
 
+TEST(LineText, SplitsListsKeepingEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split_line_list(""), Pieces{""});
+    EXPECT_EQ(split_line_list("X-X|B30"), Pieces{"X-X|B30"});
+    EXPECT_EQ(split_line_list("B50-R250,X-X|B30,"), (Pieces{"B50-R250", "X-X|B30", ""}));
+    EXPECT_EQ(split_line_list(",,"), (Pieces{"", "", ""}));
+}
+
 TEST(LineText, TokenAmounts) {
     struct Case {
         const char* token;
