@@ -22,10 +22,21 @@ constexpr std::uint32_t highest_bit(std::uint32_t mask) {
     return std::bit_floor(mask);
 }
 
-// The `count` highest ranks of the mask.
+// The `count` highest ranks of the mask (all of them when it holds fewer).
+// Built from the top down: std::popcount is a library call on the baseline
+// x86-64 target, and this runs millions of times per game set-up.
 constexpr std::uint32_t highest_bits(std::uint32_t mask, int count) {
-    while (std::popcount(mask) > count) mask &= mask - 1;
-    return mask;
+    std::uint32_t kept = 0;
+    for (int i = 0; i < count && mask != 0; ++i) {
+        std::uint32_t top = highest_bit(mask);
+        kept |= top;
+        mask ^= top;
+    }
+    return kept;
+}
+
+constexpr bool has_two_bits(std::uint32_t mask) {
+    return (mask & (mask - 1)) != 0;
 }
 
 // The bit of the top rank of the highest five consecutive ranks, the wheel
@@ -47,10 +58,12 @@ HandValue hand_value(std::span<const Card, 7> cards) {
     // 1. Suit masks, and the ranks seen at least n times for n = 1..4; the
     //    masks of ranks seen exactly n times follow from those.
     std::array<std::uint32_t, 4> suit_ranks{};
+    std::array<int, 4> suit_counts{};
     std::uint32_t seen1 = 0, seen2 = 0, seen3 = 0, seen4 = 0;
     for (Card card : cards) {
         std::uint32_t bit = 1u << rank_of(card);
         suit_ranks[suit_of(card)] |= bit;
+        ++suit_counts[suit_of(card)];
         seen4 |= seen3 & bit;
         seen3 |= seen2 & bit;
         seen2 |= seen1 & bit;
@@ -63,17 +76,17 @@ HandValue hand_value(std::span<const Card, 7> cards) {
 
     // 2-4. Seven cards hold at most one suit of five, and a flush rules out
     //      quads and full houses, so it is decided first.
-    for (std::uint32_t suited : suit_ranks) {
-        if (std::popcount(suited) < 5) continue;
-        if (std::uint32_t top = straight_top(suited))
+    for (int suit = 0; suit < 4; ++suit) {
+        if (suit_counts[suit] < 5) continue;
+        if (std::uint32_t top = straight_top(suit_ranks[suit]))
             return make_value(HandCategory::StraightFlush, 0, top);
-        return make_value(HandCategory::Flush, 0, highest_bits(suited, 5));
+        return make_value(HandCategory::Flush, 0, highest_bits(suit_ranks[suit], 5));
     }
 
     // 5. Without a flush, strongest category first.
     if (quads != 0)
         return make_value(HandCategory::FourOfAKind, quads, highest_bit(all_ranks & ~quads));
-    if (std::popcount(trips) == 2) {
+    if (has_two_bits(trips)) {
         std::uint32_t high = highest_bit(trips);
         return make_value(HandCategory::FullHouse, high, trips & ~high);
     }
@@ -83,7 +96,7 @@ HandValue hand_value(std::span<const Card, 7> cards) {
         return make_value(HandCategory::Straight, 0, top);
     if (trips != 0)
         return make_value(HandCategory::ThreeOfAKind, trips, highest_bits(all_ranks & ~trips, 2));
-    if (std::popcount(pairs) >= 2) {
+    if (has_two_bits(pairs)) {
         std::uint32_t top_two = highest_bits(pairs, 2);
         return make_value(HandCategory::TwoPair, top_two, highest_bit(all_ranks & ~top_two));
     }
@@ -144,10 +157,19 @@ const std::array<HandValue, kNumHandValues>& hand_rank_table() {
 }
 
 std::uint16_t hand_strength(HandValue value) {
+    // Halving without a data-dependent branch: the comparison becomes a
+    // conditional move, which matters when millions of unrelated values are
+    // looked up in a row.
     const auto& table = hand_rank_table();
-    auto it = std::lower_bound(table.begin(), table.end(), value);
-    if (it == table.end() || *it != value) missing_value(value);
-    return static_cast<std::uint16_t>(it - table.begin() + 1);
+    const HandValue* base = table.data();
+    std::size_t length = table.size();
+    while (length > 1) {
+        std::size_t half = length / 2;
+        base = base[half] <= value ? base + half : base;
+        length -= half;
+    }
+    if (*base != value) missing_value(value);
+    return static_cast<std::uint16_t>(base - table.data() + 1);
 }
 
 }  // namespace quillet
