@@ -90,7 +90,10 @@ CspNonces fresh_nonces() {
 
 std::string content_security_policy(const CspNonces& nonces, std::string_view telemetry_url) {
     std::string policy = "default-src 'self'; img-src 'self' data:; connect-src 'self'";
-    if (!telemetry_url.empty()) (policy += ' ') += telemetry_url;
+    // A source expression has no query part: the endpoint's base URL ends in
+    // "/?", and "/" already admits every request below it.
+    const std::string_view telemetry_source = telemetry_url.substr(0, telemetry_url.find('?'));
+    if (!telemetry_source.empty()) (policy += ' ') += telemetry_source;
     policy += "; script-src 'self' 'nonce-" + nonces.script + "'";
     policy += "; style-src 'self' 'nonce-" + nonces.style + "'";
     return policy;

@@ -51,7 +51,8 @@ struct CspNonces {
 CspNonces fresh_nonces();
 
 // The page's policy: everything from the application itself, images also from
-// data URLs, connections also to the telemetry endpoint.
+// data URLs, connections also to the telemetry endpoint (its URL without the
+// query part).
 std::string content_security_policy(const CspNonces& nonces, std::string_view telemetry_url);
 
 // `html` with the placeholder replaced by `policy` and each script, style and

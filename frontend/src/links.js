@@ -1,5 +1,6 @@
 // External pages the page opens in the default browser. Each host must be on
-// the shell's list of allowed link hosts, or the shell refuses to open it.
-export const COFFEE_URL = 'https://www.buymeacoffee.com/varnel'
-export const COMMUNITY_URL = 'https://discord.gg/varnel'
-export const DOWNLOAD_URL = 'https://varnel.app/download'
+// the shell's list of allowed link hosts (VARNEL_LINK_HOSTS), or the shell
+// refuses to open it.
+export const COFFEE_URL = 'https://donate.varnel.example/varnel'
+export const COMMUNITY_URL = 'https://chat.varnel.example/invite'
+export const DOWNLOAD_URL = 'https://www.varnel.example/download'

@@ -129,7 +129,7 @@ TEST(PageAssets, HtmlCarriesThePolicyWithFreshNoncesInHeaderAndTags) {
             "script-src 'self' 'nonce-([A-Za-z0-9+/=]{24})'; "
             "style-src 'self' 'nonce-([A-Za-z0-9+/=]{24})'$");
         ASSERT_TRUE(std::regex_match(r.csp, m, policy_form)) << r.csp;
-        EXPECT_EQ(m[1].str(), telemetry);
+        EXPECT_EQ(m[1].str(), "https://telemetry.example.test/");
         const std::string script_nonce = m[2], style_nonce = m[3];
         EXPECT_NE(script_nonce, style_nonce);
         EXPECT_TRUE(seen.insert(script_nonce).second) << "a nonce was used twice";
