@@ -1,0 +1,158 @@
+// varnel-fakes: every remote service of Varnel, faked on loopback, for running the real
+// program without touching any outside address.
+//
+// Usage: varnel-fakes [--dir DIR] [--route HOST PATH_PREFIX STATUS BODY_FILE]...
+//
+// Starts a FakeServer and a ConnectProxy on ephemeral loopback ports, makes a throwaway CA
+// whose server certificate names every host of the compiled-in endpoints, writes the CA to
+// DIR/ca.pem (DIR defaults to a new folder under /tmp), then prints, one per line, and flushes:
+//     HTTPS_PROXY=http://127.0.0.1:<proxy port>
+//     HTTP_PROXY=http://127.0.0.1:<proxy port>
+//     SSL_CERT_FILE=<DIR>/ca.pem
+//     VARNEL_FAKE_SERVER=http://127.0.0.1:<server port>
+//     READY
+// Export the first three to the program under test (for instance with
+// `env $(head -n 3 out.txt) build/release/src/shell/varnel`). Its requests to the endpoints
+// then reach the fakes, and any other host is refused by the proxy.
+// Each request that arrives is printed as one JSON line
+//     {"host":..,"method":..,"target":..,"headers":{..},"body":..}
+// Replies: the version endpoint answers a version record saying the build is up to date; each
+// --route answers requests for HOST whose target starts with PATH_PREFIX with STATUS and the
+// bytes of BODY_FILE (later routes win); everything else answers 200 with an empty body.
+// Runs until SIGINT or SIGTERM.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "connect_proxy.hpp"
+#include "endpoints.hpp"
+#include "fake_server.hpp"
+#include "test_ca.hpp"
+
+namespace {
+
+using varnel::fakes::Reply;
+
+std::string host_of(std::string_view url) {
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    return std::string(url.substr(0, url.find_first_of(":/?")));
+}
+
+std::vector<std::string> endpoint_hosts() {
+    namespace e = varnel::endpoints;
+    std::vector<std::string> hosts;
+    for (std::string_view url :
+         {e::kTelemetryUrl, e::kSessionUploadUrl, e::kVersionUrl, e::kHandServiceUrl, e::kCoachUrl,
+          e::kIdentityUrl, e::kSignInUrl}) {
+        hosts.push_back(host_of(url));
+    }
+    return hosts;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "varnel-fakes: cannot read " << path << "\n";
+        std::exit(2);
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+[[noreturn]] void usage() {
+    std::cerr << "usage: varnel-fakes [--dir DIR] [--route HOST PATH_PREFIX STATUS BODY_FILE]...\n";
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path dir;
+    std::vector<std::vector<std::string>> routes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dir" && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (arg == "--route" && i + 4 < argc) {
+            routes.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
+            i += 4;
+        } else {
+            usage();
+        }
+    }
+    if (dir.empty()) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "varnel-fakes-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) usage();
+        dir = pattern;
+    }
+    std::filesystem::create_directories(dir);
+
+    // Signals are taken synchronously below, so block them before any thread starts.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const std::vector<std::string> hosts = endpoint_hosts();
+    varnel::fakes::TestCa ca(hosts);
+    const auto ca_file = dir / "ca.pem";
+    ca.write_ca_file(ca_file);
+
+    varnel::fakes::FakeServer server;
+    Reply version;
+    version.headers = {{"Content-Type", "application/json"}};
+    version.body =
+        R"({"version":"1.1.1","versionReleaseDate":"2026-01-01","releaseNotes":"",)"
+        R"("notes":"","minimumVersionRequired":"1.0.0",)"
+        R"("minimumReleaseDate":"2026-01-01T00:00:00Z","minimumVersionReleaseNotes":""})";
+    const std::string version_url(varnel::endpoints::kVersionUrl);
+    server.route(host_of(version_url), "/", version);
+    for (const auto& r : routes) {
+        Reply reply;
+        reply.status = std::stoi(r[2]);
+        reply.body = read_file(r[3]);
+        server.route(r[0], r[1], reply);
+    }
+    std::mutex print_mutex;
+    server.on_request([&](const varnel::fakes::RecordedRequest& request) {
+        nlohmann::json headers = nlohmann::json::object();
+        for (const auto& [key, value] : request.headers) headers[key] = value;
+        const nlohmann::json line = {{"host", request.host()},
+                                     {"method", request.method},
+                                     {"target", request.target},
+                                     {"headers", headers},
+                                     {"body", request.body}};
+        std::lock_guard lock(print_mutex);
+        std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                  << std::endl;
+    });
+    varnel::fakes::ConnectProxy proxy(hosts, ca, server.port());
+
+    {
+        std::lock_guard lock(print_mutex);
+        std::cout << "HTTPS_PROXY=" << proxy.url() << "\n"
+                  << "HTTP_PROXY=" << proxy.url() << "\n"
+                  << "SSL_CERT_FILE=" << ca_file.string() << "\n"
+                  << "VARNEL_FAKE_SERVER=" << server.url("") << "\n"
+                  << "READY" << std::endl;
+    }
+    int received = 0;
+    sigwait(&signals, &received);
+    return 0;
+}
