@@ -249,6 +249,27 @@ Street next_street(Street street) {
     return Street(int(street) + 1);
 }
 
+bool starts_with(const Line& line, const Line& prefix) {
+    return line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin());
+}
+
+const BettingNode& past_chance(const BettingNode& node) {
+    const BettingNode* at = &node;
+    while (at->is_chance()) at = &at->children[0];
+    return *at;
+}
+
+void collect_invalid_terminals(const BettingNode& node, Line& line, std::vector<Line>& out) {
+    const BettingNode& at = past_chance(node);
+    if (at.is_terminal()) return;
+    if (at.actions.empty()) out.push_back(line);
+    for (std::size_t i = 0; i < at.actions.size(); ++i) {
+        line.push_back(at.actions[i]);
+        collect_invalid_terminals(at.children[i], line, out);
+        line.pop_back();
+    }
+}
+
 }  // namespace
 
 TreeBuildState next_build_state(const TreeBuildState& state, int player, Action action) {
@@ -350,6 +371,170 @@ void ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNod
         build_node_recursive(config, node.children.back(),
                              next_build_state(state, node.acting_player(), action));
     }
+}
+
+Result<ActionTree::LinePosition> ActionTree::walk_line(std::span<const Action> prefix) {
+    LinePosition at{&root_, {}};
+    at.state.stack = {config_.effective_stack, config_.effective_stack};
+    for (std::size_t i = 0;; ++i) {
+        while (at.node->is_chance()) {
+            at.state = next_build_state(at.state, at.node->acting_player(), Action::chance(0));
+            at.node = &at.node->children[0];
+        }
+        if (at.node->is_terminal()) return fail("Unexpected terminal node");
+        if (i == prefix.size()) return at;
+        auto found = find_action(at.node->actions, prefix[i]);
+        if (!found.found) return fail("Action does not exist: " + to_string(prefix[i]));
+        at.state = next_build_state(at.state, at.node->acting_player(), prefix[i]);
+        at.node = &at.node->children[found.index];
+    }
+}
+
+Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const LinePosition& at,
+                                       Action action, bool skip_amount_checks) {
+    BettingNode& node = *at.node;
+    const TreeBuildState& state = at.state;
+    const auto found = find_action(node.actions, action);
+    if (found.found) return fail("Action already exists: " + to_string(action));
+    if (state.all_in && action.has_amount())
+        return fail("Bet action after all-in: " + to_string(action));
+    if (action.kind() == ActionKind::None || action.kind() == ActionKind::Chance) std::abort();
+
+    const NodeLimits limits = node_limits(config, node, state);
+    if (!skip_amount_checks) {
+        const ActionKind prev = state.prev_action.kind();
+        const std::int64_t amount = action.amount();
+        const bool in_range = limits.min_amount <= amount && amount < limits.all_in;
+        switch (action.kind()) {
+            case ActionKind::AllIn:
+                if (amount != limits.all_in)
+                    return fail("Invalid all-in amount: " + std::to_string(amount) +
+                                " (expected: " + std::to_string(limits.all_in) + ")");
+                break;
+            case ActionKind::Bet:
+            case ActionKind::Raise: {
+                const bool after_bet = prev == ActionKind::Bet || prev == ActionKind::Raise;
+                const bool opening = prev == ActionKind::None || prev == ActionKind::Check ||
+                                     prev == ActionKind::Chance;
+                const bool valid =
+                    in_range && (action.kind() == ActionKind::Raise ? after_bet : opening);
+                if (!valid)
+                    return fail("Invalid bet amount: " + std::to_string(amount) +
+                                " (min: " + std::to_string(limits.min_amount) +
+                                ", max: " + std::to_string(limits.all_in) + ")");
+                break;
+            }
+            default:
+                return fail("Invalid action: " + to_string(action));
+        }
+    }
+
+    node.actions.insert(node.actions.begin() + found.index, action);
+    auto child = node.children.insert(node.children.begin() + found.index,
+                                      make_child(node, action, limits.to_call));
+    build_node_recursive(config, *child, next_build_state(state, node.acting_player(), action));
+    node.actions.shrink_to_fit();
+    node.children.shrink_to_fit();
+    return {};
+}
+
+Result<void> ActionTree::add_line(const Line& line) {
+    if (line.empty()) return fail("Empty line");
+    auto at = walk_line(std::span(line).first(line.size() - 1));
+    if (!at.ok()) return fail(at.error());
+    // The stored form is decided first, so that a bet of the whole stack meets
+    // the existing or removed all-in instead of slipping in as a second one.
+    Line stored = line;
+    const Action last = line.back();
+    const bool bet_or_raise = last.kind() == ActionKind::Bet || last.kind() == ActionKind::Raise;
+    if (bet_or_raise && last.amount() == node_limits(config_, *at->node, at->state).all_in)
+        stored.back() = Action::all_in(last.amount());
+    auto removed = std::find(removed_lines_.begin(), removed_lines_.end(), stored);
+    const bool was_removed = removed != removed_lines_.end();
+
+    auto inserted = insert_action(config_, *at, stored.back(), was_removed);
+    if (!inserted.ok()) return inserted;
+    if (was_removed)
+        removed_lines_.erase(removed);
+    else
+        added_lines_.push_back(std::move(stored));
+    return {};
+}
+
+Result<void> ActionTree::remove_line(const Line& line) {
+    if (line.empty()) return fail("Empty line");
+    auto at = walk_line(std::span(line).first(line.size() - 1));
+    if (!at.ok()) return fail(at.error());
+    BettingNode& node = *at->node;
+    const auto found = find_action(node.actions, line.back());
+    if (!found.found) return fail("Action does not exist: " + to_string(line.back()));
+    node.actions.erase(node.actions.begin() + found.index);
+    node.children.erase(node.children.begin() + found.index);
+    node.actions.shrink_to_fit();
+    node.children.shrink_to_fit();
+
+    const bool was_added =
+        std::find(added_lines_.begin(), added_lines_.end(), line) != added_lines_.end();
+    auto below = [&](const Line& edit) { return starts_with(edit, line); };
+    std::erase_if(added_lines_, below);
+    std::erase_if(removed_lines_, below);
+    if (!was_added) removed_lines_.push_back(line);
+    // The editor goes back to the node where the removed action was.
+    if (starts_with(history_, line)) history_.resize(line.size() - 1);
+    return {};
+}
+
+const BettingNode& ActionTree::current_node() const {
+    const BettingNode* node = &root_;
+    for (Action action : history_) {
+        node = &past_chance(*node);
+        const auto found = find_action(node->actions, action);
+        if (!found.found) std::abort();  // the history only names existing actions
+        node = &node->children[found.index];
+    }
+    return *node;
+}
+
+Result<void> ActionTree::play_action(Action action) {
+    const BettingNode& node = past_chance(current_node());
+    if (!find_action(node.actions, action).found)
+        return fail("Action `" + to_string(action) + "` is not available");
+    history_.push_back(action);
+    return {};
+}
+
+std::array<std::int32_t, 2> ActionTree::total_bet_amounts(const Line& line) const {
+    TreeBuildState state;
+    state.stack = {config_.effective_stack, config_.effective_stack};
+    const BettingNode* node = &root_;
+    for (Action action : line) {
+        while (node->is_chance()) {
+            state = next_build_state(state, node->acting_player(), Action::chance(0));
+            node = &node->children[0];
+        }
+        if (node->is_terminal()) break;
+        const auto found = find_action(node->actions, action);
+        if (!found.found) std::abort();  // callers pass lines of this tree
+        state = next_build_state(state, node->acting_player(), action);
+        node = &node->children[found.index];
+    }
+    return {config_.effective_stack - state.stack[0], config_.effective_stack - state.stack[1]};
+}
+
+std::vector<Line> ActionTree::invalid_terminal_lines() const {
+    std::vector<Line> lines;
+    Line line;
+    collect_invalid_terminals(root_, line, lines);
+    return lines;
+}
+
+void ActionTree::count_nodes(const BettingNode& node, int street,
+                             std::array<std::uint64_t, 3>& counts) {
+    ++counts[street];
+    // A chance node deals the next street: its child, and after an all-in on
+    // the flop its grandchild too, belong to the streets that follow.
+    const int child_street = node.is_chance() ? street + 1 : street;
+    for (const BettingNode& child : node.children) count_nodes(child, child_street, counts);
 }
 
 }  // namespace quillet

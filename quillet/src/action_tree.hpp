@@ -14,11 +14,13 @@
 // all-in amount, and a player facing an all-in may only fold or call.
 //
 // Cost: the whole tree is built eagerly and recursively at creation, in time
-// and memory linear in its node count (about 56 bytes a node plus its lists).
+// and memory linear in its node count (56 bytes a node plus its lists); an
+// edit walks one line and builds only the new subtree.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "action.hpp"
@@ -111,6 +113,10 @@ struct ActionSearch {
 };
 ActionSearch find_action(const std::vector<Action>& actions, Action action);
 
+// Besides the nodes the tree keeps the edits made to it, so that a saved
+// configuration reloads to the same tree: rebuilding from the configuration,
+// adding every added line and then removing every removed line gives back an
+// identical tree. The history is the tree editor's current line.
 class ActionTree {
   public:
     // Validates the configuration, then builds the whole tree.
@@ -118,15 +124,61 @@ class ActionTree {
 
     const ActionTreeConfig& config() const { return config_; }
     const BettingNode& root() const { return root_; }
+    // Lines whose last action was added and is not one of the configured sizes.
+    const std::vector<Line>& added_lines() const { return added_lines_; }
+    // Lines whose last action was removed with its subtree.
+    const std::vector<Line>& removed_lines() const { return removed_lines_; }
+    const Line& history() const { return history_; }
+
+    // Adds the last action of `line`, a bet, raise or all-in, with the subtree
+    // the configuration gives it; re-adding a removed line restores it
+    // unchecked. A bet or raise of the whole stack is stored as all-in. On
+    // error nothing changes.
+    Result<void> add_line(const Line& line);
+    // Removes the last action of `line` and its subtree, dropping the recorded
+    // edits below it and moving the history back out of it. On error nothing
+    // changes.
+    Result<void> remove_line(const Line& line);
+
+    // The node the history leads to; may be a chance node.
+    const BettingNode& current_node() const;
+    // Appends `action` to the history when the current node (chance nodes
+    // passed) offers it.
+    Result<void> play_action(Action action);
+    void back_to_root() { history_.clear(); }
+
+    // Chips each player has put in along an existing line, the pot not counted.
+    std::array<std::int32_t, 2> total_bet_amounts(const Line& line) const;
+    // The lines ending at a non-terminal node left without actions.
+    std::vector<Line> invalid_terminal_lines() const;
+    // Adds the nodes of the subtree to counts[street], street being the
+    // street index of `node` relative to the root (0..2); a chance node's child
+    // counts in the next street. The game sizes its node arena from these.
+    static void count_nodes(const BettingNode& node, int street,
+                            std::array<std::uint64_t, 3>& counts);
 
   private:
     explicit ActionTree(const ActionTreeConfig& config);
 
+    // A decision node at the end of a walk, with the state the builder had there.
+    struct LinePosition {
+        BettingNode* node;
+        TreeBuildState state;
+    };
+
     static void build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
                                      const TreeBuildState& state);
+    // Walks `prefix` from the root and then past chance nodes.
+    Result<LinePosition> walk_line(std::span<const Action> prefix);
+    // Inserts `action` and its built subtree at a decision node.
+    static Result<void> insert_action(const ActionTreeConfig& config, const LinePosition& at,
+                                      Action action, bool skip_amount_checks);
 
     ActionTreeConfig config_;
     BettingNode root_;
+    std::vector<Line> added_lines_;
+    std::vector<Line> removed_lines_;
+    Line history_;
 };
 
 }  // namespace quillet
