@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 namespace quillet {
@@ -137,7 +136,8 @@ Action make_action(ActionKind kind, std::int32_t amount) {
     }
 }
 
-// Steps 4 to 7 of building a decision node: the sorted, merged action list.
+// The actions of a decision node: candidates from the sizes, clamped, sorted
+// and merged.
 std::vector<Action> decision_actions(const ActionTreeConfig& config, const BettingNode& node,
                                      const TreeBuildState& state, const NodeLimits& limits) {
     const int p = node.acting_player();
@@ -186,11 +186,14 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
     std::sort(actions.begin(), actions.end());
     actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
 
-    // 4. Merge close sizes, from the largest down. The order of operations is
-    // part of the result: kept sizes must not move with compiler or platform.
+    // 4. Merge close sizes, from the largest down. The largest is always kept:
+    // comparing it with the largest 32-bit amount instead would drop it under a
+    // huge threshold or with a stack near 2^31, leaving no bet at all. The
+    // order of operations is part of the result, so kept sizes do not move
+    // with compiler or platform.
     const double m = config.merging_threshold;
     const double hd = double(h);
-    double kept = double(std::numeric_limits<std::int32_t>::max());
+    std::optional<double> kept;
     std::vector<Action> merged;
     merged.reserve(actions.size());
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
@@ -199,7 +202,7 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
             continue;
         }
         const double x = double(it->amount());
-        if (((kept - hd) / pot - m) / (1.0 + m) * kMergeTolerance > (x - hd) / pot) {
+        if (!kept || ((*kept - hd) / pot - m) / (1.0 + m) * kMergeTolerance > (x - hd) / pot) {
             merged.push_back(*it);
             kept = x;
         }
