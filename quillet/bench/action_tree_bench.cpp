@@ -1,0 +1,53 @@
+// ActionTree::create runs on every tree_new and game_init. The spot is a
+// typical study tree: two bet and two raise sizes on every street with the
+// page's default thresholds. ICM equities run once per terminal stack change,
+// behind a per-thread cache; their cost grows with the factorial of the
+// number of players.
+
+#include <benchmark/benchmark.h>
+
+#include "action_tree.hpp"
+#include "icm.hpp"
+
+namespace quillet {
+namespace {
+
+ActionTreeConfig study_config() {
+    ActionTreeConfig config;
+    config.starting_pot = 60;
+    config.effective_stack = 970;
+    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%,2.5x");
+    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
+    config.add_allin_threshold = 1.5;
+    config.force_allin_threshold = 0.2;
+    config.merging_threshold = 0.1;
+    return config;
+}
+
+void BM_BuildStudyTree(benchmark::State& state) {
+    const ActionTreeConfig config = study_config();
+    std::array<std::uint64_t, 3> counts{};
+    for (auto _ : state) {
+        auto tree = ActionTree::create(config);
+        benchmark::DoNotOptimize(tree);
+        counts = {};
+        ActionTree::count_nodes(tree->root(), 0, counts);
+    }
+    state.counters["flop_nodes"] = double(counts[0]);
+    state.counters["turn_nodes"] = double(counts[1]);
+    state.counters["river_nodes"] = double(counts[2]);
+}
+BENCHMARK(BM_BuildStudyTree)->Unit(benchmark::kMillisecond);
+
+void BM_IcmEquities(benchmark::State& state) {
+    const std::vector<std::int32_t> payouts = {500, 300, 200, 100, 50};
+    std::vector<std::int32_t> stacks;
+    for (int i = 0; i < state.range(0); ++i) stacks.push_back(1000 + 137 * i);
+    for (auto _ : state) benchmark::DoNotOptimize(icm_equities(payouts, stacks));
+}
+BENCHMARK(BM_IcmEquities)->DenseRange(2, 9)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quillet
+
+BENCHMARK_MAIN();
