@@ -15,7 +15,10 @@
 //
 // Cost: the whole tree is built eagerly and recursively at creation, in time
 // and memory linear in its node count (56 bytes a node plus its lists); an
-// edit walks one line and builds only the new subtree.
+// edit walks one line and builds only the new subtree. The recursion is as
+// deep as the longest line: raises that grow by a chip or two over a deep
+// stack (a «1c» raise, or «1.0001x» after a one-chip bet) make lines as long
+// as the stack, and trees that grow with its cube.
 
 #include <array>
 #include <cstdint>
