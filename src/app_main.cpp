@@ -1,0 +1,18 @@
+#include "app_main.hpp"
+
+#include <cstdlib>
+
+#include "crash_hook.hpp"
+#include "log.hpp"
+
+namespace varnel {
+
+void app_main(const std::function<void()>& build_and_run_app) {
+    setup_logging();
+    logger(LogTarget::kApp).info("Varnel application starting...");
+    install_crash_hook();
+    build_and_run_app();
+    std::exit(0);
+}
+
+}  // namespace varnel
