@@ -31,6 +31,7 @@ struct StrengthRecord {
 
     friend constexpr bool operator==(StrengthRecord, StrengthRecord) = default;
 };
+static_assert(sizeof(StrengthRecord) == 4);
 
 // One list of hand positions per player.
 using PlayerPositions = std::array<std::vector<std::uint16_t>, 2>;

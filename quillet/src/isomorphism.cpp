@@ -155,6 +155,12 @@ SuitIsomorphismTables build_suit_isomorphism(const std::array<Card, 3>& flop, Ca
                           iso);
         }
     }
+
+    // The tables live as long as the game; keep them at their exact size.
+    tables.turn_iso_refs.shrink_to_fit();
+    tables.turn_iso_cards.shrink_to_fit();
+    for (auto& refs : tables.river_iso_refs) refs.shrink_to_fit();
+    for (auto& cards : tables.river_iso_cards) cards.shrink_to_fit();
     return tables;
 }
 

@@ -169,6 +169,7 @@ TEST(SuitIsomorphism, MonotoneFlopFoldsTheThreeEmptySuits) {
     const CardSet flop = spot.flop_set();
 
     EXPECT_EQ(t.turn_iso_cards, cards_of_suits({kDiamonds, kSpades}, flop));
+    EXPECT_EQ(t.turn_iso_refs.capacity(), t.turn_iso_refs.size());
     expect_refs_to_suit(t.turn_iso_refs, t.turn_iso_cards, flop, {0, kClubs, 2, kClubs});
     expect_swaps(t.turn_suit_swaps[kDiamonds], spot.hands, kDiamonds, kClubs);
     expect_swaps(t.turn_suit_swaps[kSpades], spot.hands, kSpades, kClubs);
