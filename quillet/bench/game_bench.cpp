@@ -1,0 +1,74 @@
+// Game set-up (card check, hand tables, arena) and storage allocation for a
+// typical flop study spot: full ranges on a two-tone flop, two bet and one
+// raise size on every street with the page's default thresholds. The counters
+// show the arena's size and the memory estimate the page compares with the
+// machine's memory.
+
+#include <benchmark/benchmark.h>
+
+#include "action_tree.hpp"
+#include "card.hpp"
+#include "game/base.hpp"
+
+namespace quillet {
+namespace {
+
+ActionTree study_tree(Street street) {
+    ActionTreeConfig config;
+    config.initial_state = street;
+    config.starting_pot = 60;
+    config.effective_stack = 970;
+    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%");
+    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
+    config.add_allin_threshold = 1.5;
+    config.force_allin_threshold = 0.2;
+    config.merging_threshold = 0.1;
+    return *ActionTree::create(config);
+}
+
+CardConfig study_cards(int board_cards) {
+    CardConfig cards;
+    for (Range& r : cards.range) r.weights.fill(1.0f);
+    cards.flop = {*card_from_string("Qs"), *card_from_string("Jh"), *card_from_string("2h")};
+    if (board_cards > 3) cards.turn = *card_from_string("8d");
+    if (board_cards > 4) cards.river = *card_from_string("3s");
+    return cards;
+}
+
+void BM_SetUp(benchmark::State& state) {
+    const int board_cards = static_cast<int>(state.range(0));
+    const ActionTree tree = study_tree(static_cast<Street>(board_cards - 3));
+    const CardConfig cards = study_cards(board_cards);
+    PostFlopGame game;
+    for (auto _ : state) {
+        auto result = game.set_up(cards, tree);
+        benchmark::DoNotOptimize(result);
+    }
+    MemoryUsage usage = *game.memory_usage();
+    state.counters["nodes"] = double(game.nodes.size());
+    state.counters["misc_MB"] = double(game.misc_memory) / 1e6;
+    state.counters["estimate_MB"] = double(usage.uncompressed) / 1e6;
+    state.counters["compressed_MB"] = double(usage.compressed) / 1e6;
+}
+BENCHMARK(BM_SetUp)->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
+
+// Zero-filled storages come from untouched pages: allocating costs little
+// until the solve writes them.
+void BM_AllocateMemory(benchmark::State& state) {
+    PostFlopGame game;
+    (void)game.set_up(study_cards(4), study_tree(Street::Turn));
+    bool compressed = false;
+    for (auto _ : state) {
+        compressed = !compressed;  // alternate, so that every call allocates
+        auto result = game.allocate_memory(compressed);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["storage_MB"] =
+        double(game.storage1.size() * 2 + game.storage3.size() + game.chance_storage.size()) / 1e6;
+}
+BENCHMARK(BM_AllocateMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillet
+
+BENCHMARK_MAIN();
