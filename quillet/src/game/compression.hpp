@@ -1,0 +1,54 @@
+#pragma once
+// The 16-bit form of the game's storages: every table (one node's slice of a
+// storage) is encoded as a whole against one f32 scale kept in its node.
+//
+//   accumulated strategy  u16   q = trunc(x * 65535 / scale + 0.49999997)
+//   regrets and values    i16   q = round(x * 32767 / scale), halves away from 0
+//
+// and decodes as q * scale / 65535 or q * scale / 32767. The scale is the
+// table's largest value (u16; never negative) or largest magnitude (i16); an
+// all-zero table has scale 0 and encodes as zeros. Every float-to-integer step
+// saturates at the type's range and maps a value that is not a number to 0,
+// so no input can reach an undefined conversion.
+//
+// Cost: two passes over the table (its scale, then the values); the loops are
+// branch-free and vectorise.
+
+#include <cstdint>
+#include <span>
+
+namespace quillet {
+
+// Encodes x into q (same length); returns the scale to keep in the node.
+float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q);
+float encode_signed(std::span<const float> x, std::span<std::int16_t> q);
+
+inline float decode_unsigned(std::uint16_t q, float scale) {
+    return static_cast<float>(q) * scale / 65535.0f;
+}
+inline float decode_signed(std::int16_t q, float scale) {
+    return static_cast<float>(q) * scale / 32767.0f;
+}
+
+// trunc(v) clamped to 0..65535; NaN gives 0.
+inline std::uint16_t saturating_u16(float v) {
+    // Written as selects so that the encode loops vectorise; NaN fails both
+    // comparisons and lands on 0.
+    float clamped = v >= 65535.0f ? 65535.0f : (v > 0.0f ? v : 0.0f);
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped));
+}
+
+// v rounded to the nearest integer, halves away from zero, clamped to
+// -32768..32767; NaN gives 0.
+inline std::int16_t rounded_saturating_i16(float v) {
+    float clamped = v >= 32767.0f ? 32767.0f : (v > -32768.0f ? v : -32768.0f);
+    clamped = v == v ? clamped : 0.0f;
+    auto whole = static_cast<std::int32_t>(clamped);  // toward zero
+    // Exact: |clamped| < 2^15, so the fraction is representable.
+    float fraction = clamped - static_cast<float>(whole);
+    whole += fraction >= 0.5f ? 1 : 0;
+    whole -= fraction <= -0.5f ? 1 : 0;
+    return static_cast<std::int16_t>(whole);
+}
+
+}  // namespace quillet

@@ -1,0 +1,358 @@
+#include "game/evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "icm.hpp"
+#include "sliceop.hpp"
+
+namespace quillet {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// ICM evaluation cache
+
+// A key is the payout count, the payouts, then the sorted stacks: the values
+// depend on both, so games that share stacks but not payouts never share
+// entries, whichever worker served them before.
+struct KeyHash {
+    std::size_t operator()(const std::vector<std::int32_t>& key) const {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (std::int32_t x : key) {
+            h ^= static_cast<std::uint32_t>(x);
+            h *= 0x100000001b3ull;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct EvaluationCache {
+    std::unordered_map<std::vector<std::int32_t>, std::vector<double>, KeyHash> values;
+    std::vector<std::int32_t> key;  // reused, so a hit allocates nothing
+    bool in_use = false;
+};
+
+thread_local EvaluationCache tls_cache;
+
+// Holds the thread's cache for one lookup-or-compute; the cache is never
+// re-entered, so a nested hold is a broken invariant.
+class CacheHold {
+  public:
+    CacheHold() {
+        if (tls_cache.in_use) std::abort();
+        tls_cache.in_use = true;
+    }
+    ~CacheHold() { tls_cache.in_use = false; }
+    CacheHold(const CacheHold&) = delete;
+    CacheHold& operator=(const CacheHold&) = delete;
+};
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// ---------------------------------------------------------------------------
+// Amounts of a terminal node
+
+struct Amounts {
+    double pot;
+    double half;
+    double rake;
+    double win;
+    double lose;
+    double tie;
+};
+
+Amounts amounts_of(const ActionTreeConfig& config, const GameTreeNode& node, double combos) {
+    Amounts a;
+    a.pot = static_cast<double>(
+        wrapping_add(config.starting_pot, wrapping_add(node.amount, node.amount)));
+    a.half = a.pot / 2.0;
+    a.rake = rake_of(config.rake_rate, config.rake_cap, a.pot);
+    a.win = (a.half - a.rake) / combos;
+    a.lose = -a.half / combos;
+    a.tie = -(a.rake / 2.0) / combos;
+    return a;
+}
+
+bool is_fold(const GameTreeNode& node) {
+    return (node.player & kPlayerFoldFlag) == kPlayerFoldFlag;
+}
+
+// (ICM value of the player's stack after moving `delta` chips to it, less
+// its value at the root) per combination.
+double icm_amount(const PostFlopGame& game, int player, std::int32_t delta) {
+    std::array<std::int32_t, 2> stacks = game.icm_start_stacks;
+    stacks[player] = wrapping_add(stacks[player], delta);
+    stacks[1 - player] = wrapping_add(stacks[1 - player], -delta);
+    double value =
+        icm_value_of(game.tree_config.icm_payouts, game.tree_config.icm_stacks, stacks, player);
+    return (value - game.icm_stack_values[player]) / game.total_combo_weight;
+}
+
+// The hands left possible by the node's board, per player.
+const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node) {
+    if (node.turn == kNotDealt) return game.hands_unblocked_flop;
+    if (node.river == kNotDealt) return game.hands_unblocked_turn[node.turn];
+    return game.hands_unblocked_river[card_pair_index(node.turn, node.river)];
+}
+
+void add_reach(double& total, double* sums, const HoleCards& cards, double reach) {
+    total += reach;
+    sums[cards.first] += reach;
+    sums[cards.second] += reach;
+}
+
+// Reach of a set (total, per-card sums) that shares no card with `cards`.
+double unblocked(double total, const double* sums, const HoleCards& cards) {
+    return total - sums[cards.first] - sums[cards.second];
+}
+
+double same_hand_reach(const PayoffHands& hands, std::size_t h) {
+    std::uint16_t same = hands.same_hand[h];
+    return same == kNoOpponentPosition ? 0.0 : static_cast<double>(hands.opp_reach[same]);
+}
+
+}  // namespace
+
+double rake_of(double rate, double cap, double pot) {
+    double rake = rate * pot;
+    // A product that is not a number compares false and so gives the cap.
+    return rake < cap ? rake : cap;
+}
+
+double icm_value_of(std::span<const std::int32_t> payouts,
+                    std::span<const std::int32_t> other_stacks,
+                    std::array<std::int32_t, 2> new_stacks, int player) {
+    CacheHold hold;
+    std::vector<std::int32_t>& key = tls_cache.key;
+    key.clear();
+    key.push_back(static_cast<std::int32_t>(payouts.size()));
+    key.insert(key.end(), payouts.begin(), payouts.end());
+    auto stacks_begin = static_cast<std::ptrdiff_t>(key.size());
+    key.insert(key.end(), other_stacks.begin(), other_stacks.end());
+    key.push_back(new_stacks[0]);
+    key.push_back(new_stacks[1]);
+    std::sort(key.begin() + stacks_begin, key.end());
+
+    auto found = tls_cache.values.find(key);
+    if (found == tls_cache.values.end()) {
+        std::vector<std::int32_t> payout_list(payouts.begin(), payouts.end());
+        std::vector<std::int32_t> stacks(key.begin() + stacks_begin, key.end());
+        found = tls_cache.values.emplace(key, icm_equities(payout_list, stacks)).first;
+    }
+    const std::vector<double>& values = found->second;
+    auto at = std::find(key.begin() + stacks_begin, key.end(), new_stacks[player]);
+    auto index = static_cast<std::size_t>(at - (key.begin() + stacks_begin));
+    // Without payouts there are no values: every stack is worth nothing.
+    return index < values.size() ? values[index] : 0.0;
+}
+
+void clear_evaluation_cache() {
+    CacheHold hold;
+    tls_cache.values.clear();  // keeps the bucket array
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps
+
+void fold_payoffs(std::span<float> result, const PayoffHands& hands,
+                  std::span<const std::uint16_t> valid, std::span<const std::uint16_t> opp_valid,
+                  double amount) {
+    double sums[kNumCards] = {};
+    double total = 0.0;
+    for (std::uint16_t j : opp_valid) {
+        float reach = hands.opp_reach[j];
+        if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
+    }
+    if (total == 0.0) return;
+    for (std::uint16_t h : valid) {
+        const HoleCards& cards = hands.cards[h];
+        double reach = total + same_hand_reach(hands, h) - sums[cards.first] - sums[cards.second];
+        result[h] = static_cast<float>(amount * reach);
+    }
+}
+
+void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
+                      std::span<const StrengthRecord> order,
+                      std::span<const StrengthRecord> opp_order, double win, double lose) {
+    if (order.size() < 2 || opp_order.size() < 2) return;
+    std::size_t last = order.size() - 2;  // the last real entry
+    double sums[kNumCards] = {};
+    double total = 0.0;
+
+    // 1. Ascending: the opponent hands strictly weaker; the top sentinel
+    // (65,535) stops the cursor.
+    std::size_t k = 1;
+    for (std::size_t i = 1; i <= last; ++i) {
+        StrengthRecord entry = order[i];
+        while (opp_order[k].strength < entry.strength) {
+            std::uint16_t j = opp_order[k].position;
+            float reach = hands.opp_reach[j];
+            if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
+            ++k;
+        }
+        const HoleCards& cards = hands.cards[entry.position];
+        result[entry.position] = static_cast<float>(win * unblocked(total, sums, cards));
+    }
+
+    // 2. Descending: the opponent hands strictly stronger; the bottom
+    // sentinel (0) stops the cursor.
+    std::fill(std::begin(sums), std::end(sums), 0.0);
+    total = 0.0;
+    k = opp_order.size() - 2;
+    for (std::size_t i = last; i >= 1; --i) {
+        StrengthRecord entry = order[i];
+        while (opp_order[k].strength > entry.strength) {
+            std::uint16_t j = opp_order[k].position;
+            float reach = hands.opp_reach[j];
+            if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
+            --k;
+        }
+        const HoleCards& cards = hands.cards[entry.position];
+        result[entry.position] += static_cast<float>(lose * unblocked(total, sums, cards));
+    }
+}
+
+void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
+                            std::span<const StrengthRecord> order,
+                            std::span<const StrengthRecord> opp_order, double win, double lose,
+                            double tie) {
+    // 1. The opponent's whole reach.
+    if (order.size() < 2 || opp_order.size() <= 2) return;
+    double all_sums[kNumCards] = {};
+    double all = 0.0;
+    for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
+        std::uint16_t j = opp_order[k].position;
+        float reach = hands.opp_reach[j];
+        if (reach != 0.0f) add_reach(all, all_sums, hands.opp_cards[j], reach);
+    }
+    if (all == 0.0) return;
+
+    // 2. One ascending sweep; `below` holds the opponent hands weaker than the
+    // current strength, `up_to` those at most as strong.
+    double below_sums[kNumCards] = {};
+    double up_to_sums[kNumCards] = {};
+    double below = 0.0;
+    double up_to = 0.0;
+    std::size_t kb = 1;
+    std::size_t ku = 1;
+    std::uint16_t current = 0;
+    for (std::size_t i = 1; i + 1 < order.size(); ++i) {
+        StrengthRecord entry = order[i];
+        if (entry.strength > current) {
+            current = entry.strength;
+            while (opp_order[kb].strength < current) {
+                std::uint16_t j = opp_order[kb].position;
+                float reach = hands.opp_reach[j];
+                if (reach != 0.0f) add_reach(below, below_sums, hands.opp_cards[j], reach);
+                ++kb;
+            }
+            while (opp_order[ku].strength <= current) {
+                std::uint16_t j = opp_order[ku].position;
+                float reach = hands.opp_reach[j];
+                if (reach != 0.0f) add_reach(up_to, up_to_sums, hands.opp_cards[j], reach);
+                ++ku;
+            }
+        }
+        // 3. The same two cards are in `up_to` and `all` only, subtracted twice
+        // there: the tie count gives the hand back once.
+        const HoleCards& cards = hands.cards[entry.position];
+        double won = unblocked(below, below_sums, cards);
+        double at_most = unblocked(up_to, up_to_sums, cards);
+        double tied = at_most - won + same_hand_reach(hands, entry.position);
+        double lost = unblocked(all, all_sums, cards) - at_most;
+        result[entry.position] = static_cast<float>(lose * lost + win * won + tie * tied);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Terminal payoffs of a game
+
+void terminal_payoffs(const PostFlopGame& game, std::span<float> result, const GameTreeNode& node,
+                      int player, std::span<const float> opp_reach) {
+    std::fill(result.begin(), result.end(), 0.0f);
+    int opp = 1 - player;
+    Amounts a = amounts_of(game.tree_config, node, game.total_combo_weight);
+    PayoffHands hands{game.private_hands[player], game.private_hands[opp],
+                      game.opponent_position[player], opp_reach};
+    // Half the pot moves between the stacks, cut toward zero on an odd pot.
+    auto moved = static_cast<std::int32_t>(std::trunc(a.half));
+
+    if (is_fold(node)) {
+        int folder = node.player & kPlayerMask;
+        double amount;
+        if (game.icm_enabled) {
+            amount = icm_amount(game, player, folder == player ? -moved : moved);
+        } else {
+            amount = folder == player ? a.lose : a.win;
+        }
+        const PlayerPositions& valid = valid_hands(game, node);
+        fold_payoffs(result, hands, valid[player], valid[opp], amount);
+        return;
+    }
+
+    const auto& order = game.showdown_order[card_pair_index(node.turn, node.river)];
+    if (a.rake == 0.0) {
+        double win = a.win;
+        double lose = a.lose;
+        if (game.icm_enabled) {
+            win = icm_amount(game, player, moved);
+            lose = icm_amount(game, player, -moved);
+        }
+        showdown_payoffs(result, hands, order[player], order[opp], win, lose);
+    } else {
+        raked_showdown_payoffs(result, hands, order[player], order[opp], a.win, a.lose, a.tie);
+    }
+}
+
+void terminal_payoffs_bunching(const PostFlopGame& game, std::span<float> result,
+                               const GameTreeNode& node, int player,
+                               std::span<const float> opp_reach) {
+    std::fill(result.begin(), result.end(), 0.0f);
+    int opp = 1 - player;
+    Amounts a = amounts_of(game.tree_config, node, game.bunching_combo_total);
+
+    const std::vector<std::uint64_t>* offsets;
+    if (node.turn == kNotDealt) {
+        offsets = &game.bunching_flop_offsets[player];
+    } else if (node.river == kNotDealt) {
+        offsets = &game.bunching_turn_offsets[player][node.turn];
+    } else {
+        offsets = &game.bunching_river_offsets[player][card_pair_index(node.turn, node.river)];
+    }
+    std::size_t opp_hands = game.private_hands[opp].size();
+    std::span<const float> values = game.bunching_values;
+    std::size_t count = std::min(result.size(), offsets->size());
+    // A hand's list: the opponent's hands weighted, card removal and the folded
+    // players' cards included; offset 0 names no list.
+    auto weights_of = [&](std::size_t i) { return values.subspan((*offsets)[i], opp_hands); };
+
+    if (is_fold(node)) {
+        double amount = (node.player & kPlayerMask) == player ? a.lose : a.win;
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((*offsets)[i] == 0) continue;
+            float weighted = inner_product(opp_reach, weights_of(i));
+            result[i] = static_cast<float>(amount * static_cast<double>(weighted));
+        }
+        return;
+    }
+
+    const auto& strengths = game.bunching_strengths[card_pair_index(node.turn, node.river)];
+    count = std::min(count, strengths[player].size());
+    auto win = static_cast<float>(a.win);
+    auto lose = static_cast<float>(a.lose);
+    auto tie = static_cast<float>(a.tie);
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((*offsets)[i] == 0) continue;
+        // Weaker opponent hands pay `win`, stronger ones `lose`.
+        result[i] = inner_product_cond(opp_reach, weights_of(i), strengths[opp],
+                                       strengths[player][i], win, lose, tie);
+    }
+}
+
+}  // namespace quillet
