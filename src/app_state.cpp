@@ -1,13 +1,34 @@
 #include "app_state.hpp"
 
+#include "crash_hook.hpp"
+
 namespace varnel {
+
+namespace {
+
+// The tree of the default configuration: a flop root, pot and stack of 1, no
+// sizes, no thresholds, no ICM. It passes every check, so a failure here is a
+// broken invariant.
+ActionTree default_tree() {
+    auto tree = ActionTree::create(quillet::ActionTreeConfig{});
+    if (!tree) panic("cannot build the default action tree: " + tree.error());
+    return std::move(*tree);
+}
+
+SolverPool default_pool() {
+    auto pool = SolverPool::create(0);
+    if (!pool) panic("cannot start the solver pool: " + pool.error());
+    return std::move(*pool);
+}
+
+}  // namespace
 
 AppState::AppState()
     : range(kRangeRank),
-      tree(kTreeRank),
+      tree(kTreeRank, default_tree()),
       bunching(kBunchingRank, std::nullopt),
       game(kGameRank),
-      pool(kPoolRank),
+      pool(kPoolRank, default_pool()),
       trainer_hand(kTrainerHandRank),
       trainer_node(kTrainerNodeRank),
       trainer_setting(kTrainerSettingRank),

@@ -10,6 +10,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "action_tree.hpp"
 #include "auth_manager.hpp"
 #include "managed.hpp"
 #include "range.hpp"
@@ -19,9 +20,10 @@
 
 namespace varnel {
 
+using quillet::ActionTree;
+
 // Stand-ins for engine types that have not landed yet; each gives way to the
-// engine's own type (the action tree, the bunching tables, the game) when it does.
-struct ActionTree {};
+// engine's own type (the bunching tables, the game) when it does.
 struct BunchingData {};
 struct PostFlopGame {};
 

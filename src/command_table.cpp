@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "solver_pool.hpp"
 #include "system_commands.hpp"
 
 namespace varnel {
@@ -52,7 +53,8 @@ CommandTable command_table() {
         // Shell and pool.
         command<Text()>("os_name", kNow, {}, os_name),
         command<U64s()>("memory", kNow, {}, memory),
-        command<Result<void>(Pool, uint64_t)>("set_num_threads", kNow, {"poolState", "numThreads"}),
+        command<Result<void>(Pool, uint64_t)>("set_num_threads", kNow, {"poolState", "numThreads"},
+                                              set_num_threads),
 
         // Ranges: the slot `player` is 0..5.
         command<Result<double>(Ranges, uint64_t)>("range_num_combos", kNow,
