@@ -1,0 +1,55 @@
+#include "game/walk.hpp"
+
+#include <utility>
+
+#include "alloc.hpp"
+
+namespace quillet {
+
+float chance_reach_factor(const PostFlopGame& game, const GameTreeNode& node) {
+    std::uint64_t cards = node.turn == kNotDealt ? 45 : 44;
+    cards -= game.bunching_dead_cards;
+    return 1.0f / static_cast<float>(cards);
+}
+
+namespace {
+
+void add_swapped_row(std::span<double> acc, std::span<float> row, const SwapList& swaps) {
+    for (auto [i, k] : swaps) std::swap(row[i], row[k]);
+    for (std::size_t h = 0; h < acc.size(); ++h) acc[h] += static_cast<double>(row[h]);
+    for (auto [i, k] : swaps) std::swap(row[i], row[k]);
+}
+
+}  // namespace
+
+void sum_chance_rows(const PostFlopGame& game, const GameTreeNode& node, int player,
+                     std::span<float> rows, std::span<float> result) {
+    std::size_t width = result.size();
+    ScratchVector<double> acc(width, 0.0);
+    for (std::size_t h = 0; h < width; ++h) acc[h] = static_cast<double>(rows[h]);
+    for (std::size_t k = 1; k < node.num_actions; ++k) {
+        const float* row = rows.data() + k * width;
+        for (std::size_t h = 0; h < width; ++h) acc[h] += static_cast<double>(row[h]);
+    }
+
+    auto row_of = [&](std::size_t k) { return rows.subspan(k * width, width); };
+    if (node.turn == kNotDealt) {
+        for (std::size_t i = 0; i < game.turn_iso_refs.size(); ++i) {
+            int suit = suit_of(game.turn_iso_cards[i]);
+            add_swapped_row(acc.span(), row_of(game.turn_iso_refs[i]),
+                            game.turn_suit_swaps[suit][player]);
+        }
+    } else {
+        int turn_suit = suit_of(node.turn);
+        const auto& refs = game.river_iso_refs[node.turn];
+        const auto& cards = game.river_iso_cards[turn_suit];
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            add_swapped_row(acc.span(), row_of(refs[i]),
+                            game.river_suit_swaps[turn_suit][suit_of(cards[i])][player]);
+        }
+    }
+
+    for (std::size_t h = 0; h < width; ++h) result[h] = static_cast<float>(acc[h]);
+}
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+#pragma once
+// The skeleton that the game's recursive walks share (the regret walk, the
+// best-response walk and the counterfactual-value walk): terminal values,
+// where children run, and how a chance node averages over the dealt card.
+//
+// Children of a node whose river card is not dealt (flop and turn nodes, and
+// every chance node) are walked as a parallel for-each on the worker pool;
+// river nodes walk theirs in order on the calling worker, since their
+// subtrees are too small to pay for a task. Every task writes only its own
+// row of its parent's table, and every sum over rows is taken afterwards in a
+// fixed order, so a walk's results do not depend on the number of threads.
+//
+// Cost: a chance node sums its rows in f64 (one pass per row) and exchanges
+// the hands of each isomorphic card's swap list twice.
+
+#include <cstddef>
+#include <span>
+
+#include "game/base.hpp"
+#include "game/evaluation.hpp"
+#include "game/node.hpp"
+#include "worker_pool.hpp"
+
+namespace quillet {
+
+// Calls walk_child(k) for every child k of the node: in parallel before the
+// river card, in order on the river.
+template <class F>
+void for_each_child(const GameTreeNode& node, F&& walk_child) {
+    if (node.river == kNotDealt) {
+        parallel_for_each(0, node.num_actions, walk_child);
+    } else {
+        for (std::size_t k = 0; k < node.num_actions; ++k) walk_child(k);
+    }
+}
+
+// The payoffs of a terminal node, with or without the bunching effect.
+inline void terminal_values(const PostFlopGame& game, std::span<float> result,
+                            const GameTreeNode& node, int player, std::span<const float> reach) {
+    if (game.bunching_dead_cards != 0) {
+        terminal_payoffs_bunching(game, result, node, player, reach);
+    } else {
+        terminal_payoffs(game, result, node, player, reach);
+    }
+}
+
+// The factor a chance node applies to the reach it hands to its children:
+// 1 / the number of cards it may deal (45 for the turn, 44 for the river,
+// fewer the folded players' cards), the reciprocal taken once in f32.
+float chance_reach_factor(const PostFlopGame& game, const GameTreeNode& node);
+
+// The value of a chance node from its children's rows (`rows`: one row of
+// `result.size()` values per child): the rows summed in f64 in child order,
+// then each card left out by isomorphism as its representative's row with the
+// hands of `player`'s swap list exchanged; rounded once to f32. The rows are
+// exchanged in place and restored.
+void sum_chance_rows(const PostFlopGame& game, const GameTreeNode& node, int player,
+                     std::span<float> rows, std::span<float> result);
+
+}  // namespace quillet

@@ -1,0 +1,240 @@
+#include "solver.hpp"
+
+#include <cassert>
+#include <vector>
+
+#include "alloc.hpp"
+#include "game/compression.hpp"
+#include "game/walk.hpp"
+
+namespace quillet {
+
+namespace {
+
+// Steps 2 and 3 of every strategy rule, on the values already in `strategy`:
+// per-hand sums in f32 in action order, then each value over its hand's sum,
+// or 1 / actions where the sum is exactly 0.
+void normalise_per_hand(std::span<float> strategy, std::size_t num_actions) {
+    std::size_t hands = strategy.size() / num_actions;
+    ScratchVector<float> sums(hands, 0.0f);
+    for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h];
+    for (std::size_t a = 1; a < num_actions; ++a) {
+        const float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h];
+    }
+    float uniform = 1.0f / static_cast<float>(num_actions);
+    for (std::size_t a = 0; a < num_actions; ++a) {
+        float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) {
+            row[h] = sums[h] == 0.0f ? uniform : row[h] / sums[h];
+        }
+    }
+}
+
+template <class T>
+std::span<T> table_at(std::byte* start, std::size_t n) {
+    return {reinterpret_cast<T*>(start), n};
+}
+
+template <class T>
+std::span<const T> table_at(const std::byte* start, std::size_t n) {
+    return {reinterpret_cast<const T*>(start), n};
+}
+
+// Steps 6d and 6e of the regret walk: the updating player's accumulated
+// strategy and regrets at its own node, from this iteration's strategy and
+// action values (`cfv`, consumed) and the node's value per hand.
+void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> strategy,
+                   std::span<float> cfv, std::span<const float> result,
+                   const IterationDiscounts& d) {
+    std::size_t n = node.num_storage;
+    std::size_t hands = result.size();
+    std::size_t num_actions = node.num_actions;
+    if (game.compression_enabled) {
+        auto accumulated = table_at<std::uint16_t>(game.storage1_ptr(node), n);
+        float carried = node.scale1 * d.gamma / 65535.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            strategy[i] += carried * static_cast<float>(accumulated[i]);
+        }
+        node.scale1 = encode_unsigned(strategy, accumulated);
+
+        auto regrets = table_at<std::int16_t>(game.storage2_ptr(node), n);
+        float positive = node.scale2 * d.alpha / 32767.0f;
+        float negative = node.scale2 * d.beta / 32767.0f;
+        for (std::size_t a = 0; a < num_actions; ++a) {
+            float* values = cfv.data() + a * hands;
+            const std::int16_t* q = regrets.data() + a * hands;
+            for (std::size_t h = 0; h < hands; ++h) {
+                values[h] += (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
+                values[h] -= result[h];
+            }
+        }
+        node.scale2 = encode_signed(cfv, regrets);
+        return;
+    }
+
+    auto accumulated = table_at<float>(game.storage1_ptr(node), n);
+    for (std::size_t i = 0; i < n; ++i) accumulated[i] = strategy[i] + d.gamma * accumulated[i];
+
+    auto regrets = table_at<float>(game.storage2_ptr(node), n);
+    for (std::size_t a = 0; a < num_actions; ++a) {
+        float* r = regrets.data() + a * hands;
+        const float* values = cfv.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) {
+            // A regret of -0 or a NaN comes out the same under either factor,
+            // so comparing stands in for testing the sign bit.
+            float discounted = r[h] * (r[h] < 0.0f ? d.beta : d.alpha) + values[h];
+            r[h] = discounted - result[h];
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Strategy rules
+
+void match_regrets(std::span<float> strategy, std::span<const float> regrets,
+                   std::size_t num_actions) {
+    assert(strategy.size() == regrets.size());
+    // A NaN regret compares false and counts as 0.
+    for (std::size_t i = 0; i < regrets.size(); ++i) {
+        strategy[i] = regrets[i] > 0.0f ? regrets[i] : 0.0f;
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void match_regrets_compressed(std::span<float> strategy, std::span<const std::int16_t> regrets,
+                              std::size_t num_actions) {
+    assert(strategy.size() == regrets.size());
+    for (std::size_t i = 0; i < regrets.size(); ++i) {
+        strategy[i] = static_cast<float>(regrets[i] > 0 ? regrets[i] : 0);
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void average_strategy(std::span<float> strategy, std::span<const float> accumulated,
+                      std::size_t num_actions) {
+    assert(strategy.size() == accumulated.size());
+    for (std::size_t i = 0; i < accumulated.size(); ++i) strategy[i] = accumulated[i];
+    normalise_per_hand(strategy, num_actions);
+}
+
+void average_strategy_compressed(std::span<float> strategy,
+                                 std::span<const std::uint16_t> accumulated,
+                                 std::size_t num_actions) {
+    assert(strategy.size() == accumulated.size());
+    for (std::size_t i = 0; i < accumulated.size(); ++i) {
+        strategy[i] = static_cast<float>(accumulated[i]);
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void current_strategy_of(std::span<float> strategy, const PostFlopGame& game,
+                         const GameTreeNode& node) {
+    std::size_t n = node.num_storage;
+    if (game.compression_enabled) {
+        match_regrets_compressed(strategy, table_at<std::int16_t>(game.storage2_ptr(node), n),
+                                 node.num_actions);
+    } else {
+        match_regrets(strategy, table_at<float>(game.storage2_ptr(node), n), node.num_actions);
+    }
+}
+
+void average_strategy_of(std::span<float> strategy, const PostFlopGame& game,
+                         const GameTreeNode& node) {
+    std::size_t n = node.num_storage;
+    if (game.compression_enabled) {
+        average_strategy_compressed(strategy, table_at<std::uint16_t>(game.storage1_ptr(node), n),
+                                    node.num_actions);
+    } else {
+        average_strategy(strategy, table_at<float>(game.storage1_ptr(node), n), node.num_actions);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The iteration and the regret walk
+
+Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
+    if (game.state == GameState::Solved) return fail(kGameAlreadySolved);
+    if (game.state != GameState::Allocated || game.storage_street != Street::River) {
+        return fail(kGameNotReady);
+    }
+    IterationDiscounts d = iteration_discounts(t);
+    for (int player = 0; player < 2; ++player) {
+        std::vector<float> result(game.private_hands[player].size());
+        solve_node_recursive(result, game, game.nodes[0], player, game.initial_weights[1 - player],
+                             d);
+    }
+    return {};
+}
+
+void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& start,
+                          int player, std::span<const float> reach, const IterationDiscounts& d) {
+    // 1. A node with a single action is transparent: its tables are never used.
+    GameTreeNode* node = &start;
+    while (!node->is_terminal() && !node->is_chance() && node->num_actions == 1) {
+        node = &node->child(0);
+    }
+
+    // 2. Terminal node.
+    if (node->is_terminal()) {
+        terminal_values(game, result, *node, player, reach);
+        return;
+    }
+
+    // 3. One row of action values per child.
+    std::size_t num_actions = node->num_actions;
+    std::size_t hands = result.size();
+    ScratchVector<float> cfv(num_actions * hands, 0.0f);
+
+    // 4. Chance node: the average over the dealt card.
+    if (node->is_chance()) {
+        float factor = chance_reach_factor(game, *node);
+        ScratchVector<float> reach_child(reach.size(), 0.0f);
+        for (std::size_t i = 0; i < reach.size(); ++i) reach_child[i] = reach[i] * factor;
+        for_each_child(*node, [&](std::size_t k) {
+            solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
+                                 reach_child.span(), d);
+        });
+        sum_chance_rows(game, *node, player, cfv.span(), result);
+        return;
+    }
+
+    // 5. The opponent's node: its current strategy shapes the reach it hands on.
+    if (node->acting_player() != player) {
+        std::size_t opp_hands = reach.size();
+        ScratchVector<float> strategy(num_actions * opp_hands, 0.0f);
+        current_strategy_of(strategy.span(), game, *node);
+        for (std::size_t a = 0; a < num_actions; ++a) {
+            float* row = strategy.data() + a * opp_hands;
+            for (std::size_t h = 0; h < opp_hands; ++h) row[h] = reach[h] * row[h];
+        }
+        for_each_child(*node, [&](std::size_t k) {
+            solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
+                                 strategy.row(k, opp_hands), d);
+        });
+        for (std::size_t h = 0; h < hands; ++h) result[h] = cfv[h];
+        for (std::size_t a = 1; a < num_actions; ++a) {
+            const float* row = cfv.data() + a * hands;
+            for (std::size_t h = 0; h < hands; ++h) result[h] += row[h];
+        }
+        return;
+    }
+
+    // 6. The updating player's node.
+    for_each_child(*node, [&](std::size_t k) {
+        solve_node_recursive(cfv.row(k, hands), game, node->child(k), player, reach, d);
+    });
+    ScratchVector<float> strategy(num_actions * hands, 0.0f);
+    current_strategy_of(strategy.span(), game, *node);
+    for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * cfv[h];
+    for (std::size_t a = 1; a < num_actions; ++a) {
+        const float* s = strategy.data() + a * hands;
+        const float* v = cfv.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) result[h] += s[h] * v[h];
+    }
+    update_tables(game, *node, strategy.span(), cfv.span(), result, d);
+}
+
+}  // namespace quillet
