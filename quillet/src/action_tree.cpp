@@ -338,13 +338,22 @@ Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
     ActionTree tree(config);
     TreeBuildState state;
     state.stack = {config.effective_stack, config.effective_stack};
-    build_node_recursive(tree.config_, tree.root_, state);
+    BuildBudget budget;
+    if (!build_node_recursive(tree.config_, tree.root_, state, budget, 0)) return too_large_error();
     return tree;
 }
 
-void ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
-                                      const TreeBuildState& state) {
-    if (node.is_terminal()) return;
+Error ActionTree::too_large_error() {
+    return fail("Action tree is too large: more than " + std::to_string(kMaxBuildNodes) +
+                " nodes or lines longer than " + std::to_string(kMaxLineDepth) + " actions");
+}
+
+bool ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
+                                      const TreeBuildState& state, BuildBudget& budget,
+                                      int depth) {
+    if (budget.nodes_left == 0 || depth > kMaxLineDepth) return false;
+    --budget.nodes_left;
+    if (node.is_terminal()) return true;
 
     if (node.is_chance()) {
         // One child stands for every card. After an all-in nobody acts again:
@@ -360,9 +369,9 @@ void ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNod
             child.player = kPlayerTerminalFlag;
         node.actions = {Action::chance(0)};
         node.children = {std::move(child)};
-        build_node_recursive(config, node.children[0],
-                             next_build_state(state, node.acting_player(), Action::chance(0)));
-        return;
+        return build_node_recursive(
+            config, node.children[0],
+            next_build_state(state, node.acting_player(), Action::chance(0)), budget, depth + 1);
     }
 
     const NodeLimits limits = node_limits(config, node, state);
@@ -371,18 +380,22 @@ void ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNod
     node.children.reserve(node.actions.size());
     for (Action action : node.actions) {
         node.children.push_back(make_child(node, action, limits.to_call));
-        build_node_recursive(config, node.children.back(),
-                             next_build_state(state, node.acting_player(), action));
+        if (!build_node_recursive(config, node.children.back(),
+                                  next_build_state(state, node.acting_player(), action), budget,
+                                  depth + 1))
+            return false;
     }
+    return true;
 }
 
 Result<ActionTree::LinePosition> ActionTree::walk_line(std::span<const Action> prefix) {
-    LinePosition at{&root_, {}};
+    LinePosition at{&root_, {}, 0};
     at.state.stack = {config_.effective_stack, config_.effective_stack};
     for (std::size_t i = 0;; ++i) {
         while (at.node->is_chance()) {
             at.state = next_build_state(at.state, at.node->acting_player(), Action::chance(0));
             at.node = &at.node->children[0];
+            ++at.depth;
         }
         if (at.node->is_terminal()) return fail("Unexpected terminal node");
         if (i == prefix.size()) return at;
@@ -390,6 +403,7 @@ Result<ActionTree::LinePosition> ActionTree::walk_line(std::span<const Action> p
         if (!found.found) return fail("Action does not exist: " + to_string(prefix[i]));
         at.state = next_build_state(at.state, at.node->acting_player(), prefix[i]);
         at.node = &at.node->children[found.index];
+        ++at.depth;
     }
 }
 
@@ -435,7 +449,13 @@ Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const Lin
     node.actions.insert(node.actions.begin() + found.index, action);
     auto child = node.children.insert(node.children.begin() + found.index,
                                       make_child(node, action, limits.to_call));
-    build_node_recursive(config, *child, next_build_state(state, node.acting_player(), action));
+    BuildBudget budget;
+    if (!build_node_recursive(config, *child, next_build_state(state, node.acting_player(), action),
+                              budget, at.depth + 1)) {
+        node.children.erase(child);
+        node.actions.erase(node.actions.begin() + found.index);
+        return too_large_error();
+    }
     node.actions.shrink_to_fit();
     node.children.shrink_to_fit();
     return {};

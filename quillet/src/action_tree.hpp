@@ -18,7 +18,10 @@
 // edit walks one line and builds only the new subtree. The recursion is as
 // deep as the longest line: raises that grow by a chip or two over a deep
 // stack (a «1c» raise, or «1.0001x» after a one-chip bet) make lines as long
-// as the stack, and trees that grow with its cube.
+// as the stack, and trees that grow with its cube. Such configurations are
+// refused: one build (a whole tree, or the subtree of an added line) makes at
+// most kMaxBuildNodes nodes and no line deeper than kMaxLineDepth, so neither
+// memory nor the stack of any recursive walk over the tree can run out.
 
 #include <array>
 #include <cstdint>
@@ -90,6 +93,9 @@ struct BettingNode {
     // The player to act at a decision node, or who folded at a fold terminal.
     int acting_player() const { return player & kPlayerMask; }
 };
+
+inline constexpr std::size_t kMaxBuildNodes = 1'000'000;
+inline constexpr int kMaxLineDepth = 1'000;
 
 // A line: the actions from the root, one per decision node passed; chance
 // nodes are passed through without an entry.
@@ -167,10 +173,19 @@ class ActionTree {
     struct LinePosition {
         BettingNode* node;
         TreeBuildState state;
+        int depth = 0;  // nodes passed from the root
     };
 
-    static void build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
-                                     const TreeBuildState& state);
+    // What one build may still create.
+    struct BuildBudget {
+        std::size_t nodes_left = kMaxBuildNodes;
+    };
+    // Builds the subtree below `node`, which lies `depth` nodes below the
+    // root; false when the budget ran out (the subtree is then incomplete and
+    // must be discarded).
+    static bool build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
+                                     const TreeBuildState& state, BuildBudget& budget, int depth);
+    static Error too_large_error();
     // Walks `prefix` from the root and then past chance nodes.
     Result<LinePosition> walk_line(std::span<const Action> prefix);
     // Inserts `action` and its built subtree at a decision node.
