@@ -12,6 +12,7 @@
 
 #include "action_tree.hpp"
 #include "auth_manager.hpp"
+#include "game/base.hpp"
 #include "managed.hpp"
 #include "range.hpp"
 #include "solver_pool.hpp"
@@ -21,11 +22,10 @@
 namespace varnel {
 
 using quillet::ActionTree;
+using quillet::PostFlopGame;
 
-// Stand-ins for engine types that have not landed yet; each gives way to the
-// engine's own type (the bunching tables, the game) when it does.
+// Stand-in until the engine's bunching tables land.
 struct BunchingData {};
-struct PostFlopGame {};
 
 inline constexpr LockRank kRangeRank{LockChain::kSolver, 0, "rangeState"};
 inline constexpr LockRank kTreeRank{LockChain::kAlone, 0, "treeState"};

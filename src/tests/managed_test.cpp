@@ -56,6 +56,7 @@ TEST(ManagedDeathTest, LocksFollowTheOrderOfTheirChain) {
 TEST(Managed, StatesStartAtTheirInitialValues) {
     AppState s;
     EXPECT_FALSE(s.bunching.lock()->has_value());
+    EXPECT_EQ(s.game.lock()->state, quillet::GameState::New);
     EXPECT_EQ(s.pool.lock()->num_threads(), default_pool_size(read_pool_size_inputs()));
     EXPECT_EQ(s.tree.lock()->config().starting_pot, 1);
     EXPECT_EQ(s.tree.lock()->config().effective_stack, 1);
