@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "range.hpp"
 #include "solver_pool.hpp"
 #include "system_commands.hpp"
 
@@ -58,17 +59,21 @@ CommandTable command_table() {
 
         // Ranges: the slot `player` is 0..5.
         command<Result<double>(Ranges, uint64_t)>("range_num_combos", kNow,
-                                                  {"rangeState", "player"}),
-        command<Result<void>(Ranges, uint64_t)>("range_clear", kNow, {"rangeState", "player"}),
-        command<Result<void>(Ranges, uint64_t)>("range_invert", kNow, {"rangeState", "player"}),
+                                                  {"rangeState", "player"}, range_num_combos),
+        command<Result<void>(Ranges, uint64_t)>("range_clear", kNow, {"rangeState", "player"},
+                                                range_clear),
+        command<Result<void>(Ranges, uint64_t)>("range_invert", kNow, {"rangeState", "player"},
+                                                range_invert),
         command<Result<void>(Ranges, uint64_t, uint8_t, uint8_t, float)>(
-            "range_update", kNow, {"rangeState", "player", "row", "col", "weight"}),
-        command<Result<MaybeText>(Ranges, uint64_t, Text)>("range_from_string", kNow,
-                                                           {"rangeState", "player", "str"}),
-        command<Result<Text>(Ranges, uint64_t)>("range_to_string", kNow, {"rangeState", "player"}),
+            "range_update", kNow, {"rangeState", "player", "row", "col", "weight"}, range_update),
+        command<Result<MaybeText>(Ranges, uint64_t, Text)>(
+            "range_from_string", kNow, {"rangeState", "player", "str"}, range_from_string),
+        command<Result<Text>(Ranges, uint64_t)>("range_to_string", kNow, {"rangeState", "player"},
+                                                range_to_string),
         command<Result<Floats>(Ranges, uint64_t)>("range_get_weights", kNow,
-                                                  {"rangeState", "player"}),
-        command<Result<Floats>(Ranges, uint64_t)>("range_raw_data", kNow, {"rangeState", "player"}),
+                                                  {"rangeState", "player"}, range_get_weights),
+        command<Result<Floats>(Ranges, uint64_t)>("range_raw_data", kNow, {"rangeState", "player"},
+                                                  range_raw_data),
 
         // Action tree.
         command<Result<bool>(Tree, TreeCommandArgs)>("tree_new", kNow,
