@@ -20,6 +20,7 @@
 #include "range.hpp"
 #include "solver_pool.hpp"
 #include "system_commands.hpp"
+#include "tree.hpp"
 
 namespace varnel {
 
@@ -77,22 +78,30 @@ CommandTable command_table() {
 
         // Action tree.
         command<Result<bool>(Tree, TreeCommandArgs)>("tree_new", kNow,
-                                                     {"treeState", "TreeCommandArgs"}),
-        command<Result<Text>(Tree)>("tree_added_lines", kNow, {"treeState"}),
-        command<Result<Text>(Tree)>("tree_removed_lines", kNow, {"treeState"}),
-        command<Result<Text>(Tree)>("tree_invalid_terminals", kNow, {"treeState"}),
-        command<Result<Texts>(Tree)>("tree_actions", kNow, {"treeState"}),
-        command<Result<bool>(Tree)>("tree_is_terminal_node", kNow, {"treeState"}),
-        command<Result<bool>(Tree)>("tree_is_chance_node", kNow, {"treeState"}),
-        command<Result<void>(Tree)>("tree_back_to_root", kNow, {"treeState"}),
-        command<Result<void>(Tree, Texts)>("tree_apply_history", kNow, {"treeState", "line"}),
-        command<Result<int32_t>(Tree, Text)>("tree_play", kNow, {"treeState", "action"}),
-        command<Result<I32s>(Tree)>("tree_total_bet_amount", kNow, {"treeState"}),
-        command<Result<void>(Tree, int32_t, bool)>("tree_add_bet_action", kNow,
-                                                   {"treeState", "amount", "isRaise"}),
-        command<Result<void>(Tree)>("tree_remove_current_node", kNow, {"treeState"}),
-        command<Result<void>(Tree, Text)>("tree_delete_added_line", kNow, {"treeState", "line"}),
-        command<Result<void>(Tree, Text)>("tree_delete_removed_line", kNow, {"treeState", "line"}),
+                                                     {"treeState", "TreeCommandArgs"}, tree_new),
+        command<Result<Text>(Tree)>("tree_added_lines", kNow, {"treeState"}, tree_added_lines),
+        command<Result<Text>(Tree)>("tree_removed_lines", kNow, {"treeState"}, tree_removed_lines),
+        command<Result<Text>(Tree)>("tree_invalid_terminals", kNow, {"treeState"},
+                                    tree_invalid_terminals),
+        command<Result<Texts>(Tree)>("tree_actions", kNow, {"treeState"}, tree_actions),
+        command<Result<bool>(Tree)>("tree_is_terminal_node", kNow, {"treeState"},
+                                    tree_is_terminal_node),
+        command<Result<bool>(Tree)>("tree_is_chance_node", kNow, {"treeState"},
+                                    tree_is_chance_node),
+        command<Result<void>(Tree)>("tree_back_to_root", kNow, {"treeState"}, tree_back_to_root),
+        command<Result<void>(Tree, Texts)>("tree_apply_history", kNow, {"treeState", "line"},
+                                           tree_apply_history),
+        command<Result<int32_t>(Tree, Text)>("tree_play", kNow, {"treeState", "action"}, tree_play),
+        command<Result<I32s>(Tree)>("tree_total_bet_amount", kNow, {"treeState"},
+                                    tree_total_bet_amount),
+        command<Result<void>(Tree, int32_t, bool)>(
+            "tree_add_bet_action", kNow, {"treeState", "amount", "isRaise"}, tree_add_bet_action),
+        command<Result<void>(Tree)>("tree_remove_current_node", kNow, {"treeState"},
+                                    tree_remove_current_node),
+        command<Result<void>(Tree, Text)>("tree_delete_added_line", kNow, {"treeState", "line"},
+                                          tree_delete_added_line),
+        command<Result<void>(Tree, Text)>("tree_delete_removed_line", kNow, {"treeState", "line"},
+                                          tree_delete_removed_line),
 
         // Bunching effect.
         command<Result<MaybeText>(Ranges, Bunching, Bytes)>(
