@@ -1,0 +1,394 @@
+#include "bunching.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "combination.hpp"
+#include "set_table.hpp"
+#include "worker_pool.hpp"
+
+namespace quillet {
+
+namespace {
+
+constexpr int kOffFlopCards = 49;
+// Aim at about a million additions per parallel task: large enough that the
+// task spawn is lost in the work, small enough to balance eight threads over
+// one percent of a table.
+constexpr std::uint64_t kTaskWork = std::uint64_t{1} << 20;
+
+[[noreturn]] void broken_invariant(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    std::abort();
+}
+
+// Calls f(lo, hi) for consecutive pieces of [begin, end), in parallel inside a
+// pool. `work_per_index` sizes the pieces.
+template <class F>
+void for_each_piece(std::uint64_t begin, std::uint64_t end, std::uint64_t work_per_index, F&& f) {
+    if (begin >= end) return;
+    const std::uint64_t piece = std::max<std::uint64_t>(64, kTaskWork / work_per_index);
+    const std::uint64_t count = (end - begin + piece - 1) / piece;
+    parallel_for_each(0, count, [&](std::size_t i) {
+        const std::uint64_t lo = begin + i * piece;
+        f(lo, std::min(end, lo + piece));
+    });
+}
+
+struct Slice {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+// Step `step` of `steps` equal steps over a table of `size` entries; computed
+// in f64 and truncated, so the end of one step is the start of the next and
+// the last end is the size.
+Slice step_slice(std::uint64_t size, int step, int steps) {
+    auto at = [&](int s) {
+        return static_cast<std::uint64_t>(static_cast<double>(s) * static_cast<double>(size) /
+                                          static_cast<double>(steps));
+    };
+    return {at(step), at(step + 1)};
+}
+
+template <class Table>
+void release(Table& table) {
+    Table().swap(table);
+}
+
+Error memory_error(std::uint64_t needed, std::uint64_t available) {
+    return fail("Not enough memory for the bunching tables: " + std::to_string(needed) +
+                " bytes needed, " + std::to_string(available) + " bytes available");
+}
+
+// Runs `allocate` when `needed` bytes fit the available memory; a refusal by
+// the system is reported the same way. `allocate` must leave nothing behind
+// when it throws.
+template <class F>
+Result<void> guarded_allocation(std::uint64_t needed, std::uint64_t available, F&& allocate) {
+    if (needed > available) return memory_error(needed, available);
+    try {
+        allocate();
+    } catch (const std::bad_alloc&) {
+        return fail("Not enough memory for the bunching tables: " + std::to_string(needed) +
+                    " bytes could not be allocated");
+    }
+    return {};
+}
+
+}  // namespace
+
+BunchingData::BunchingData(std::vector<Range> fold_ranges, std::array<Card, 3> flop)
+    : fold_ranges_(std::move(fold_ranges)), flop_(flop) {
+    if (fold_ranges_.empty() || fold_ranges_.size() > kMaxFolded) {
+        broken_invariant("assertion failed: 1 <= fold_ranges.len() <= 4");
+    }
+    if (!(flop_[0] < flop_[1] && flop_[1] < flop_[2] && flop_[2] < kNumCards)) {
+        broken_invariant("assertion failed: flop[0] < flop[1] && flop[1] < flop[2]");
+    }
+}
+
+std::span<const double> BunchingData::deal_weights() const {
+    if (num_folded() == 4) return deal_weights8_;
+    return superset_sums_[2 * num_folded()];
+}
+
+int BunchingData::card_index(Card card) const {
+    if (card >= kNumCards || card == flop_[0] || card == flop_[1] || card == flop_[2]) {
+        broken_invariant("assertion failed: card is off the flop");
+    }
+    return card - (flop_[0] < card) - (flop_[1] < card) - (flop_[2] < card);
+}
+
+std::uint64_t BunchingData::index_mask(CardSet cards) const {
+    if ((cards & (card_mask(flop_[0]) | card_mask(flop_[1]) | card_mask(flop_[2]))) != 0 ||
+        cards >> kNumCards != 0) {
+        broken_invariant("assertion failed: cards are off the flop");
+    }
+    // Drop each flop bit by moving the bits above it down one place; the
+    // highest flop card first, so the lower ones keep their places.
+    for (int i = 2; i >= 0; --i) {
+        const CardSet below = card_mask(flop_[i]) - 1;
+        cards = (cards & below) | ((cards >> 1) & ~below);
+    }
+    return cards;
+}
+
+std::vector<double> BunchingData::pair_table(const Range& range) const {
+    std::vector<double> table(binomial(kOffFlopCards, 2), 0.0);
+    const CardSet flop = card_mask(flop_[0]) | card_mask(flop_[1]) | card_mask(flop_[2]);
+    int pair = 0;
+    for (Card c1 = 0; c1 < kNumCards; ++c1) {
+        for (Card c2 = c1 + 1; c2 < kNumCards; ++c2, ++pair) {
+            const float x = range.weights[pair];
+            if (x == 0.0f || ((card_mask(c1) | card_mask(c2)) & flop) != 0) continue;
+            table[binomial(card_index(c1), 1) + binomial(card_index(c2), 2)] = x;
+        }
+    }
+    return table;
+}
+
+std::vector<double> BunchingData::pair_product_table(const Range& x, const Range& y) const {
+    const std::vector<double> fx = pair_table(x), fy = pair_table(y);
+    std::vector<double> table(binomial(kOffFlopCards, 4), 0.0);
+    for_each_piece(0, table.size(), binomial(4, 2), [&](std::uint64_t lo, std::uint64_t hi) {
+        disjoint_product(2, 2, fx, fy, kOffFlopCards, table, lo, hi);
+    });
+    return table;
+}
+
+Result<void> BunchingData::advance_progress(std::uint8_t phase, std::uint8_t percent,
+                                            std::uint64_t available_memory) {
+    if (phase != phase_ || percent != percent_ || complete()) return fail("Invalid state");
+    const int n = num_folded();
+    switch (phase) {
+        case 0: {
+            if (auto started = start(available_memory); !started.ok()) return started;
+            phase_ = 1;
+            percent_ = 0;
+            return {};
+        }
+        case 1: {
+            if (percent == 100) {
+                if (auto ok = allocate_superset_sums(available_memory); !ok.ok()) return ok;
+                phase_ = 2;
+                percent_ = 0;
+                return {};
+            }
+            if (n == 1) {
+                // One player's deal weights are the pair table itself.
+                if (percent == 0) {
+                    std::copy(factor_a_.begin(), factor_a_.end(), superset_sums_[2].begin());
+                }
+            } else {
+                const Slice s = step_slice(binomial(kOffFlopCards, 2 * n), percent, 100);
+                combine_step(s.begin, s.end);
+            }
+            if (++percent_ == 100) {
+                release(factor_a_);
+                release(factor_b_);
+            }
+            return {};
+        }
+        case 2: {
+            if (percent == 100) {
+                if (auto ok = allocate_avoiding_weights(available_memory); !ok.ok()) return ok;
+                phase_ = 3;
+                percent_ = 0;
+                return {};
+            }
+            const int top = std::min(2 * n - 1, 6);
+            const Slice s = step_slice(binomial(kOffFlopCards, top), percent, 100);
+            superset_step(s.begin, s.end);
+            if (percent == 99) finish_superset_sums();
+            if (++percent_ == 100 && n == 4) release(deal_weights8_);
+            return {};
+        }
+        default: {
+            // The 4-card table in one step, the 5-card table in six and the
+            // 6-card table in 93, roughly in proportion to their sizes.
+            if (percent == 0) {
+                avoiding_step(4, 0, binomial(kOffFlopCards, 4));
+            } else if (percent <= 6) {
+                const Slice s = step_slice(binomial(kOffFlopCards, 5), percent - 1, 6);
+                avoiding_step(5, s.begin, s.end);
+            } else {
+                const Slice s = step_slice(binomial(kOffFlopCards, 6), percent - 7, 93);
+                avoiding_step(6, s.begin, s.end);
+            }
+            if (++percent_ == 100) {
+                for (auto& table : superset_sums_) release(table);
+            }
+            return {};
+        }
+    }
+}
+
+// Phase 0: the two operands of the combination and the zero-filled deal
+// weights it fills.
+Result<void> BunchingData::start(std::uint64_t available_memory) {
+    const int n = num_folded();
+    const std::uint64_t deals = binomial(kOffFlopCards, 2 * n);
+    const std::uint64_t operands = n <= 2 ? binomial(kOffFlopCards, 2) * n
+                                          : binomial(kOffFlopCards, 4) * (n == 4 ? 2 : 1) +
+                                                binomial(kOffFlopCards, 2) * (n == 3 ? 1 : 0);
+    auto result = guarded_allocation((deals + operands) * sizeof(double), available_memory, [&] {
+        try {
+            switch (n) {
+                case 1:
+                    factor_a_ = pair_table(fold_ranges_[0]);
+                    break;
+                case 2:
+                    factor_a_ = pair_table(fold_ranges_[0]);
+                    factor_b_ = pair_table(fold_ranges_[1]);
+                    break;
+                case 3:
+                    factor_a_ = pair_product_table(fold_ranges_[0], fold_ranges_[1]);
+                    factor_b_ = pair_table(fold_ranges_[2]);
+                    break;
+                default:
+                    factor_a_ = pair_product_table(fold_ranges_[0], fold_ranges_[1]);
+                    factor_b_ = pair_product_table(fold_ranges_[2], fold_ranges_[3]);
+                    break;
+            }
+            if (n == 4) {
+                deal_weights8_ = ZeroedTable<double>(deals);
+            } else {
+                superset_sums_[2 * n] = ZeroedTable<double>(deals);
+            }
+        } catch (...) {
+            release(factor_a_);
+            release(factor_b_);
+            throw;
+        }
+    });
+    // Only positive second operands take part in a combination.
+    for (double& b : factor_b_) {
+        if (!(b > 0.0)) b = 0.0;
+    }
+    return result;
+}
+
+// Deal weights of the sets with index in [begin, end): each is the sum of
+// factor_a[A] × factor_b[B] over its splits into disjoint A and B.
+void BunchingData::combine_step(std::uint64_t begin, std::uint64_t end) {
+    const int n = num_folded();
+    const int ka = n == 2 ? 2 : 4;
+    const int kb = n == 4 ? 4 : 2;
+    std::span<double> deals =
+        n == 4 ? std::span<double>(deal_weights8_) : std::span<double>(superset_sums_[2 * n]);
+    for_each_piece(begin, end, binomial(ka + kb, ka), [&](std::uint64_t lo, std::uint64_t hi) {
+        disjoint_product(ka, kb, factor_a_, factor_b_, kOffFlopCards, deals, lo, hi);
+    });
+}
+
+Result<void> BunchingData::allocate_superset_sums(std::uint64_t available_memory) {
+    const int n = num_folded();
+    const int top = std::min(2 * n - 1, 6);
+    std::uint64_t cells = 0;
+    for (int k = 0; k <= top; ++k) cells += binomial(kOffFlopCards, k);
+    return guarded_allocation(cells * sizeof(double), available_memory, [&] {
+        std::array<ZeroedTable<double>, 7> tables;
+        for (int k = 0; k <= top; ++k) tables[k] = ZeroedTable<double>(binomial(kOffFlopCards, k));
+        for (int k = 0; k <= top; ++k) superset_sums_[k].swap(tables[k]);
+    });
+}
+
+// The largest superset sums (size min(2n - 1, 6)) gathered straight from the
+// deal weights, for the sets with index in [begin, end). For n = 4 that skips
+// the 7-card sums and their 687 MB: each 6-card set adds up the 903 8-card
+// sets above it.
+void BunchingData::superset_step(std::uint64_t begin, std::uint64_t end) {
+    const int n = num_folded();
+    const int top = std::min(2 * n - 1, 6);
+    const int extra = 2 * n - top;
+    std::span<const double> deals = deal_weights();
+    for_each_piece(begin, end, binomial(kOffFlopCards - top, extra),
+                   [&](std::uint64_t lo, std::uint64_t hi) {
+                       superset_sum(top, extra, deals, kOffFlopCards, superset_sums_[top], lo, hi);
+                   });
+}
+
+// The smaller superset sums, each from the next larger: summing the sums of
+// S ∪ {c} over the cards c outside S counts every deal D ⊇ S once for each of
+// its |D \ S| = 2n - |S| cards outside S.
+void BunchingData::finish_superset_sums() {
+    const int n = num_folded();
+    const int top = std::min(2 * n - 1, 6);
+    for (int k = top - 1; k >= 0; --k) {
+        const double multiplicity = 2 * n - k;
+        std::span<const double> above = superset_sums_[k + 1];
+        std::span<double> sums = superset_sums_[k];
+        for_each_piece(0, sums.size(), kOffFlopCards - k, [&](std::uint64_t lo, std::uint64_t hi) {
+            superset_sum(k, 1, above, kOffFlopCards, sums, lo, hi);
+            for (std::uint64_t i = lo; i < hi; ++i) sums[i] /= multiplicity;
+        });
+    }
+}
+
+Result<void> BunchingData::allocate_avoiding_weights(std::uint64_t available_memory) {
+    std::uint64_t cells = 0;
+    for (int k = 4; k <= 6; ++k) cells += binomial(kOffFlopCards, k);
+    return guarded_allocation(cells * sizeof(float), available_memory, [&] {
+        std::array<ZeroedTable<float>, 3> tables;
+        for (int k = 4; k <= 6; ++k) tables[k - 4] = ZeroedTable<float>(binomial(kOffFlopCards, k));
+        avoiding_weights_.swap(tables);
+    });
+}
+
+// Inclusion and exclusion over the subsets S of each k-set X, |S| <= 2n.
+// The sets X come in runs that share their k - 1 highest cards T and differ
+// in the lowest card x < min(T), which holds the lowest places of the table.
+// Per run, the subsets of T without x add up to one constant, and each subset
+// S of T with x added reads its sums at x plus an offset fixed by S (x has
+// rank 1 in S ∪ {x}, every card of S one rank more): the run is one constant
+// minus a few contiguous vectors.
+void BunchingData::avoiding_step(int k, std::uint64_t begin, std::uint64_t end) {
+    const int dead = 2 * num_folded();
+    const int top_size = k - 1;
+    std::array<const double*, 8> sums{};
+    for (int r = 0; r <= std::min(dead, 6); ++r) sums[r] = superset_sums_[r].data();
+    float* out = avoiding_weights_[k - 4].data();
+    for_each_piece(begin, end, std::uint64_t{1} << k, [&](std::uint64_t lo, std::uint64_t hi) {
+        const std::uint64_t first = combination_from_index(lo, k);
+        std::uint64_t x = std::countr_zero(first);
+        std::uint64_t top = first & (first - 1);
+        std::uint64_t i = lo;
+        while (i < hi) {
+            int members[5];
+            std::uint64_t rest = top;
+            for (int m = 0; m < top_size; ++m, rest &= rest - 1)
+                members[m] = std::countr_zero(rest);
+            // Subset indices over T's masks: a mask's index is its index without
+            // its highest member plus that member's binomial at its rank.
+            std::uint64_t plain[32], raised[32];
+            plain[0] = raised[0] = 0;
+            double constant = sums[0][0];
+            const double* vectors[32];
+            double signs[32];
+            int num_vectors = 0;
+            if (dead >= 1) {
+                vectors[num_vectors] = sums[1];
+                signs[num_vectors++] = 1.0;
+            }
+            for (int mask = 1; mask < (1 << top_size); ++mask) {
+                const int high = std::bit_width(static_cast<unsigned>(mask)) - 1;
+                const int size = std::popcount(static_cast<unsigned>(mask));
+                plain[mask] = plain[mask ^ (1 << high)] + binomial(members[high], size);
+                raised[mask] = raised[mask ^ (1 << high)] + binomial(members[high], size + 1);
+                if (size <= dead) {
+                    const double v = sums[size][plain[mask]];
+                    constant += size % 2 == 0 ? v : -v;
+                }
+                if (size + 1 <= dead) {
+                    vectors[num_vectors] = sums[size + 1] + raised[mask];
+                    signs[num_vectors++] = size % 2 == 0 ? 1.0 : -1.0;
+                }
+            }
+            const std::uint64_t run_end = std::min<std::uint64_t>(members[0], x + (hi - i));
+            double acc[kOffFlopCards];
+            for (std::uint64_t y = x; y < run_end; ++y) acc[y] = constant;
+            for (int v = 0; v < num_vectors; ++v) {
+                const double* vec = vectors[v];
+                if (signs[v] > 0) {
+                    for (std::uint64_t y = x; y < run_end; ++y) acc[y] -= vec[y];
+                } else {
+                    for (std::uint64_t y = x; y < run_end; ++y) acc[y] += vec[y];
+                }
+            }
+            for (std::uint64_t y = x; y < run_end; ++y, ++i) {
+                out[i] = static_cast<float>(std::max(acc[y], 0.0));
+            }
+            // The next run: the next set of k - 1 cards with room below it.
+            do {
+                top = next_combination(top);
+            } while ((top & 1) != 0);
+            x = 0;
+        }
+    });
+}
+
+}  // namespace quillet
