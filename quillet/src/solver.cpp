@@ -1,5 +1,6 @@
 #include "solver.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -22,11 +23,15 @@ void normalise_per_hand(std::span<float> strategy, std::size_t num_actions) {
         const float* row = strategy.data() + a * hands;
         for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h];
     }
+    // The division runs for every entry, by 1 where the sum is 0, so that the
+    // loop is a select the compiler can vectorise.
     float uniform = 1.0f / static_cast<float>(num_actions);
     for (std::size_t a = 0; a < num_actions; ++a) {
         float* row = strategy.data() + a * hands;
         for (std::size_t h = 0; h < hands; ++h) {
-            row[h] = sums[h] == 0.0f ? uniform : row[h] / sums[h];
+            bool empty = sums[h] == 0.0f;
+            float share = row[h] / (empty ? 1.0f : sums[h]);
+            row[h] = empty ? uniform : share;
         }
     }
 }
@@ -108,7 +113,7 @@ void match_regrets_compressed(std::span<float> strategy, std::span<const std::in
                               std::size_t num_actions) {
     assert(strategy.size() == regrets.size());
     for (std::size_t i = 0; i < regrets.size(); ++i) {
-        strategy[i] = static_cast<float>(regrets[i] > 0 ? regrets[i] : 0);
+        strategy[i] = static_cast<float>(std::max<std::int32_t>(regrets[i], 0));
     }
     normalise_per_hand(strategy, num_actions);
 }

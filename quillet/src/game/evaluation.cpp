@@ -101,6 +101,8 @@ const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode&
     return game.hands_unblocked_river[card_pair_index(node.turn, node.river)];
 }
 
+// Zero reach is added like any other: adding +0 changes no sum, and a branch
+// on it costs more than the additions.
 void add_reach(double& total, double* sums, const HoleCards& cards, double reach) {
     total += reach;
     sums[cards.first] += reach;
@@ -165,10 +167,8 @@ void fold_payoffs(std::span<float> result, const PayoffHands& hands,
                   double amount) {
     double sums[kNumCards] = {};
     double total = 0.0;
-    for (std::uint16_t j : opp_valid) {
-        float reach = hands.opp_reach[j];
-        if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
-    }
+    for (std::uint16_t j : opp_valid)
+        add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
     if (total == 0.0) return;
     for (std::uint16_t h : valid) {
         const HoleCards& cards = hands.cards[h];
@@ -192,8 +192,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
         StrengthRecord entry = order[i];
         while (opp_order[k].strength < entry.strength) {
             std::uint16_t j = opp_order[k].position;
-            float reach = hands.opp_reach[j];
-            if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
+            add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
             ++k;
         }
         const HoleCards& cards = hands.cards[entry.position];
@@ -209,8 +208,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
         StrengthRecord entry = order[i];
         while (opp_order[k].strength > entry.strength) {
             std::uint16_t j = opp_order[k].position;
-            float reach = hands.opp_reach[j];
-            if (reach != 0.0f) add_reach(total, sums, hands.opp_cards[j], reach);
+            add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
             --k;
         }
         const HoleCards& cards = hands.cards[entry.position];
@@ -228,8 +226,7 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     double all = 0.0;
     for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
         std::uint16_t j = opp_order[k].position;
-        float reach = hands.opp_reach[j];
-        if (reach != 0.0f) add_reach(all, all_sums, hands.opp_cards[j], reach);
+        add_reach(all, all_sums, hands.opp_cards[j], hands.opp_reach[j]);
     }
     if (all == 0.0) return;
 
@@ -248,14 +245,12 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
             current = entry.strength;
             while (opp_order[kb].strength < current) {
                 std::uint16_t j = opp_order[kb].position;
-                float reach = hands.opp_reach[j];
-                if (reach != 0.0f) add_reach(below, below_sums, hands.opp_cards[j], reach);
+                add_reach(below, below_sums, hands.opp_cards[j], hands.opp_reach[j]);
                 ++kb;
             }
             while (opp_order[ku].strength <= current) {
                 std::uint16_t j = opp_order[ku].position;
-                float reach = hands.opp_reach[j];
-                if (reach != 0.0f) add_reach(up_to, up_to_sums, hands.opp_cards[j], reach);
+                add_reach(up_to, up_to_sums, hands.opp_cards[j], hands.opp_reach[j]);
                 ++ku;
             }
         }
