@@ -12,7 +12,7 @@ packages=(
   libspdlog-dev libfmt-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri webkit2gtk-driver
+  xvfb xauth x11-utils libgl1-mesa-dri webkit2gtk-driver
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -6,6 +6,16 @@ import { STAT_KEYS, zeroStats } from './stores/app.js'
 
 const RANGES = 'Ranges'
 
+// Start-up's diagnostics on the native console; a failure to print is no
+// reason to stop.
+async function printNative(message) {
+  try {
+    await printToConsole(message)
+  } catch (error) {
+    console.error('print_to_console failed:', error)
+  }
+}
+
 const countersOf = (stored) =>
   Object.fromEntries(STAT_KEYS.map((key) => [key, Number(stored[key]) || 0]))
 
@@ -63,17 +73,17 @@ export async function loadAssets(app) {
   try {
     if (!(await fs.exists(RANGES))) await fs.mkdir(RANGES, { recursive: true })
   } catch (error) {
-    await printToConsole(String(error))
+    await printNative(String(error))
   }
-  await printToConsole('Skipping preflop ranges preload (disabled)')
+  await printNative('Skipping preflop ranges preload (disabled)')
   app.isLoadingAssets = false
   app.online = navigator.onLine
   app.navView = app.online ? 'solver' : 'offline'
   try {
     const entries = await fs.readDir(RANGES)
-    for (const entry of entries.filter((e) => e.isDirectory)) await printToConsole(entry.name)
+    for (const entry of entries.filter((e) => e.isDirectory)) await printNative(entry.name)
   } catch (error) {
-    await printToConsole(String(error))
+    await printNative(String(error))
   }
 }
 

@@ -5,9 +5,11 @@ export const fake = {
   handlers: {},
   dirs: new Set(),
   version: '1.1.1',
+  fsError: null,
   reset() {
     this.calls = []
     this.dirs = new Set()
+    this.fsError = null
     this.version = '1.1.1'
     this.handlers = {
       log_event: () => null,
@@ -42,11 +44,14 @@ export const bridge = {
     exists: async (path) => fake.dirs.has(path),
     mkdir: async (path) => {
       fake.calls.push({ cmd: 'fs:mkdir', path })
+      if (fake.fsError) throw fake.fsError
       fake.dirs.add(path)
     },
-    readDir: async (path) =>
-      [...fake.dirs]
+    readDir: async (path) => {
+      if (fake.fsError) throw fake.fsError
+      return [...fake.dirs]
         .filter((dir) => dir.startsWith(`${path}/`))
-        .map((dir) => ({ name: dir.slice(path.length + 1), isDirectory: true, isFile: false })),
+        .map((dir) => ({ name: dir.slice(path.length + 1), isDirectory: true, isFile: false }))
+    },
   },
 }

@@ -49,6 +49,22 @@ describe('start-up', () => {
     expect(fake.printed()).toEqual(['Skipping preflop ranges preload (disabled)', '6max', 'HU'])
   })
 
+  it('prints a file error to the native console and goes on', async () => {
+    fake.fsError = 'Permission denied'
+    const { app } = await start()
+    expect(fake.printed()).toEqual(['Permission denied', 'Skipping preflop ranges preload (disabled)', 'Permission denied'])
+    expect(app.navView).toBe('solver')
+  })
+
+  it('does not stop when the native console cannot print', async () => {
+    fake.handlers.print_to_console = () => {
+      throw 'command print_to_console is not implemented yet'
+    }
+    const { app } = await start()
+    expect(app.navView).toBe('solver')
+    expect(app.isLoadingAssets).toBe(false)
+  })
+
   it('migrates statistics of the older form and writes them back once', async () => {
     localStorage.setItem(
       'varnelStats',

@@ -1,0 +1,30 @@
+// The application builder: the managed states, the dispatcher, the window.
+
+#include "shell/app.hpp"
+
+#include <cstring>
+
+#include "crash_hook.hpp"
+#include "shell/shell.hpp"
+
+namespace varnel {
+
+void build_and_run_app(int argc, char** argv) {
+    ShellOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kAutomationSwitch) == 0) options.automation = true;
+    }
+    // 1-2. The nine managed states and the one handler of the page's commands.
+    // They live as long as the process: task threads may still hold them when
+    // the window closes, so nothing here is ever torn down.
+    auto* states = new AppState();
+    auto* tasks = new TaskRuntime();
+    auto* dispatcher = new Dispatcher(*states, *tasks);
+    // 3. The window with the page.
+    auto shell = Shell::create(*dispatcher, options);
+    if (!shell) panic("Failed to build the application: " + shell.error());
+    // 6. The event loop, until the window is closed.
+    (*shell)->run();
+}
+
+}  // namespace varnel

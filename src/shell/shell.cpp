@@ -1,0 +1,313 @@
+#include "shell/shell.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+
+#include "app_info.hpp"
+#include "crash_hook.hpp"
+#include "endpoints.hpp"
+#include "log.hpp"
+#include "page_assets.hpp"
+#include "shell/embedded_page.hpp"
+#include "shell/webkit_compat.hpp"
+#include "user_dirs.hpp"
+
+namespace varnel {
+
+namespace {
+
+constexpr int kWidth = 1400, kHeight = 830, kMinWidth = 1200, kMinHeight = 800;
+
+// Runs a GLib callback's body; an exception escaping it is a bug, and must not
+// unwind through C frames.
+template <class F>
+auto guarded(const char* where, F&& body) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        panic(std::string(where) + ": " + e.what());
+    } catch (...) {
+        panic(std::string(where) + ": unknown exception");
+    }
+}
+
+// Replies of the dispatcher, from whichever thread, reach the page on the main loop.
+class PageReplies final : public ReplySink {
+  public:
+    explicit PageReplies(std::function<void(std::uint32_t, std::string)> answer)
+        : answer_(std::move(answer)) {}
+    void send(Reply reply) override {
+        Shell::post([answer = answer_, id = reply.ok ? reply.callback : reply.error,
+                     json = std::move(reply.json)]() mutable { answer(id, std::move(json)); });
+    }
+
+  private:
+    std::function<void(std::uint32_t, std::string)> answer_;
+};
+
+// A GVariant string must be UTF-8; a reply holding anything else is repaired.
+GVariant* utf8_variant(const std::string& text) {
+    if (g_utf8_validate(text.data(), text.size(), nullptr))
+        return g_variant_new_string(text.c_str());
+    gchar* valid = g_utf8_make_valid(text.data(), text.size());
+    GVariant* variant = g_variant_new_string(valid);
+    g_free(valid);
+    return variant;
+}
+
+std::filesystem::path resource_dir() {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+void set_window_icon(GtkWindow* window) {
+    for (const EmbeddedAsset& asset : embedded_page()) {
+        if (asset.path != "/bluecenterlogo.png") continue;
+        auto png = brotli_decompress(asset.brotli);
+        if (!png) return;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()),
+                                    png->size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+        }
+        g_object_unref(loader);
+    }
+}
+
+}  // namespace
+
+Shell::Shell(const Dispatcher& dispatcher, ShellOptions options)
+    : dispatcher_(dispatcher), options_(options) {
+    replies_ = std::make_shared<PageReplies>(
+        [this](std::uint32_t id, std::string json) { answer(id, json); });
+    // The page reaches only its own folders: not the sign-in token beside them.
+    const auto data = app_data_dir();
+    file_scopes_ = {{"appData", data, "Ranges", true},
+                    {"appData", data, "Configs", true},
+                    {"resource", resource_dir(), "preflop_ranges_viewer", false}};
+}
+
+quillet::Result<Shell*> Shell::create(const Dispatcher& dispatcher, ShellOptions options) {
+    auto* shell = new Shell(dispatcher, options);  // lives as long as the process
+    if (auto built = shell->build(); !built) {
+        delete shell;
+        return quillet::fail(built.error());
+    }
+    return shell;
+}
+
+quillet::Result<void> Shell::build() {
+    if (!gtk_init_check(nullptr, nullptr)) return quillet::fail("no display could be opened");
+
+    // Page storage (localStorage) persists under the application's folders.
+    const std::string data_dir = (app_data_dir() / "webview").string();
+    const std::string cache_dir =
+        (std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier / "webview").string();
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(context, kPageScheme, &Shell::on_page_request, this,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(&Shell::on_automation_started),
+                         this);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (!webkit::register_message_handler(content, "varnel")) {
+        return quillet::fail("the page's message handler could not be registered");
+    }
+    g_signal_connect(content, "script-message-received::varnel", G_CALLBACK(&Shell::on_message),
+                     this);
+
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "is-controlled-by-automation", options_.automation, nullptr));
+    g_object_unref(content);
+    g_object_unref(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), "Varnel");
+    gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+    GdkGeometry minimum{};
+    minimum.min_width = kMinWidth;
+    minimum.min_height = kMinHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    set_window_icon(GTK_WINDOW(window_));
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    // The page asking to close (or a WebDriver session ending) closes the window;
+    // the window gone ends the event loop.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<Shell*>(self)->view_ = nullptr;
+                         gtk_main_quit();
+                     }),
+                     this);
+
+    webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "index.html").c_str());
+    gtk_widget_show_all(window_);
+    return {};
+}
+
+void Shell::run() {
+    gtk_main();
+}
+
+void Shell::post(std::function<void()> work) {
+    auto* heap = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            guarded("main-loop task", [&] { (*static_cast<std::function<void()>*>(data))(); });
+            return G_SOURCE_REMOVE;
+        },
+        heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Shell::emit(std::string event, std::string payload_json) {
+    post([this, event = std::move(event), payload = std::move(payload_json)] {
+        if (view_ == nullptr) return;
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert_value(&arguments, "event", utf8_variant(event));
+        g_variant_dict_insert_value(&arguments, "payload", utf8_variant(payload));
+        webkit::call_page_function(
+            view_,
+            "const sink = window.__varnelEvent;"
+            "if (typeof sink === 'function') sink(event, JSON.parse(payload));",
+            g_variant_dict_end(&arguments));
+    });
+}
+
+void Shell::answer(std::uint32_t function_id, const std::string& json) {
+    if (view_ == nullptr) return;
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "id", g_variant_new_uint32(function_id));
+    g_variant_dict_insert_value(&arguments, "json", utf8_variant(json));
+    webkit::call_page_function(view_,
+                               "const settle = window['_' + id];"
+                               "if (typeof settle === 'function') settle(JSON.parse(json));",
+                               g_variant_dict_end(&arguments));
+}
+
+bool Shell::shows_own_page() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri != nullptr && std::string_view(uri).starts_with(kPageOrigin);
+}
+
+void Shell::handle_message(const std::string& text) {
+    if (!shows_own_page()) {
+        logger(LogTarget::kApp)
+            .warn("Ignored a page message from a page that is not the application's");
+        return;
+    }
+    const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+    const auto cmd = message.is_object() ? message.find("cmd") : message.end();
+    if (cmd == message.end() || !cmd->is_string() ||
+        !cmd->get_ref<const std::string&>().starts_with("shell:")) {
+        if (auto sent = dispatcher_.dispatch_command(text, replies_); !sent) {
+            logger(LogTarget::kApp).warn("Unanswerable page message: {}", sent.error());
+        }
+        return;
+    }
+    const auto id_of = [&](const char* key) -> std::optional<std::uint32_t> {
+        const auto it = message.find(key);
+        if (it == message.end() || !it->is_number_unsigned() ||
+            it->get<std::uint64_t>() > UINT32_MAX) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+    };
+    const auto callback = id_of("callback"), error = id_of("error");
+    if (!callback || !error) {
+        logger(LogTarget::kApp).warn("Unanswerable page message: no callback ids");
+        return;
+    }
+    const std::string api = cmd->get<std::string>().substr(6);
+    const auto result = call_page_api(api, message);
+    // Invalid UTF-8 (say, a text file in another encoding) is replaced, not fatal.
+    const auto as_text = [](const nlohmann::json& value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    if (result) {
+        answer(*callback, as_text(*result));
+    } else {
+        answer(*error, as_text(result.error()));
+    }
+}
+
+void Shell::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    guarded("page message",
+            [&] { static_cast<Shell*>(self)->handle_message(webkit::message_text(result)); });
+}
+
+void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
+    guarded("page request", [&] {
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        PageResponse page = serve_page_request(embedded_page(), path != nullptr ? path : "",
+                                               endpoints::kTelemetryUrl, std::cerr);
+        const gsize size = page.body.size();
+        GBytes* bytes = g_bytes_new_take(g_memdup2(page.body.data(), size), size);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+        webkit_uri_scheme_response_set_status(response, page.status, nullptr);
+        webkit_uri_scheme_response_set_content_type(response, page.mime_type.c_str());
+        if (!page.csp.empty()) {
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Content-Security-Policy", page.csp.c_str());
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+        }
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    });
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
+    return guarded("navigation policy", [&]() -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri != nullptr && std::string_view(uri).starts_with(kPageOrigin)) return FALSE;
+        logger(LogTarget::kApp).warn("Refused to leave the application's page");
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    });
+}
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                  gpointer self) {
+    // The session drives the one window there is.
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::on_automation_view), self);
+}
+
+WebKitWebView* Shell::on_automation_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<Shell*>(self)->view_;
+}
+
+}  // namespace varnel

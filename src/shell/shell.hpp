@@ -1,0 +1,90 @@
+#pragma once
+// Shell: the application's one window, the web view showing the embedded page,
+// and the bridge between the page and the native side.
+//
+// The page posts one JSON text per call to the message handler "varnel":
+// commands go to the dispatcher, and names in the "shell:" namespace to the
+// shell's own page APIs (page_api.cpp); the reply calls the page's one-shot
+// function named by the message's `callback` or `error` id. Only messages from
+// the application's own page are handled, the web view never leaves that page,
+// and it opens no other window.
+//
+// Threads: the shell lives on the main thread. `post` and `emit` may be called
+// from any thread (task replies, the sign-in server); the work is handed to the
+// main loop. No C++ exception leaves a GLib callback: one that escapes is a
+// broken invariant and ends in the panic hook.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dispatcher.hpp"
+#include "page_scope.hpp"
+#include "result.hpp"
+
+namespace varnel {
+
+struct ShellOptions {
+    // Lets a WebDriver session (started by the end-to-end tests) drive the
+    // window; never on otherwise.
+    bool automation = false;
+};
+
+// The custom protocol that serves the page, and the page's address.
+inline constexpr const char* kPageScheme = "varnel-app";
+inline constexpr std::string_view kPageOrigin = "varnel-app://localhost/";
+
+class Shell {
+  public:
+    // Builds the window and loads the page; fails when no window can be made.
+    static quillet::Result<Shell*> create(const Dispatcher& dispatcher, ShellOptions options);
+
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Runs the window event loop until the window is gone.
+    void run();
+
+    // Sends `event` with its JSON payload to the page. Any thread.
+    void emit(std::string event, std::string payload_json);
+
+    // Runs `work` on the main loop. Any thread.
+    static void post(std::function<void()> work);
+
+  private:
+    Shell(const Dispatcher& dispatcher, ShellOptions options);
+    quillet::Result<void> build();
+
+    void handle_message(const std::string& text);
+    void answer(std::uint32_t function_id, const std::string& json);
+    bool shows_own_page() const;
+
+    // The shell's own page APIs (page_api.cpp).
+    quillet::Result<nlohmann::json> call_page_api(std::string_view api, const nlohmann::json& args);
+
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                           gpointer self);
+    static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer self);
+    static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
+
+    const Dispatcher& dispatcher_;
+    ShellOptions options_;
+    std::shared_ptr<ReplySink> replies_;
+    std::vector<FileScope> file_scopes_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;  // null once the window is destroyed
+};
+
+}  // namespace varnel

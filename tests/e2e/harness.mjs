@@ -1,0 +1,211 @@
+// Runs the real application under WebDriver: the loopback fakes of the remote
+// services, WebKitWebDriver, and one application per session, each with its
+// own throwaway home. Nothing here talks to any address but loopback.
+import { spawn, execFileSync } from 'node:child_process'
+import { createRequire } from 'node:module'
+import { createInterface } from 'node:readline'
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+
+const root = resolve(import.meta.dirname, '../..')
+const require = createRequire(join(root, 'frontend/package.json'))
+const { WebDriver } = require('selenium-webdriver')
+const { Executor, HttpClient } = require('selenium-webdriver/http')
+
+export const buildDir = resolve(root, process.env.VARNEL_BUILD_DIR ?? 'build/release')
+export const artifactsDir = join(root, 'tests/artifacts')
+const app = join(buildDir, 'src/varnel')
+const fakesProgram = join(buildDir, 'tests/varnel-fakes')
+
+const SESSION_TIMEOUT_MS = 60_000
+const READY_TIMEOUT_MS = 20_000
+
+function withTimeout(promise, ms, what) {
+  let timer
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms)
+  })
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer))
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer()
+    server.once('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => done(port))
+    })
+  })
+}
+
+function stop(child) {
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM')
+}
+
+// The fakes of every remote service, behind a CONNECT proxy. `routes` override
+// answers: [{host, prefix, status, body}]. Each request that reaches them is
+// kept in `requests`.
+export async function startFakes(routes = []) {
+  const dir = mkdtempSync(join(tmpdir(), 'varnel-e2e-fakes-'))
+  const args = ['--dir', dir]
+  routes.forEach((route, i) => {
+    const file = join(dir, `route-${i}.body`)
+    writeFileSync(file, route.body)
+    args.push('--route', route.host, route.prefix, String(route.status), file)
+  })
+  const child = spawn(fakesProgram, args, { stdio: ['ignore', 'pipe', 'inherit'] })
+  const env = {}
+  const requests = []
+  const lines = createInterface({ input: child.stdout })
+  await withTimeout(
+    new Promise((ready, fail) => {
+      child.once('exit', (code) => fail(new Error(`varnel-fakes ended with ${code}`)))
+      lines.on('line', (line) => {
+        if (line === 'READY') ready()
+        else if (line.startsWith('{')) requests.push(JSON.parse(line))
+        else if (line.includes('=')) env[line.slice(0, line.indexOf('='))] = line.slice(line.indexOf('=') + 1)
+      })
+    }),
+    READY_TIMEOUT_MS,
+    'starting the fakes',
+  )
+  return {
+    env,
+    requests,
+    stop() {
+      stop(child)
+      rmSync(dir, { recursive: true, force: true })
+    },
+  }
+}
+
+// A throwaway home for one or more runs of the application.
+export function makeHome() {
+  const dir = mkdtempSync(join(tmpdir(), 'varnel-e2e-home-'))
+  for (const sub of ['home', 'data', 'cache', 'config', 'runtime']) mkdirSync(join(dir, sub), { mode: 0o700 })
+  return {
+    dir,
+    dataDir: join(dir, 'data'),
+    env: {
+      HOME: join(dir, 'home'),
+      XDG_DATA_HOME: join(dir, 'data'),
+      XDG_CACHE_HOME: join(dir, 'cache'),
+      XDG_CONFIG_HOME: join(dir, 'config'),
+      XDG_RUNTIME_DIR: join(dir, 'runtime'),
+    },
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  }
+}
+
+// Starts WebKitWebDriver and, through it, the application with --automation.
+export async function launch({ home, fakes }) {
+  const port = await freePort()
+  const env = {
+    ...process.env,
+    ...home.env,
+    ...fakes.env,
+    // WebDriver reaches the application's inspector on loopback, never through the proxy.
+    NO_PROXY: '127.0.0.1,localhost',
+    no_proxy: '127.0.0.1,localhost',
+    https_proxy: fakes.env.HTTPS_PROXY,
+    http_proxy: fakes.env.HTTP_PROXY,
+  }
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env,
+    stdio: ['ignore', 'inherit', 'inherit'],
+  })
+  const url = `http://127.0.0.1:${port}`
+  const capabilities = {
+    'webkitgtk:browserOptions': { binary: app, args: ['--automation'] },
+  }
+  let driver
+  try {
+    driver = await withTimeout(
+      (async () => {
+        // The driver needs a moment to listen; retry the first connection.
+        for (let attempt = 0; ; attempt++) {
+          try {
+            const session = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities)
+            await session.getSession()
+            return session
+          } catch (error) {
+            if (attempt >= 40 || !/ECONNREFUSED/.test(String(error))) throw error
+            await new Promise((wait) => setTimeout(wait, 250))
+          }
+        }
+      })(),
+      SESSION_TIMEOUT_MS,
+      'creating the WebDriver session',
+    )
+  } catch (error) {
+    stop(driverProcess)
+    throw error
+  }
+  return {
+    driver,
+    async quit() {
+      try {
+        await withTimeout(driver.quit(), 15_000, 'ending the session')
+      } finally {
+        stop(driverProcess)
+      }
+    },
+  }
+}
+
+// Polls `check` until it answers something truthy, and answers that.
+export async function until(check, what, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((wait) => setTimeout(wait, 100))
+  }
+}
+
+// Runs `script` in the page until it answers something truthy.
+export const waitFor = (driver, script, what) => until(() => driver.executeScript(script), what)
+
+// Script: the page's app store as plain data once start-up has left the
+// loading screen, else null.
+export const STARTED_UP = `
+  const app = document.getElementById('app').__vue_app__;
+  const state = app && app.config.globalProperties.$pinia.state.value.app;
+  return state && !['trainer', 'loadingAssets'].includes(state.navView)
+    ? JSON.parse(JSON.stringify(state)) : null;`
+
+// Calls a command through the same channel as the page's bridge and answers
+// {ok, value} or {ok: false, error}.
+export async function callCommand(driver, message) {
+  return driver.executeAsyncScript(
+    `const [message, done] = arguments;
+     const ids = crypto.getRandomValues(new Uint32Array(2));
+     window['_' + ids[0]] = (value) => done({ ok: true, value });
+     window['_' + ids[1]] = (error) => done({ ok: false, error });
+     window.webkit.messageHandlers.varnel.postMessage(
+       JSON.stringify({ ...message, callback: ids[0], error: ids[1] }));`,
+    message,
+  )
+}
+
+// The names of the top-level windows on the X display.
+export function windowNames() {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' })
+  return [...tree.matchAll(/^\s+0x[0-9a-f]+ "([^"]*)"/gm)].map((m) => m[1])
+}
+
+// Saves a screenshot once two animation frames have passed (the first can
+// still show a stale frame).
+export async function saveScreenshot(driver, name) {
+  await driver.executeAsyncScript(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  )
+  mkdirSync(artifactsDir, { recursive: true })
+  const file = join(artifactsDir, name)
+  writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'))
+  return file
+}

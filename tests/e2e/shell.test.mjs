@@ -1,0 +1,134 @@
+// The real application in its window: the page through the custom protocol,
+// the page bridge, the page's first start and what survives a restart.
+import assert from 'node:assert/strict'
+import { existsSync, statSync } from 'node:fs'
+import { join } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import {
+  callCommand,
+  launch,
+  makeHome,
+  saveScreenshot,
+  STARTED_UP,
+  startFakes,
+  waitFor,
+  windowNames,
+} from './harness.mjs'
+
+describe('the application window', () => {
+  let fakes, home, app, store
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    store = await waitFor(app.driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    fakes?.stop()
+    home?.remove()
+  })
+
+  it('opens a window titled "Varnel" showing the page through the custom protocol', async () => {
+    assert.ok(windowNames().includes('Varnel'), `windows: ${windowNames()}`)
+    assert.match(await app.driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
+    assert.equal(await app.driver.getTitle(), 'Varnel')
+  })
+
+  it('runs the page under its content security policy', async () => {
+    const policy = await app.driver.executeScript(
+      'return document.querySelector("meta[http-equiv=Content-Security-Policy]").content',
+    )
+    assert.match(policy, /script-src 'self' 'nonce-[A-Za-z0-9+/=]+'/)
+    const inlineRan = await app.driver.executeScript(`
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true';
+      document.head.append(script);
+      return window.__inlineRan === true;`)
+    assert.equal(inlineRan, false, 'an injected inline script must not run')
+  })
+
+  it('answers commands and rejections through the bridge', async () => {
+    assert.deepEqual(await callCommand(app.driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
+    const rejected = await callCommand(app.driver, { cmd: 'range_update', player: 0, row: 300, col: 0, weight: 1 })
+    assert.equal(rejected.ok, false)
+    assert.match(rejected.error, /^invalid value: /)
+    assert.deepEqual(await callCommand(app.driver, { cmd: 'shell:app_version' }), { ok: true, value: '1.1.1' })
+    const unknown = await callCommand(app.driver, { cmd: 'shell:set_title', title: 'x' })
+    assert.deepEqual(unknown, { ok: false, error: 'shell API set_title is not available' })
+  })
+
+  it('keeps the page: no navigation away, no file outside the page folders', async () => {
+    await app.driver.executeScript('window.location.href = "https://www.varnel.example/"')
+    await new Promise((wait) => setTimeout(wait, 500))
+    assert.match(await app.driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
+    const token = await callCommand(app.driver, { cmd: 'shell:fs_read_text_file', base: 'appData', path: 'auth_token.dat' })
+    assert.equal(token.ok, false)
+  })
+
+  it('starts on empty storage with defaults, a Ranges folder and the solver screen', async () => {
+    assert.equal(store.navView, 'solver')
+    assert.equal(store.online, true)
+    assert.deepEqual(Object.values(store.stats), [0, 0, 0, 0, 0, 0, 0])
+    assert.equal(store.colorationName, 'light')
+    assert.deepEqual(store.hotkeys, { call: 'c', checkFold: 'x', allIn: 'z', restart: 'r', next: 'Enter', cancel: 'Escape' })
+    assert.equal(store.showHotkeyHints, true)
+    assert.deepEqual(store.handHistory, [])
+    const ranges = join(home.dataDir, 'com.varnel.app', 'Ranges')
+    assert.ok(existsSync(ranges) && statSync(ranges).isDirectory(), `${ranges} is a folder`)
+    const visible = await app.driver.executeScript(
+      'return [...document.querySelectorAll("[data-screen]")].filter((e) => e.offsetParent !== null).map((e) => e.dataset.screen)',
+    )
+    assert.deepEqual(visible, ['solver'])
+  })
+
+  it('saves a screenshot of the first screen', async () => {
+    const file = await saveScreenshot(app.driver, 'first-screen.png')
+    assert.ok(statSync(file).size > 1000)
+  })
+})
+
+describe('a restart', () => {
+  let fakes, home
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+  })
+  after(() => {
+    fakes?.stop()
+    home?.remove()
+  })
+
+  it('keeps browser storage, and migrates old statistics once', async () => {
+    const first = await launch({ home, fakes })
+    try {
+      await waitFor(first.driver, STARTED_UP, 'the first start')
+      await first.driver.executeScript(`
+        localStorage.setItem('e2e-marker', 'kept');
+        localStorage.setItem('varnelStats', JSON.stringify({
+          solverRuns: 3, trainerGamesPlayed: 8, trainerBestEvPlays: 5, trainerOkayEvPlays: 2, trainerCrapEvPlays: 1 }));`)
+    } finally {
+      await first.quit()
+    }
+    const second = await launch({ home, fakes })
+    try {
+      const store = await waitFor(second.driver, STARTED_UP, 'the second start')
+      assert.equal(await second.driver.executeScript('return localStorage.getItem("e2e-marker")'), 'kept')
+      const migrated = {
+        trainerGamesPlayed: 8,
+        solverRuns: 3,
+        preflopRangesAnalyzed: 0,
+        trainerPerfectPlays: 5,
+        trainerGoodPlays: 0,
+        trainerOkPlays: 2,
+        trainerBadPlays: 1,
+      }
+      assert.deepEqual(store.stats, migrated)
+      assert.deepEqual(JSON.parse(await second.driver.executeScript('return localStorage.getItem("varnelStats")')), migrated)
+    } finally {
+      await second.quit()
+    }
+  })
+})
