@@ -42,7 +42,10 @@ function freePort() {
 }
 
 function stop(child) {
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM')
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve()
+  const exited = new Promise((done) => child.once('exit', done))
+  child.kill('SIGTERM')
+  return withTimeout(exited, 10_000, 'stopping a helper process')
 }
 
 // The fakes of every remote service, behind a CONNECT proxy. `routes` override
@@ -75,10 +78,19 @@ export async function startFakes(routes = []) {
   return {
     env,
     requests,
-    stop() {
-      stop(child)
+    async stop() {
+      await stop(child)
       rmSync(dir, { recursive: true, force: true })
     },
+  }
+}
+
+function removed(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true })
+    return true
+  } catch {
+    return false
   }
 }
 
@@ -96,7 +108,8 @@ export function makeHome() {
       XDG_CONFIG_HOME: join(dir, 'config'),
       XDG_RUNTIME_DIR: join(dir, 'runtime'),
     },
-    remove: () => rmSync(dir, { recursive: true, force: true }),
+    // The web process of a closed window may still be writing its caches.
+    remove: () => until(() => removed(dir), `removing ${dir}`, 15_000),
   }
 }
 
@@ -141,7 +154,7 @@ export async function launch({ home, fakes }) {
       'creating the WebDriver session',
     )
   } catch (error) {
-    stop(driverProcess)
+    await stop(driverProcess)
     throw error
   }
   return {
@@ -150,7 +163,7 @@ export async function launch({ home, fakes }) {
       try {
         await withTimeout(driver.quit(), 15_000, 'ending the session')
       } finally {
-        stop(driverProcess)
+        await stop(driverProcess)
       }
     },
   }

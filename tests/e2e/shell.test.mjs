@@ -26,8 +26,8 @@ describe('the application window', () => {
   })
   after(async () => {
     await app?.quit()
-    fakes?.stop()
-    home?.remove()
+    await fakes?.stop()
+    await home?.remove()
   })
 
   it('opens a window titled "Varnel" showing the page through the custom protocol', async () => {
@@ -59,12 +59,14 @@ describe('the application window', () => {
     assert.deepEqual(unknown, { ok: false, error: 'shell API set_title is not available' })
   })
 
-  it('keeps the page: no navigation away, no file outside the page folders', async () => {
+  it('keeps the page: no navigation away, no file outside its folders, no foreign link', async () => {
     await app.driver.executeScript('window.location.href = "https://www.varnel.example/"')
     await new Promise((wait) => setTimeout(wait, 500))
     assert.match(await app.driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
     const token = await callCommand(app.driver, { cmd: 'shell:fs_read_text_file', base: 'appData', path: 'auth_token.dat' })
     assert.equal(token.ok, false)
+    const link = await callCommand(app.driver, { cmd: 'shell:open_url', url: 'http://www.varnel.example/' })
+    assert.deepEqual(link, { ok: false, error: 'opening this link is not allowed: http://www.varnel.example/' })
   })
 
   it('starts on empty storage with defaults, a Ranges folder and the solver screen', async () => {
@@ -96,9 +98,9 @@ describe('a restart', () => {
     fakes = await startFakes()
     home = makeHome()
   })
-  after(() => {
-    fakes?.stop()
-    home?.remove()
+  after(async () => {
+    await fakes?.stop()
+    await home?.remove()
   })
 
   it('keeps browser storage, and migrates old statistics once', async () => {
