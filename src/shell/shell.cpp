@@ -92,11 +92,10 @@ Shell::Shell(const Dispatcher& dispatcher, ShellOptions options)
 }
 
 quillet::Result<Shell*> Shell::create(const Dispatcher& dispatcher, ShellOptions options) {
-    auto* shell = new Shell(dispatcher, options);  // lives as long as the process
-    if (auto built = shell->build(); !built) {
-        delete shell;
-        return quillet::fail(built.error());
-    }
+    // Lives as long as the process; callbacks registered before a failure keep
+    // pointing at it, so even a shell that failed to build is never freed.
+    auto* shell = new Shell(dispatcher, options);
+    if (auto built = shell->build(); !built) return quillet::fail(built.error());
     return shell;
 }
 

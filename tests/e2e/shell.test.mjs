@@ -59,6 +59,19 @@ describe('the application window', () => {
     assert.deepEqual(unknown, { ok: false, error: 'shell API set_title is not available' })
   })
 
+  it('delivers events from the native side to the page', async () => {
+    const delivered = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const deliver = window.__varnelEvent;
+      window.__varnelEvent = (event, payload) => {
+        deliver(event, payload);
+        if (event === 'e2e-event') done(payload);
+      };
+      window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
+        cmd: 'shell:emit', event: 'e2e-event', payload: { token: 'ü-1' }, callback: 1, error: 2 }));`)
+    assert.deepEqual(delivered, { token: 'ü-1' })
+  })
+
   it('keeps the page: no navigation away, no file outside its folders, no foreign link', async () => {
     await app.driver.executeScript('window.location.href = "https://www.varnel.example/"')
     await new Promise((wait) => setTimeout(wait, 500))
