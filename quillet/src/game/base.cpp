@@ -219,24 +219,6 @@ Result<void> PostFlopGame::reset_bunching_effect() {
     return return_to_root();
 }
 
-Result<void> PostFlopGame::return_to_root() {
-    if (!is_set_up()) return fail(kGameNotInitialized);
-    action_history.clear();
-    node_history.clear();
-    weights_cached = false;
-    turn_swapped_suits.reset();
-    turn_swap.reset();
-    river_swap.reset();
-    current_turn = card_config.turn;
-    current_river = card_config.river;
-    bet_totals = {0, 0};
-    for (int p = 0; p < 2; ++p) {
-        if (current_weights[p].size() != initial_weights[p].size()) std::abort();
-        current_weights[p] = initial_weights[p];
-    }
-    return {};
-}
-
 namespace {
 
 // a + b as 32-bit integers that wrap, as the tournament inputs are summed.

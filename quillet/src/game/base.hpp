@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -194,8 +195,6 @@ struct PostFlopGame {
     Result<void> init_node_arena();
     // Turns the bunching effect off and returns to the root.
     Result<void> reset_bunching_effect();
-    // Back to the root with the initial weights.
-    Result<void> return_to_root();
 
     // ---- Storage. Blocking.
 
@@ -224,6 +223,40 @@ struct PostFlopGame {
     const std::byte* storage3_ptr(const GameTreeNode& node) const {
         return storage3.data() + node.storage3_offset;
     }
+
+    // ---- Interpreter (game/interpreter.hpp describes the cursor, the two
+    // suit arrangements and what each query needs). Blocking and cheap; the
+    // caller holds the game exclusively. Per-hand answers are in the real
+    // arrangement, in the order of the player's private_hands.
+
+    // Back to the root with the initial weights, less the hands that the
+    // dealt cards exclude. Needs state 2.
+    Result<void> return_to_root();
+    // return_to_root, then play_action with each index; on a failure the
+    // cursor stays where the indices before it led.
+    Result<void> apply_history(std::span<const std::uint64_t> history);
+    // Takes an action (its position among current_actions) or deals a card
+    // (its byte; all ones deals the lowest dealable card). Needs state 3. A
+    // failure changes nothing.
+    Result<void> play_action(std::uint64_t index);
+
+    // The node at the cursor; valid from state 2.
+    const GameTreeNode& current_node() const;
+    // Terminal, or both players all in: no actions and no cards.
+    bool is_closed(const GameTreeNode& node) const;
+    // The actions of the current node (canonical cards at a chance node);
+    // none at a closed node. Needs state 2.
+    Result<std::vector<Action>> current_actions() const;
+    // The cards that can come at the current node when it is an open chance
+    // node, else 0. Needs state 2.
+    Result<CardSet> dealable_cards() const;
+    // The average strategy of the player to act, actions x hands. Needs
+    // state 3; a uniform strategy where nothing has been accumulated.
+    Result<std::vector<float>> current_strategy() const;
+
+    // Computes both players' normalised weights at the cursor unless they are
+    // cached. Needs state 2.
+    Result<void> refresh_weight_cache();
 
   private:
     void compute_misc_memory();
