@@ -1,6 +1,6 @@
 #pragma once
-// Games for the interpreter's tests: allocated spots and ranges of single
-// hands, and moves that fail the test when refused.
+// Games for the interpreter's tests: allocated, solved and finalised spots,
+// ranges of single hands, and moves that fail the test when refused.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "finalize.hpp"
 #include "game/base.hpp"
 #include "game_fixture.hpp"
 #include "solver.hpp"
@@ -45,6 +46,17 @@ inline std::unique_ptr<PostFlopGame> game_of(const CardConfig& cards,
 inline void allocate(PostFlopGame& game, bool compress = false) {
     auto allocated = game.allocate_memory(compress);
     ASSERT_TRUE(allocated.ok()) << allocated.error();
+}
+
+// Solves `iterations` iterations from a set-up game and finalises it.
+inline void solve_and_finalize(PostFlopGame& game, int iterations, bool compress = false) {
+    allocate(game, compress);
+    for (int t = 0; t < iterations; ++t) {
+        auto step = solve_iteration(game, static_cast<std::uint32_t>(t));
+        ASSERT_TRUE(step.ok()) << step.error();
+    }
+    auto finalized = finalize(game);
+    ASSERT_TRUE(finalized.ok()) << finalized.error();
 }
 
 inline void play(PostFlopGame& game, std::uint64_t index) {

@@ -1,0 +1,40 @@
+#include "finalize.hpp"
+
+#include <cstdlib>
+#include <vector>
+
+#include "alloc.hpp"
+#include "counterfactual_values.hpp"
+#include "game/evaluation.hpp"
+#include "solver.hpp"
+
+namespace quillet {
+
+Result<void> finalize(PostFlopGame& game) {
+    // 1.
+    if (game.state == GameState::Solved) return fail(kGameAlreadySolved);
+    if (game.state != GameState::Allocated || game.storage_street != Street::River) {
+        return fail(kGameNotReady);
+    }
+    // 2.
+    for (int player = 0; player < 2; ++player) {
+        std::vector<float> result(game.private_hands[player].size());
+        counterfactual_values_recursive(result, game, game.nodes[0], player,
+                                        game.initial_weights[1 - player], true);
+    }
+    // 3-4.
+    clear_evaluation_cache();
+    game.state = GameState::Solved;
+    // 5: the replay reads the action values just stored into value_cache.
+    std::vector<std::uint64_t> history = game.action_history;
+    if (auto replayed = game.apply_history(history); !replayed) std::abort();
+    return {};
+}
+
+Result<void> finalize_game_in_pool(PostFlopGame& game, WorkerPool& pool) {
+    if (auto finalized = pool.run([&] { return finalize(game); }); !finalized) return finalized;
+    pool.broadcast(release_thread_stack_allocator);
+    return {};
+}
+
+}  // namespace quillet
