@@ -255,8 +255,16 @@ struct PostFlopGame {
     Result<std::vector<float>> current_strategy() const;
 
     // Computes both players' normalised weights at the cursor unless they are
-    // cached. Needs state 2.
+    // cached; equity and values need it. Needs state 2.
     Result<void> refresh_weight_cache();
+    // Each hand's equity against the opponent's current range (game/hand_values.hpp).
+    // Needs state 2 and the weight cache.
+    Result<std::vector<float>> hand_equity(int player) const;
+    // Each hand's expected value in chips, per action (actions x hands) at the
+    // player's own open node, else one per hand. Needs state 4 and the cache.
+    Result<std::vector<float>> action_expected_values(int player) const;
+    // Each hand's expected value in chips. Needs state 4 and the cache.
+    Result<std::vector<float>> hand_expected_values(int player) const;
 
   private:
     void compute_misc_memory();
