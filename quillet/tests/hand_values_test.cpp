@@ -302,6 +302,20 @@ TEST_P(ExpectedValues, ShareThePotEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Storage, ExpectedValues, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Compressed" : "Full"; });
 
+TEST(ExpectedValues, ShareThePotWhereOopHasASingleAction) {
+    // Without flop bets OOP can only check at the root, and IP's values there
+    // come from the walk's pass through OOP's single action.
+    Spot spot{.board = "Qh7h2c", .oop = "AA,KK,AK,76s", .ip = "QQ,JJ,AQs,KJs"};
+    ActionTreeConfig config = tree_config_of(spot);
+    config.flop_bet_sizes = {};
+    auto game = game_of(card_config_of(spot), config);
+    solve_and_finalize(*game, 6);
+    ASSERT_EQ(game->current_node().num_actions, 1);
+    expect_values_share_the_pot(*game, 2e-3, "root");
+    play(*game, 0);
+    expect_values_share_the_pot(*game, 2e-3, "IP after OOP's only action");
+}
+
 TEST(ExpectedValuesAtAFold, FolderKeepsNothingAndTheOtherTakesThePot) {
     auto game = set_up_game(Spot{.board = "Qh7h2c", .oop = "AA,KK,AK,76s", .ip = "QQ,JJ,AQs,KJs"});
     solve_and_finalize(*game, 4);
