@@ -12,6 +12,7 @@
 
 #include "action_tree.hpp"
 #include "auth_manager.hpp"
+#include "bunching.hpp"
 #include "game/base.hpp"
 #include "managed.hpp"
 #include "range.hpp"
@@ -22,10 +23,8 @@
 namespace varnel {
 
 using quillet::ActionTree;
+using quillet::BunchingData;
 using quillet::PostFlopGame;
-
-// Stand-in until the engine's bunching tables land.
-struct BunchingData {};
 
 inline constexpr LockRank kRangeRank{LockChain::kSolver, 0, "rangeState"};
 inline constexpr LockRank kTreeRank{LockChain::kAlone, 0, "treeState"};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bunching_commands.hpp"
 #include "command.hpp"
 #include "range.hpp"
 #include "solver_pool.hpp"
@@ -105,10 +106,10 @@ CommandTable command_table() {
 
         // Bunching effect.
         command<Result<MaybeText>(Ranges, Bunching, Bytes)>(
-            "bunching_init", kNow, {"rangeState", "bunchingState", "board"}),
-        command<Result<void>(Bunching)>("bunching_clear", kNow, {"bunchingState"}),
+            "bunching_init", kNow, {"rangeState", "bunchingState", "board"}, bunching_init),
+        command<void(Bunching)>("bunching_clear", kNow, {"bunchingState"}, bunching_clear),
         command<Result<Bytes>(Bunching, Pool)>("bunching_progress", kTask,
-                                               {"bunchingState", "poolState"}),
+                                               {"bunchingState", "poolState"}, bunching_progress),
 
         // Game (solver).
         command<Result<MaybeText>(Ranges, Game, GameInitArgs)>(

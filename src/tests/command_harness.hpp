@@ -40,6 +40,9 @@ class CommandHarness {
         return answer.value;
     }
 
+    // The states themselves, for what no command shows.
+    AppState& states() { return states_; }
+
   private:
     AppState states_;
     TaskRuntime tasks_;
