@@ -2,7 +2,9 @@
 // one showdown (unraked and raked) and one fold evaluation, against the floor
 // they are measured by, a single linear pass over the two strength-sorted
 // lists with the per-card sums. Items are hands of both players, so
-// items_per_second gives the cost per hand.
+// items_per_second gives the cost per hand. The sparse showdown gives 65% of
+// the opponent's hands reach 0, the share measured at the showdowns of the
+// turn study spot (regret matching leaves most hands out of most lines).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@ struct RiverSpot {
     std::array<PrivateHands, 2> hands;
     HandTables tables;
     std::vector<float> opp_reach;
+    std::vector<float> sparse_reach;
     std::vector<float> result;
     int board_index;
 
@@ -40,6 +43,9 @@ struct RiverSpot {
         std::uniform_real_distribution<float> weight(0.0f, 1.0f);
         opp_reach.resize(hands[1].size());
         for (float& r : opp_reach) r = weight(rng);
+        std::bernoulli_distribution zero(0.65);
+        sparse_reach = opp_reach;
+        for (float& r : sparse_reach) r = zero(rng) ? 0.0f : r;
         result.resize(hands[0].size());
     }
 
@@ -97,6 +103,20 @@ void BM_ShowdownPayoffs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * s.both_hands());
 }
 BENCHMARK(BM_ShowdownPayoffs);
+
+void BM_ShowdownPayoffsSparse(benchmark::State& state) {
+    const RiverSpot& s = spot();
+    std::vector<float> result(s.result.size());
+    PayoffHands hands = s.payoff_hands();
+    hands.opp_reach = s.sparse_reach;
+    for (auto _ : state) {
+        showdown_payoffs(result, hands, s.order(0), s.order(1), 0.01, -0.01);
+        benchmark::DoNotOptimize(result.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * s.both_hands());
+}
+BENCHMARK(BM_ShowdownPayoffsSparse);
 
 void BM_RakedShowdownPayoffs(benchmark::State& state) {
     const RiverSpot& s = spot();

@@ -177,10 +177,51 @@ void fold_payoffs(std::span<float> result, const PayoffHands& hands,
     }
 }
 
+namespace {
+
+// One opponent hand of a showdown list, with what the sweeps read of it.
+struct LiveOpponent {
+    std::uint16_t strength;
+    Card first;
+    Card second;
+    float reach;
+};
+
+// The opponent's real entries whose reach is not 0, in list order, between
+// the sentinels (0) and (65,535); returns the number of entries written. Deep
+// in the tree most of the opponent's hands have reach exactly 0 (regret
+// matching gives unprofitable actions none), and leaving them out changes no
+// sum: adding +0 to a sum of non-negative terms leaves it as it is.
+std::size_t live_opponents(LiveOpponent* out, const PayoffHands& hands,
+                           std::span<const StrengthRecord> opp_order) {
+    out[0] = {0, 0, 0, 0.0f};
+    std::size_t n = 1;
+    for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
+        StrengthRecord entry = opp_order[k];
+        const HoleCards& cards = hands.opp_cards[entry.position];
+        float reach = hands.opp_reach[entry.position];
+        out[n] = {entry.strength, cards.first, cards.second, reach};
+        n += reach != 0.0f ? 1 : 0;  // written always, kept when live: no branch
+    }
+    out[n++] = {65535, 0, 0, 0.0f};
+    return n;
+}
+
+void add_live(double& total, double* sums, const LiveOpponent& o) {
+    double reach = o.reach;
+    total += reach;
+    sums[o.first] += reach;
+    sums[o.second] += reach;
+}
+
+}  // namespace
+
 void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
                       std::span<const StrengthRecord> order,
                       std::span<const StrengthRecord> opp_order, double win, double lose) {
     if (order.size() < 2 || opp_order.size() < 2) return;
+    LiveOpponent live[kNumCardPairs + 2];
+    std::size_t live_count = live_opponents(live, hands, opp_order);
     std::size_t last = order.size() - 2;  // the last real entry
     double sums[kNumCards] = {};
     double total = 0.0;
@@ -190,11 +231,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     std::size_t k = 1;
     for (std::size_t i = 1; i <= last; ++i) {
         StrengthRecord entry = order[i];
-        while (opp_order[k].strength < entry.strength) {
-            std::uint16_t j = opp_order[k].position;
-            add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
-            ++k;
-        }
+        while (live[k].strength < entry.strength) add_live(total, sums, live[k++]);
         const HoleCards& cards = hands.cards[entry.position];
         result[entry.position] = static_cast<float>(win * unblocked(total, sums, cards));
     }
@@ -203,14 +240,10 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     // sentinel (0) stops the cursor.
     std::fill(std::begin(sums), std::end(sums), 0.0);
     total = 0.0;
-    k = opp_order.size() - 2;
+    k = live_count - 2;
     for (std::size_t i = last; i >= 1; --i) {
         StrengthRecord entry = order[i];
-        while (opp_order[k].strength > entry.strength) {
-            std::uint16_t j = opp_order[k].position;
-            add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
-            --k;
-        }
+        while (live[k].strength > entry.strength) add_live(total, sums, live[k--]);
         const HoleCards& cards = hands.cards[entry.position];
         result[entry.position] += static_cast<float>(lose * unblocked(total, sums, cards));
     }
@@ -220,14 +253,13 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
                             std::span<const StrengthRecord> order,
                             std::span<const StrengthRecord> opp_order, double win, double lose,
                             double tie) {
-    // 1. The opponent's whole reach.
+    // 1. The opponent's whole reach; nothing to do without any.
     if (order.size() < 2 || opp_order.size() <= 2) return;
+    LiveOpponent live[kNumCardPairs + 2];
+    std::size_t live_count = live_opponents(live, hands, opp_order);
     double all_sums[kNumCards] = {};
     double all = 0.0;
-    for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
-        std::uint16_t j = opp_order[k].position;
-        add_reach(all, all_sums, hands.opp_cards[j], hands.opp_reach[j]);
-    }
+    for (std::size_t k = 1; k + 1 < live_count; ++k) add_live(all, all_sums, live[k]);
     if (all == 0.0) return;
 
     // 2. One ascending sweep; `below` holds the opponent hands weaker than the
@@ -243,16 +275,8 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
         StrengthRecord entry = order[i];
         if (entry.strength > current) {
             current = entry.strength;
-            while (opp_order[kb].strength < current) {
-                std::uint16_t j = opp_order[kb].position;
-                add_reach(below, below_sums, hands.opp_cards[j], hands.opp_reach[j]);
-                ++kb;
-            }
-            while (opp_order[ku].strength <= current) {
-                std::uint16_t j = opp_order[ku].position;
-                add_reach(up_to, up_to_sums, hands.opp_cards[j], hands.opp_reach[j]);
-                ++ku;
-            }
+            while (live[kb].strength < current) add_live(below, below_sums, live[kb++]);
+            while (live[ku].strength <= current) add_live(up_to, up_to_sums, live[ku++]);
         }
         // 3. The same two cards are in `up_to` and `all` only, subtracted twice
         // there: the tie count gives the hand back once.
