@@ -208,10 +208,7 @@ std::size_t live_opponents(LiveOpponent* out, const PayoffHands& hands,
 }
 
 void add_live(double& total, double* sums, const LiveOpponent& o) {
-    double reach = o.reach;
-    total += reach;
-    sums[o.first] += reach;
-    sums[o.second] += reach;
+    add_reach(total, sums, {o.first, o.second}, o.reach);
 }
 
 }  // namespace
