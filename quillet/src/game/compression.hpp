@@ -43,10 +43,12 @@ inline std::uint16_t saturating_u16(float v) {
 inline std::int16_t rounded_saturating_i16(float v) {
     float clamped = v >= 32767.0f ? 32767.0f : (v > -32768.0f ? v : -32768.0f);
     clamped = v == v ? clamped : 0.0f;
-    // Adding the half in f64 is exact for |v| < 2^15, so truncating the sum
-    // rounds halves away from zero and nothing else.
-    double shifted = static_cast<double>(clamped) + (clamped < 0.0f ? -0.5 : 0.5);
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(shifted));
+    auto whole = static_cast<std::int32_t>(clamped);  // toward zero
+    // Exact: |clamped| < 2^15, so the fraction is representable.
+    float fraction = clamped - static_cast<float>(whole);
+    whole += fraction >= 0.5f ? 1 : 0;
+    whole -= fraction <= -0.5f ? 1 : 0;
+    return static_cast<std::int16_t>(whole);
 }
 
 }  // namespace quillet
