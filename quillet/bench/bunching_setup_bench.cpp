@@ -1,0 +1,65 @@
+// apply_bunching on study spots with one folded player (the number of folded
+// players changes only the tables, not this work): a full-range turn game and
+// a flop game with medium ranges, 8 threads. The counter is the bytes the
+// lists keep (memory_usage_bunching). A full-range flop game needs about
+// 12 GB and is left out.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "action_tree.hpp"
+#include "bunching.hpp"
+#include "card.hpp"
+#include "game/base.hpp"
+#include "game/bunching_setup.hpp"
+#include "worker_pool.hpp"
+
+namespace quillet {
+namespace {
+
+ActionTree study_tree(Street street) {
+    ActionTreeConfig config;
+    config.initial_state = street;
+    config.starting_pot = 60;
+    config.effective_stack = 970;
+    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%");
+    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
+    return *ActionTree::create(config);
+}
+
+CardConfig study_cards(bool turn, const char* range) {
+    CardConfig cards;
+    for (Range& r : cards.range) r = *Range::from_text(range);
+    cards.flop = {*card_from_string("Qs"), *card_from_string("Jh"), *card_from_string("2h")};
+    if (turn) cards.turn = *card_from_string("8d");
+    return cards;
+}
+
+void BM_ApplyBunching(benchmark::State& state) {
+    const bool turn = state.range(0) == 4;
+    const char* range = turn ? "22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32"
+                             : "22+,A2s+,K9s+,Q9s+,J9s+,T9s,ATo+,KJo+";
+    PostFlopGame game;
+    (void)game.set_up(study_cards(turn, range), study_tree(turn ? Street::Turn : Street::Flop));
+    std::array<Card, 3> flop = game.card_config.flop;
+    std::sort(flop.begin(), flop.end());
+    auto created = WorkerPool::create(8);
+    auto pool = std::move(*created);
+    BunchingData data({*Range::from_text("22+,A2s+,K9s+,ATo+")}, flop);
+    pool->run([&] {
+        while (!data.complete()) (void)data.advance_progress(data.phase(), data.percent());
+    });
+    for (auto _ : state) {
+        auto result = pool->run([&] { return apply_bunching(game, data); });
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["hands_oop"] = double(game.private_hands[0].size());
+    state.counters["lists_MB"] = double(*memory_usage_bunching(game)) / 1e6;
+}
+BENCHMARK(BM_ApplyBunching)->Arg(4)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillet
+
+BENCHMARK_MAIN();
