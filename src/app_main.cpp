@@ -4,6 +4,7 @@
 
 #include "crash_hook.hpp"
 #include "log.hpp"
+#include "telemetry.hpp"
 
 namespace varnel {
 
@@ -11,6 +12,9 @@ void app_main(const std::function<void()>& build_and_run_app) {
     setup_logging();
     logger(LogTarget::kApp).info("Varnel application starting...");
     install_crash_hook();
+    set_crash_reporter([](const std::string& message, const std::string& location) {
+        send_crash_report(message, location);
+    });
     build_and_run_app();
     std::exit(0);
 }

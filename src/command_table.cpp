@@ -19,9 +19,12 @@
 #include "bunching_commands.hpp"
 #include "command.hpp"
 #include "range.hpp"
+#include "session_counters.hpp"
 #include "solver_pool.hpp"
 #include "system_commands.hpp"
+#include "telemetry.hpp"
 #include "tree.hpp"
+#include "version_checker.hpp"
 
 namespace varnel {
 
@@ -164,14 +167,21 @@ CommandTable command_table() {
              "villainRangeBreakdown", "trainerState", "trainerSetting", "authState"}),
 
         // Telemetry, reports and version.
-        command<Result<void>(Text)>("log_session_data", kNow, {"increment"}),
-        command<Result<void>(Text)>("print_to_console", kNow, {"message"}),
-        command<Result<void>(Text)>("log_event", kTask, {"eventType"}),
-        command<Result<void>(Text, Text)>("log_event_with_metadata", kTask,
-                                          {"eventType", "metadata"}),
-        command<Result<void>()>("test_backend_error", kTask, {}),
-        command<Result<void>(Text, Text)>("log_history", kTask, {"userEmail", "handJson"}),
-        command<Result<Record>()>("check_version_update", kNow, {}),
+        command<Result<void>(Text)>("log_session_data", kNow, {"increment"},
+                                    [](Text increment) { return log_session_data(increment); }),
+        command<Result<void>(Text)>("print_to_console", kNow, {"message"}, print_to_console),
+        command<Result<void>(Text)>("log_event", kTask, {"eventType"},
+                                    [](Text type) { return log_event(type); }),
+        command<Result<void>(Text, Text)>(
+            "log_event_with_metadata", kTask, {"eventType", "metadata"},
+            [](Text type, Text metadata) { return log_event_with_metadata(type, metadata); }),
+        command<Result<void>()>("test_backend_error", kTask, {},
+                                [] { return test_backend_error(); }),
+        command<Result<void>(Text, Text)>(
+            "log_history", kTask, {"userEmail", "handJson"},
+            [](Text email, Text hand) { return log_history(email, hand); }),
+        command<Result<Record>()>("check_version_update", kNow, {},
+                                  [] { return check_version_update(); }),
 
         // Account.
         command<Result<void>()>("open_clerk_signin", kNow, {}),

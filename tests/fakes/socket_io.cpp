@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,7 +75,15 @@ void LoopbackListener::accept_loop() {
             return;
         }
         open_fds_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve_(fd); });
+        workers_.emplace_back([this, fd] {
+            // A peer that hangs up must not kill the process when TLS writes to it: with
+            // SIGPIPE blocked on this thread the write fails with EPIPE instead.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            serve_(fd);
+        });
     }
 }
 
