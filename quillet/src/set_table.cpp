@@ -35,6 +35,20 @@ void product_rec(int p, int q, const double* f, const double* g, int u, double* 
         for (std::uint64_t i = lo; i < hi; ++i) out[i] += f[i] * b;
         return;
     }
+    if (p == 1 && q == 1) {
+        // Pairs {a < b}: the deepest level of every recursion, done without
+        // calls, since its blocks are as short as b.
+        for (int b = 1; b < u; ++b) {
+            const std::uint64_t base = binomial(b, 2);
+            if (base >= hi) break;
+            const std::uint64_t from = lo > base ? lo - base : 0;
+            const std::uint64_t to = std::min<std::uint64_t>(hi - base, b);
+            for (std::uint64_t a = from; a < to; ++a) {
+                out[base + a] += f[b] * g[a] + f[a] * g[b];
+            }
+        }
+        return;
+    }
     const int k = p + q;
     for (int m = k - 1; m < u; ++m) {
         const std::uint64_t base = binomial(m, k);
