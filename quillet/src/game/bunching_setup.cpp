@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <span>
 #include <string>
@@ -433,6 +435,12 @@ Result<void> Builder::build() {
 
 Result<void> apply_bunching(PostFlopGame& game, const BunchingData& data,
                             std::uint64_t available_memory) {
+    std::array<Card, 3> flop = game.card_config.flop;
+    std::sort(flop.begin(), flop.end());
+    if (!data.complete() || (game.is_set_up() && flop != data.flop())) {
+        std::fprintf(stderr, "assertion failed: complete bunching data for the game's flop\n");
+        std::abort();
+    }
     if (auto reset = game.reset_bunching_effect(); !reset.ok()) return reset;
     const std::uint64_t needed = *memory_usage_bunching(game);
     if (needed > available_memory) {
