@@ -90,6 +90,36 @@ TEST(Finalize, WalkWithoutStoringGivesWhatFinalisationStores) {
     EXPECT_EQ(bytes_of(game->storage1), before[0]) << "the accumulated strategy stays";
 }
 
+TEST(Finalize, ChanceNodesKeepTheValuesOfThePlayerWhoDidNotCloseTheStreet) {
+    auto game = set_up_game(small_spot());
+    solve_and_finalize(*game, 6);
+    struct Case {
+        std::vector<Action> line;
+        int closer;  // the chance node's player bits
+        const char* why;
+    };
+    const Case cases[] = {
+        {{Action::check(), Action::bet(50), Action::call()}, 0, "OOP calls: IP's values"},
+        {{Action::check(), Action::check()}, 1, "IP checks behind: OOP's values"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(game->return_to_root().ok());
+        for (Action action : c.line) play(*game, index_of(*game, action));
+        const GameTreeNode& node = game->current_node();
+        ASSERT_TRUE(node.is_chance());
+        ASSERT_EQ(node.acting_player(), c.closer) << c.why;
+        // The walk of the other player from this node, against the closer's
+        // weights along the line (its reach there).
+        const int player = 1 - c.closer;
+        std::vector<float> walked(game->private_hands[player].size());
+        counterfactual_values_recursive(walked, *game, game->nodes[game->node_history.back()],
+                                        player, game->current_weights[c.closer], false);
+        std::vector<float> stored(walked.size());
+        std::memcpy(stored.data(), game->storage1_ptr(node), stored.size() * sizeof(float));
+        EXPECT_EQ(stored, walked) << c.why;
+    }
+}
+
 TEST(Finalize, InAPoolStoresTheSameAndReleasesEveryWorker) {
     auto sequential = set_up_game(small_spot());
     solve_and_finalize(*sequential, 4);

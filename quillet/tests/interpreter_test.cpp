@@ -104,6 +104,27 @@ TEST(Interpreter, RefusedMovesChangeNothing) {
     }
 }
 
+TEST(Interpreter, StorageStreetLimitsTheDeals) {
+    auto game = set_up_game(Spot{.board = "Qh7h2h"});
+    allocate(*game);
+    auto to_turn_deal = [&] {
+        ASSERT_TRUE(game->return_to_root().ok());
+        play(*game, index_of(*game, Action::check()));
+        play(*game, index_of(*game, Action::check()));
+    };
+    game->storage_street = Street::Flop;
+    to_turn_deal();
+    EXPECT_EQ(game->play_action(card_of("Kc")).error(), "Storage mode is not compatible");
+    game->storage_street = Street::Turn;
+    play(*game, card_of("Kc"));
+    play(*game, index_of(*game, Action::check()));
+    play(*game, index_of(*game, Action::check()));
+    EXPECT_EQ(game->play_action(card_of("3c")).error(), "Storage mode is not compatible")
+        << "the turn only";
+    game->storage_street = Street::River;
+    play(*game, card_of("3c"));
+}
+
 TEST(Interpreter, ClosedNodesOfferNothing) {
     auto game = set_up_game(Spot{.board = "Qh7h2h", .bet = "50%,a"});
     allocate(*game);
