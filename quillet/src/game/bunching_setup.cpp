@@ -181,7 +181,8 @@ class Builder {
   private:
     std::vector<std::uint64_t> lay_out(int p, CardSet board);
     void build_strengths();
-    void fill_level(int p, const std::vector<std::uint64_t>& offsets, CardSet board, int k);
+    void fill_level(int p, const std::vector<std::uint64_t>& offsets, CardSet board, int k,
+                    std::size_t begin, std::size_t end);
     Result<void> check_combo_total(std::uint64_t end);
     void fill_turn_equity(Card t);
     void fill_flop_equity(int p, std::size_t h);
@@ -237,11 +238,13 @@ void Builder::build_strengths() {
     }
 }
 
-// p's weight lists on a board of the k - 4 cards `board` (k = 4, 5, 6).
-void Builder::fill_level(int p, const std::vector<std::uint64_t>& offsets, CardSet board, int k) {
+// p's weight lists on a board of the k - 4 cards `board` (k = 4, 5, 6), for
+// the hands [begin, end).
+void Builder::fill_level(int p, const std::vector<std::uint64_t>& offsets, CardSet board, int k,
+                         std::size_t begin, std::size_t end) {
     std::span<const float> table = data_.avoiding_weights(k);
     const std::uint64_t board_set = data_.index_mask(board);
-    for (std::size_t h = 0; h < offsets.size(); ++h) {
+    for (std::size_t h = begin; h < end; ++h) {
         if (offsets[h] == 0) continue;
         const HandCards& hand = hands_[p][h];
         const std::uint64_t set =
@@ -251,8 +254,8 @@ void Builder::fill_level(int p, const std::vector<std::uint64_t>& offsets, CardS
     }
 }
 
-// Step 4: the sum of the values laid out so far, the first level's lists of
-// OOP, normalises the payoffs; 0 means no pair of hands has a deal.
+// The sum of the values before `end`, the first level's lists of OOP,
+// normalises the payoffs; 0 means that no pair of hands has a deal.
 Result<void> Builder::check_combo_total(std::uint64_t end) {
     double total = 0.0;
     for (std::uint64_t i = 0; i < end; ++i) total += values_[i];
@@ -384,20 +387,25 @@ Result<void> Builder::build() {
     // Weights, level by level; the first level's OOP lists decide whether any
     // pair of hands has a deal.
     if (flop_game) {
-        parallel_for_each(0, 2, [&](std::size_t p) { fill_level(p, flop_[p], 0, 4); });
+        // One board only: the hands share the work.
+        parallel_for_each(0, count_[0] + count_[1], [&](std::size_t i) {
+            const int p = i < count_[0] ? 0 : 1;
+            const std::size_t h = p == 0 ? i : i - count_[0];
+            fill_level(p, flop_[p], 0, 4, h, h + 1);
+        });
     }
     if (!river_fixed) {
         parallel_for_each(0, 2 * turns_.size(), [&](std::size_t i) {
             const int p = static_cast<int>(i % 2);
             const Card t = turns_[i / 2];
-            fill_level(p, turn_[p][t], card_mask(t), 5);
+            fill_level(p, turn_[p][t], card_mask(t), 5, 0, count_[p]);
         });
     }
     parallel_for_each(0, 2 * boards_.size(), [&](std::size_t i) {
         const int p = static_cast<int>(i % 2);
         const int pair = boards_[i / 2];
         auto [a, b] = card_pair_from_index(pair);
-        fill_level(p, river_[p][pair], card_mask(a) | card_mask(b), 6);
+        fill_level(p, river_[p][pair], card_mask(a) | card_mask(b), 6, 0, count_[p]);
     });
     if (auto total = check_combo_total(first_level_end); !total.ok()) return total;
 
