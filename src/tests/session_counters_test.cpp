@@ -245,6 +245,31 @@ TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
         << result.error();
 }
 
+TEST_F(SessionCountersTest, AFailedRewriteKeepsTheOldCounts) {
+    const std::string before = R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})";
+    write(session_file(), before);
+    // The temporary file cannot be made: the rewrite fails before the old file is touched.
+    std::filesystem::create_directories(session_file().string() + ".tmp");
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "couldn't create " + session_file().string() + ": Is a directory");
+    EXPECT_EQ(read(session_file()), before);
+}
+
+TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {
+    std::filesystem::create_directories(session_file());
+    auto [session, printed] = count("SolverPlays");
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(session.error(), "Is a directory");
+
+    std::filesystem::remove_all(session_file());
+    write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+    std::filesystem::create_directories(config_.data_dir / "Varnel/error.txt");
+    auto [upload, printed2] = count("SolverPlays");
+    ASSERT_FALSE(upload.ok());
+    EXPECT_EQ(upload.error(), "Should have been able to read the file");
+}
+
 TEST(PrintToConsoleTest, WritesTheMessageAndALineBreak) {
     for (const std::string message : {"", "page says hi", "two\nlines"}) {
         CaptureStdout();

@@ -14,8 +14,8 @@
 // Export the first three to the program under test (for instance with
 // `env $(head -n 3 out.txt) build/release/src/shell/varnel`). Its requests to the endpoints
 // then reach the fakes, and any other host is refused by the proxy.
-// Each request that arrives is printed as one JSON line
-//     {"host":..,"method":..,"target":..,"headers":{..},"body":..}
+// Each request that arrives is printed as one JSON object on a line, with the keys "host",
+// "method", "target" (raw, as sent), "headers" (an object) and "body".
 // Replies: the version endpoint answers a version record saying the build is up to date; each
 // --route answers requests for HOST whose target starts with PATH_PREFIX with STATUS and the
 // bytes of BODY_FILE (later routes win); everything else answers 200 with an empty body.
