@@ -127,11 +127,13 @@ TEST(Walk, IsomorphicRiverCardAddsItsRepresentativeRowSwapped) {
 // the value combinations (1.5 of 4 air combinations: 0.375), and IP calls half
 // the time, which leaves OOP's air indifferent.
 
-std::unique_ptr<PostFlopGame> polarised_river_game(bool icm = false) {
+std::unique_ptr<PostFlopGame> polarised_river_game(bool icm = false, double rake_rate = 0.0) {
     ActionTreeConfig config;
     config.initial_state = Street::River;
     config.starting_pot = 100;
     config.effective_stack = 1000;
+    config.rake_rate = rake_rate;
+    config.rake_cap = 10.0;
     auto oop = parse_bet_raise_sizes("100%", "");
     auto ip = parse_bet_raise_sizes("", "");
     EXPECT_TRUE(oop.ok() && ip.ok());
@@ -337,6 +339,27 @@ TEST(Exploitability, IcmGamesMeasureEachBestResponseAgainstItsCurrentValue) {
     EXPECT_GE(exploit, -1e-4f);
     EXPECT_EQ(printed.rfind("payout: 100, effective_stack: 150, exploit: 0.00", 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+}
+
+TEST(Exploitability, RakedGamesMeasureEachBestResponseAgainstItsCurrentValue) {
+    // The rake leaves the pot, so the two best responses sum to less than 0
+    // and their plain mean stays near minus half the expected rake.
+    auto pool = make_pool(2);
+    auto game = polarised_river_game(false, 0.05);
+    ASSERT_TRUE(game->allocate_memory(false).ok());
+    run_iterations(*pool, *game, 0, 2000);
+    float exploit = exploitability_in(*pool, *game);
+    auto best = best_response_values(*game);
+    ASSERT_TRUE(best.ok());
+    float mean = ((*best)[0] + (*best)[1]) * 0.5f;
+    EXPECT_LT(mean, -1.0f);
+    EXPECT_LT(std::abs(exploit), 0.001f * 100) << exploit;
+
+    // A cap of 0 means no rake: the plain mean.
+    game->tree_config.rake_cap = 0.0;
+    auto unraked = best_response_values(*game);
+    ASSERT_TRUE(unraked.ok());
+    EXPECT_EQ(exploitability_in(*pool, *game), ((*unraked)[0] + (*unraked)[1]) * 0.5f);
 }
 
 }  // namespace
