@@ -319,6 +319,19 @@ Result<void> BunchingData::allocate_avoiding_weights(std::uint64_t available_mem
     });
 }
 
+// Members and highest member of the masks over five places; a table, since
+// the target machine may lack a population-count instruction.
+constexpr std::array<std::uint8_t, 32> kSubsetSize = [] {
+    std::array<std::uint8_t, 32> size{};
+    for (int mask = 1; mask < 32; ++mask) size[mask] = size[mask >> 1] + (mask & 1);
+    return size;
+}();
+constexpr std::array<std::uint8_t, 32> kHighestMember = [] {
+    std::array<std::uint8_t, 32> high{};
+    for (int mask = 2; mask < 32; ++mask) high[mask] = high[mask >> 1] + 1;
+    return high;
+}();
+
 // Inclusion and exclusion over the subsets S of each k-set X, |S| <= 2n.
 // The sets X come in runs that share their k - 1 highest cards T and differ
 // in the lowest card x < min(T), which holds the lowest places of the table.
@@ -355,8 +368,9 @@ void BunchingData::avoiding_step(int k, std::uint64_t begin, std::uint64_t end) 
                 signs[num_vectors++] = 1.0;
             }
             for (int mask = 1; mask < (1 << top_size); ++mask) {
-                const int high = std::bit_width(static_cast<unsigned>(mask)) - 1;
-                const int size = std::popcount(static_cast<unsigned>(mask));
+                const int size = kSubsetSize[mask];
+                if (size > dead) continue;  // and so are the masks built on it
+                const int high = kHighestMember[mask];
                 plain[mask] = plain[mask ^ (1 << high)] + binomial(members[high], size);
                 raised[mask] = raised[mask ^ (1 << high)] + binomial(members[high], size + 1);
                 if (size <= dead) {
