@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "crash_hook.hpp"
+#include "http_client.hpp"
 #include "log.hpp"
 #include "telemetry.hpp"
 
@@ -12,6 +13,7 @@ void app_main(const std::function<void()>& build_and_run_app) {
     setup_logging();
     logger(LogTarget::kApp).info("Varnel application starting...");
     install_crash_hook();
+    http::init();
     set_crash_reporter([](const std::string& message, const std::string& location) {
         send_crash_report(message, location);
     });

@@ -16,11 +16,6 @@
 namespace varnel::http {
 namespace {
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -248,6 +243,11 @@ class AsyncLoop {
 
 }  // namespace
 
+void init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 std::string Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
         if (iequals(key, name)) return value;
@@ -271,13 +271,13 @@ std::string Response::text() const {
 }
 
 Result<Response> fetch(const Request& request) {
-    init_curl_once();
+    init();
     Transfer transfer(request);
     return transfer.finish(curl_easy_perform(transfer.handle()));
 }
 
 void fetch_async(Request request, std::function<void(Result<Response>)> done) {
-    init_curl_once();
+    init();
     AsyncLoop::instance().submit(request, std::move(done));
 }
 

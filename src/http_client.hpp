@@ -68,6 +68,10 @@ struct Response {
     std::string text() const;
 };
 
+// Sets libcurl up for the process; start-up calls it before any other thread runs. The first
+// request calls it too, so code that never went through start-up (tests, tools) still works.
+void init();
+
 // Blocking exchange. Fails (with the client's error text) only when no response arrived:
 // bad URL, name resolution, proxy, connection, TLS, time-out before the headers, or an
 // exceeded body limit. Any status is a response.
