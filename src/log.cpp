@@ -42,7 +42,11 @@ struct Loggers {
             loggers[i]->set_level(spdlog::level::info);
             // A crash line must reach the terminal before the abort.
             loggers[i]->flush_on(spdlog::level::err);
+            // Reachable by name too (spdlog::get), and `varnel` serves the
+            // plain spdlog::info(...) calls.
+            spdlog::register_logger(loggers[i]);
         }
+        spdlog::set_default_logger(loggers[0]);
     }
 };
 

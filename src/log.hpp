@@ -14,8 +14,9 @@
 // standard error and ignored. Colour (VARNEL_LOG_STYLE): always, never or auto
 // (colour when standard error is a terminal; the default).
 //
-// The loggers exist from their first use, at Info; `setup_logging` sets them
-// up once, before any other thread logs.
+// The loggers exist from their first use, at Info, and are registered with
+// spdlog under their target names, `varnel` as the default logger;
+// `setup_logging` sets them up once, before any other thread logs.
 
 #include <array>
 #include <optional>

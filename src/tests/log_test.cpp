@@ -46,6 +46,14 @@ TEST(Log, FilterGivesEachTargetItsLevel) {
     }
 }
 
+TEST(Log, EveryTargetIsRegisteredUnderItsName) {
+    for (size_t i = 0; i < kLogTargetNames.size(); ++i) {
+        auto& mine = logger(static_cast<LogTarget>(i));
+        EXPECT_EQ(spdlog::get(std::string(kLogTargetNames[i])).get(), &mine);
+    }
+    EXPECT_EQ(spdlog::default_logger_raw(), &logger(LogTarget::kApp));
+}
+
 // The start-up of app_main, seen from the builder it hands over to: the exit
 // status tells which debug lines would be shown.
 void report_debug_levels() {
