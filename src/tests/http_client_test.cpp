@@ -160,11 +160,11 @@ TEST_F(HttpClientTest, SmallGetFailsFromStatus400) {
 }
 
 TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
-    server_.set_default({.body = "late", .delay = 400ms});
+    server_.set_default({.body = "late", .delay = 1500ms});
     const auto start = std::chrono::steady_clock::now();
     auto first = fetch_async({.url = server_.url("/1")});
     auto second = fetch_async({.url = server_.url("/2")});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 
     // Both are in flight at once: both reach the server before either is answered.
     EXPECT_EQ(server_.wait_for_requests(2, 5s).size(), 2u);

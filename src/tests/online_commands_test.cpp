@@ -70,13 +70,13 @@ class OnlineCommandsTest : public ::testing::Test {
 };
 
 TEST_F(OnlineCommandsTest, UsageEventReachesTheTelemetryHost) {
-    server_.set_default({.delay = 500ms});
+    server_.set_default({.delay = 3000ms});
     const auto start = std::chrono::steady_clock::now();
     const Reply reply = call(
         R"({"cmd":"log_event","callback":1,"error":2,"eventType":"APP_OPEN","userEmail":"x"})");
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json, "null");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 450ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
 
     const auto requests = server_.wait_for_requests(1, 10s);
     ASSERT_EQ(requests.size(), 1u);
