@@ -17,9 +17,14 @@
 #include <vector>
 
 #include "bunching_commands.hpp"
+#include "chance_reports.hpp"
 #include "command.hpp"
+#include "game_queries.hpp"
+#include "game_results.hpp"
+#include "game_setup.hpp"
 #include "range.hpp"
 #include "session_counters.hpp"
+#include "solve_commands.hpp"
 #include "solver_pool.hpp"
 #include "system_commands.hpp"
 #include "telemetry.hpp"
@@ -116,29 +121,34 @@ CommandTable command_table() {
 
         // Game (solver).
         command<Result<MaybeText>(Ranges, Game, GameInitArgs)>(
-            "game_init", kTask, {"rangeState", "gameState", "GameInitArgs"}),
-        command<Result<std::vector<std::vector<uint16_t>>>(Game)>("game_private_cards", kNow,
-                                                                  {"gameState"}),
-        command<Result<U64s>(Game)>("game_memory_usage", kNow, {"gameState"}),
+            "game_init", kTask, {"rangeState", "gameState", "GameInitArgs"}, game_init),
+        command<Result<std::vector<std::vector<uint16_t>>>(Game)>(
+            "game_private_cards", kNow, {"gameState"}, game_private_cards),
+        command<Result<U64s>(Game)>("game_memory_usage", kNow, {"gameState"}, game_memory_usage),
         command<Result<uint64_t>(Game)>("game_memory_usage_bunching", kNow, {"gameState"}),
         command<Result<void>(Game, bool)>("game_allocate_memory", kTask,
-                                          {"gameState", "enableCompression"}),
+                                          {"gameState", "enableCompression"}, game_allocate_memory),
         command<Result<MaybeText>(Bunching, Game)>("game_set_bunching", kTask,
                                                    {"bunchingState", "gameState"}),
         command<Result<void>(Game, Pool, uint32_t)>("game_solve_step", kTask,
-                                                    {"gameState", "poolState", "currentIteration"}),
-        command<Result<float>(Game, Pool)>("game_exploitability", kTask,
-                                           {"gameState", "poolState"}),
-        command<Result<void>(Game, Pool)>("game_finalize", kTask, {"gameState", "poolState"}),
-        command<Result<void>(Game, U64s)>("game_apply_history", kNow, {"gameState", "history"}),
+                                                    {"gameState", "poolState", "currentIteration"},
+                                                    game_solve_step),
+        command<Result<float>(Game, Pool)>("game_exploitability", kTask, {"gameState", "poolState"},
+                                           game_exploitability),
+        command<Result<void>(Game, Pool)>("game_finalize", kTask, {"gameState", "poolState"},
+                                          game_finalize),
+        command<Result<void>(Game, U64s)>("game_apply_history", kNow, {"gameState", "history"},
+                                          game_apply_history),
         command<Result<I32s>(Game, AppendIndices)>("game_total_bet_amount", kNow,
-                                                   {"gameState", "append"}),
+                                                   {"gameState", "append"}, game_total_bet_amount),
         command<Result<Texts>(Game, AppendIndices)>("game_actions_after", kNow,
-                                                    {"gameState", "append"}),
-        command<Result<uint64_t>(Game)>("game_possible_cards", kNow, {"gameState"}),
-        command<Result<Record>(Game)>("game_get_results", kNow, {"gameState"}),
+                                                    {"gameState", "append"}, game_actions_after),
+        command<Result<uint64_t>(Game)>("game_possible_cards", kNow, {"gameState"},
+                                        game_possible_cards),
+        command<Result<Record>(Game)>("game_get_results", kNow, {"gameState"}, game_get_results),
         command<Result<Record>(Game, AppendIndices, uint64_t)>(
-            "game_get_chance_reports", kNow, {"gameState", "append", "numActions"}),
+            "game_get_chance_reports", kNow, {"gameState", "append", "numActions"},
+            game_get_chance_reports),
 
         // Trainer and coach.
         command<Result<void>(Hand, TrainerNode)>("load_test_trainer_hand", kNow,

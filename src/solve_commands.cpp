@@ -1,0 +1,43 @@
+#include "solve_commands.hpp"
+
+#include "allocation_guard.hpp"
+#include "exploitability.hpp"
+#include "finalize.hpp"
+#include "solver.hpp"
+
+namespace varnel {
+
+using quillet::PostFlopGame;
+using quillet::Result;
+
+Result<void> game_allocate_memory(Managed<PostFlopGame>& game, bool enable_compression) {
+    auto locked = game.lock();
+    return guard_allocation([&] { return locked->allocate_memory(enable_compression); });
+}
+
+Result<void> game_solve_step(Managed<PostFlopGame>& game, Managed<SolverPool>& pool,
+                             uint32_t current_iteration) {
+    auto locked_game = game.lock();
+    auto locked_pool = pool.lock();
+    return guard_allocation([&] {
+        return locked_pool->workers().run(
+            [&] { return quillet::solve_iteration(*locked_game, current_iteration); });
+    });
+}
+
+Result<float> game_exploitability(Managed<PostFlopGame>& game, Managed<SolverPool>& pool) {
+    auto locked_game = game.lock();
+    auto locked_pool = pool.lock();
+    return guard_allocation([&] {
+        return locked_pool->workers().run([&] { return quillet::exploitability(*locked_game); });
+    });
+}
+
+Result<void> game_finalize(Managed<PostFlopGame>& game, Managed<SolverPool>& pool) {
+    auto locked_game = game.lock();
+    auto locked_pool = pool.lock();
+    return guard_allocation(
+        [&] { return quillet::finalize_game_in_pool(*locked_game, locked_pool->workers()); });
+}
+
+}  // namespace varnel
