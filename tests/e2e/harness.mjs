@@ -4,7 +4,7 @@
 import { spawn, execFileSync } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { createInterface } from 'node:readline'
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -21,6 +21,13 @@ const fakesProgram = join(buildDir, 'tests/varnel-fakes')
 
 const SESSION_TIMEOUT_MS = 60_000
 const READY_TIMEOUT_MS = 20_000
+
+// The host of a compiled-in endpoint (`kVersionUrl`, ...), as this build has it.
+export function endpointHost(name) {
+  const header = readFileSync(join(buildDir, 'src/endpoints.hpp'), 'utf8')
+  const url = header.match(new RegExp(`${name} = "([^"]*)"`))[1]
+  return new URL(url).hostname
+}
 
 function withTimeout(promise, ms, what) {
   let timer
