@@ -319,90 +319,117 @@ Result<void> BunchingData::allocate_avoiding_weights(std::uint64_t available_mem
     });
 }
 
-// Members and highest member of the masks over five places; a table, since
+// Members and highest member of the masks over four places; a table, since
 // the target machine may lack a population-count instruction.
-constexpr std::array<std::uint8_t, 32> kSubsetSize = [] {
-    std::array<std::uint8_t, 32> size{};
-    for (int mask = 1; mask < 32; ++mask) size[mask] = size[mask >> 1] + (mask & 1);
+constexpr std::array<std::uint8_t, 16> kSubsetSize = [] {
+    std::array<std::uint8_t, 16> size{};
+    for (int mask = 1; mask < 16; ++mask) size[mask] = size[mask >> 1] + (mask & 1);
     return size;
 }();
-constexpr std::array<std::uint8_t, 32> kHighestMember = [] {
-    std::array<std::uint8_t, 32> high{};
-    for (int mask = 2; mask < 32; ++mask) high[mask] = high[mask >> 1] + 1;
+constexpr std::array<std::uint8_t, 16> kHighestMember = [] {
+    std::array<std::uint8_t, 16> high{};
+    for (int mask = 2; mask < 16; ++mask) high[mask] = high[mask >> 1] + 1;
     return high;
 }();
 
 // Inclusion and exclusion over the subsets S of each k-set X, |S| <= 2n.
-// The sets X come in runs that share their k - 1 highest cards T and differ
-// in the lowest card x < min(T), which holds the lowest places of the table.
-// Per run, the subsets of T without x add up to one constant, and each subset
-// S of T with x added reads its sums at x plus an offset fixed by S (x has
-// rank 1 in S ∪ {x}, every card of S one rank more): the run is one constant
-// minus a few contiguous vectors.
+//
+// The sets X come in runs that share their k - 2 highest cards T and differ in
+// their two lowest cards {a < b}, which range over every pair below min(T) and
+// hold the lowest places of the index: a run is one contiguous stretch of the
+// table, with {a, b} at binom(b, 2) + a. Split S into its part S_T in T and
+// its part in {a, b}. With s = |S_T|, and the sums of S_T ∪ {a}, S_T ∪ {b}
+// and S_T ∪ {a, b} read at a, b and binom(b, 2) + a plus offsets fixed by S_T
+// (every card of S_T one or two ranks up):
+//   avoiding(X) = C - W[a] - W[b] + V[binom(b, 2) + a], where
+//   C = Σ (-1)^s sums_s(S_T), W = Σ (-1)^s sums_{s+1}(S_T ∪ {.}) and
+//   V = Σ (-1)^s sums_{s+2}(S_T ∪ {., .}), each over the S_T that fit 2n.
+// So each set costs one addition per subset of T instead of one per subset of
+// X, and those additions run over contiguous vectors.
 void BunchingData::avoiding_step(int k, std::uint64_t begin, std::uint64_t end) {
     const int dead = 2 * num_folded();
-    const int top_size = k - 1;
-    std::array<const double*, 8> sums{};
+    const int top_size = k - 2;
+    std::array<const double*, 9> sums{};
     for (int r = 0; r <= std::min(dead, 6); ++r) sums[r] = superset_sums_[r].data();
     float* out = avoiding_weights_[k - 4].data();
-    for_each_piece(begin, end, std::uint64_t{1} << k, [&](std::uint64_t lo, std::uint64_t hi) {
-        const std::uint64_t first = combination_from_index(lo, k);
-        std::uint64_t x = std::countr_zero(first);
-        std::uint64_t top = first & (first - 1);
-        std::uint64_t i = lo;
-        while (i < hi) {
-            int members[5];
-            std::uint64_t rest = top;
-            for (int m = 0; m < top_size; ++m, rest &= rest - 1)
-                members[m] = std::countr_zero(rest);
-            // Subset indices over T's masks: a mask's index is its index without
-            // its highest member plus that member's binomial at its rank.
-            std::uint64_t plain[32], raised[32];
-            plain[0] = raised[0] = 0;
-            double constant = sums[0][0];
-            const double* vectors[32];
-            double signs[32];
-            int num_vectors = 0;
-            if (dead >= 1) {
-                vectors[num_vectors] = sums[1];
-                signs[num_vectors++] = 1.0;
-            }
-            for (int mask = 1; mask < (1 << top_size); ++mask) {
-                const int size = kSubsetSize[mask];
-                if (size > dead) continue;  // and so are the masks built on it
-                const int high = kHighestMember[mask];
-                plain[mask] = plain[mask ^ (1 << high)] + binomial(members[high], size);
-                raised[mask] = raised[mask ^ (1 << high)] + binomial(members[high], size + 1);
-                if (size <= dead) {
-                    const double v = sums[size][plain[mask]];
-                    constant += size % 2 == 0 ? v : -v;
+    for_each_piece(
+        begin, end, std::uint64_t{1} << top_size, [&](std::uint64_t lo, std::uint64_t hi) {
+            std::uint64_t top = combination_from_index(lo, k);
+            int a = std::countr_zero(top);
+            top &= top - 1;
+            int b = std::countr_zero(top);
+            top &= top - 1;
+            std::uint64_t pos = binomial(b, 2) + a;  // place in the run
+            std::uint64_t i = lo;
+            while (i < hi) {
+                int members[4];
+                std::uint64_t rest = top;
+                for (int m = 0; m < top_size; ++m, rest &= rest - 1)
+                    members[m] = std::countr_zero(rest);
+                const int below = members[0];  // a and b range below T
+
+                // Subset indices over T's masks, with T's cards at their own ranks
+                // and one and two ranks up: a mask's index is the index without its
+                // highest member plus that member's binomial at the mask's size.
+                std::uint64_t plain[16], up1[16], up2[16];
+                plain[0] = up1[0] = up2[0] = 0;
+                double constant = sums[0][0];
+                double w[kOffFlopCards];
+                for (int y = 0; y < below; ++y) w[y] = dead >= 1 ? sums[1][y] : 0.0;
+                const double* vectors[16];
+                bool positive[16];
+                int num_vectors = 0;
+                if (dead >= 2) {
+                    vectors[num_vectors] = sums[2];
+                    positive[num_vectors++] = true;
                 }
-                if (size + 1 <= dead) {
-                    vectors[num_vectors] = sums[size + 1] + raised[mask];
-                    signs[num_vectors++] = size % 2 == 0 ? 1.0 : -1.0;
+                for (int mask = 1; mask < (1 << top_size); ++mask) {
+                    const int size = kSubsetSize[mask];
+                    if (size > dead) continue;  // and so are the masks built on it
+                    const int high = members[kHighestMember[mask]];
+                    const int without = mask ^ (1 << kHighestMember[mask]);
+                    plain[mask] = plain[without] + binomial(high, size);
+                    up1[mask] = up1[without] + binomial(high, size + 1);
+                    up2[mask] = up2[without] + binomial(high, size + 2);
+                    const double sign = size % 2 == 0 ? 1.0 : -1.0;
+                    constant += sign * sums[size][plain[mask]];
+                    if (size + 1 <= dead) {
+                        const double* v = sums[size + 1] + up1[mask];
+                        for (int y = 0; y < below; ++y) w[y] += sign * v[y];
+                    }
+                    if (size + 2 <= dead) {
+                        vectors[num_vectors] = sums[size + 2] + up2[mask];
+                        positive[num_vectors++] = size % 2 == 0;
+                    }
                 }
-            }
-            const std::uint64_t run_end = std::min<std::uint64_t>(members[0], x + (hi - i));
-            double acc[kOffFlopCards];
-            for (std::uint64_t y = x; y < run_end; ++y) acc[y] = constant;
-            for (int v = 0; v < num_vectors; ++v) {
-                const double* vec = vectors[v];
-                if (signs[v] > 0) {
-                    for (std::uint64_t y = x; y < run_end; ++y) acc[y] -= vec[y];
-                } else {
-                    for (std::uint64_t y = x; y < run_end; ++y) acc[y] += vec[y];
+
+                const std::uint64_t stop = std::min(binomial(below, 2), pos + (hi - i));
+                double v[binomial(kOffFlopCards - 1, 2)];
+                std::fill(v + pos, v + stop, 0.0);
+                for (int j = 0; j < num_vectors; ++j) {
+                    const double* vec = vectors[j];
+                    if (positive[j]) {
+                        for (std::uint64_t p = pos; p < stop; ++p) v[p] += vec[p];
+                    } else {
+                        for (std::uint64_t p = pos; p < stop; ++p) v[p] -= vec[p];
+                    }
                 }
+                for (std::uint64_t p = pos; p < stop; ++p, ++i) {
+                    out[i] = static_cast<float>(std::max(constant - w[a] - w[b] + v[p], 0.0));
+                    if (++a == b) {
+                        ++b;
+                        a = 0;
+                    }
+                }
+                // The next run: the next set of k - 2 cards with a pair below it.
+                do {
+                    top = next_combination(top);
+                } while (std::countr_zero(top) < 2);
+                a = 0;
+                b = 1;
+                pos = 0;
             }
-            for (std::uint64_t y = x; y < run_end; ++y, ++i) {
-                out[i] = static_cast<float>(std::max(acc[y], 0.0));
-            }
-            // The next run: the next set of k - 1 cards with room below it.
-            do {
-                top = next_combination(top);
-            } while ((top & 1) != 0);
-            x = 0;
-        }
-    });
+        });
 }
 
 }  // namespace quillet
