@@ -6,11 +6,13 @@ import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
 import {
   callCommand,
+  endpointHost,
   launch,
   makeHome,
   saveScreenshot,
-  STARTED_UP,
   startFakes,
+  STARTED_UP,
+  until,
   waitFor,
   windowNames,
 } from './harness.mjs'
@@ -96,6 +98,11 @@ describe('the application window', () => {
       'return [...document.querySelectorAll("[data-screen]")].filter((e) => e.offsetParent !== null).map((e) => e.dataset.screen)',
     )
     assert.deepEqual(visible, ['solver'])
+    const opened = await until(
+      () => fakes.requests.find((r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=APP_OPEN')),
+      'the APP_OPEN event at the telemetry fake',
+    )
+    assert.ok(opened)
   })
 
   it('saves a screenshot of the first screen', async () => {
