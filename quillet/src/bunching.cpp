@@ -15,10 +15,12 @@ namespace quillet {
 namespace {
 
 constexpr int kOffFlopCards = 49;
-// Aim at about a million additions per parallel task: large enough that the
-// task spawn is lost in the work, small enough to balance eight threads over
-// one percent of a table.
+// A parallel task does at most about a million additions, so that one step
+// (a hundredth of a table) splits into dozens of tasks for the pool to balance,
+// and at least a few hundred indices, so that the task spawn stays cheap.
 constexpr std::uint64_t kTaskWork = std::uint64_t{1} << 20;
+constexpr std::uint64_t kTasksPerCall = 64;
+constexpr std::uint64_t kMinPiece = 256;
 
 [[noreturn]] void broken_invariant(const char* message) {
     std::fprintf(stderr, "%s\n", message);
@@ -30,7 +32,8 @@ constexpr std::uint64_t kTaskWork = std::uint64_t{1} << 20;
 template <class F>
 void for_each_piece(std::uint64_t begin, std::uint64_t end, std::uint64_t work_per_index, F&& f) {
     if (begin >= end) return;
-    const std::uint64_t piece = std::max<std::uint64_t>(64, kTaskWork / work_per_index);
+    const std::uint64_t piece =
+        std::max(kMinPiece, std::min(kTaskWork / work_per_index, (end - begin) / kTasksPerCall));
     const std::uint64_t count = (end - begin + piece - 1) / piece;
     parallel_for_each(0, count, [&](std::size_t i) {
         const std::uint64_t lo = begin + i * piece;
