@@ -4,6 +4,7 @@
 #include <array>
 
 #include "allocation_guard.hpp"
+#include "game/bunching_setup.hpp"
 #include "system_commands.hpp"
 
 namespace varnel {
@@ -46,6 +47,19 @@ uint64_t available_memory() {
     return available == 0 ? BunchingData::kUnknownMemory : available;
 }
 
+// Steps 3 to 7 of `game_set_bunching`, with the data already held.
+Result<void> apply_to_game(const BunchingData& data, Managed<quillet::PostFlopGame>& game) {
+    auto locked = game.lock();
+    if (!locked->is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
+    if (!data.complete()) return quillet::fail(kBunchingNotReady);
+    std::array<quillet::Card, 3> flop = locked->card_config.flop;
+    std::sort(flop.begin(), flop.end());
+    if (flop != data.flop()) return quillet::fail("Flop cards do not match");
+    // apply_bunching turns the old effect off first, so a failure leaves none.
+    return guard_allocation(
+        [&] { return quillet::apply_bunching(*locked, data, available_memory()); });
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> bunching_init(Managed<RangeManager>& ranges,
@@ -82,6 +96,19 @@ Result<std::vector<uint8_t>> bunching_progress(Managed<std::optional<BunchingDat
         if (!step) return quillet::fail(step.error());
     }
     return std::vector<uint8_t>{data.phase(), data.percent()};
+}
+
+Result<std::optional<std::string>> game_set_bunching(Managed<std::optional<BunchingData>>& bunching,
+                                                     Managed<quillet::PostFlopGame>& game) {
+    auto locked = bunching.lock();
+    if (!locked->has_value()) return std::optional<std::string>(kBunchingNotReady);
+    Result<void> applied = apply_to_game(**locked, game);
+    if (!applied) return std::optional<std::string>(applied.error());
+    return std::optional<std::string>();
+}
+
+Result<uint64_t> game_memory_usage_bunching(Managed<quillet::PostFlopGame>& game) {
+    return quillet::memory_usage_bunching(*game.lock());
 }
 
 }  // namespace varnel

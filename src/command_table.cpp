@@ -125,11 +125,12 @@ CommandTable command_table() {
         command<Result<std::vector<std::vector<uint16_t>>>(Game)>(
             "game_private_cards", kNow, {"gameState"}, game_private_cards),
         command<Result<U64s>(Game)>("game_memory_usage", kNow, {"gameState"}, game_memory_usage),
-        command<Result<uint64_t>(Game)>("game_memory_usage_bunching", kNow, {"gameState"}),
+        command<Result<uint64_t>(Game)>("game_memory_usage_bunching", kNow, {"gameState"},
+                                        game_memory_usage_bunching),
         command<Result<void>(Game, bool)>("game_allocate_memory", kTask,
                                           {"gameState", "enableCompression"}, game_allocate_memory),
-        command<Result<MaybeText>(Bunching, Game)>("game_set_bunching", kTask,
-                                                   {"bunchingState", "gameState"}),
+        command<Result<MaybeText>(Bunching, Game)>(
+            "game_set_bunching", kTask, {"bunchingState", "gameState"}, game_set_bunching),
         command<Result<void>(Game, Pool, uint32_t)>("game_solve_step", kTask,
                                                     {"gameState", "poolState", "currentIteration"},
                                                     game_solve_step),

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "command_harness.hpp"
+#include "spot_fixture.hpp"
 
 namespace varnel {
 namespace {
 
-// Card bytes: rank x 4 + suit.
 constexpr uint8_t k3c = 4, k6s = 19, kQc = 40;
-const Json kFlop = {kQc, k3c, k6s};
+// A flop that is not the spot fixture's.
+const Json kOtherFlop = {kQc, k3c, k6s};
 
 Json init(CommandHarness& app, Json board) {
     return app.value("bunching_init", {{"board", std::move(board)}});
@@ -35,7 +35,7 @@ TEST(BunchingInit, FoldRangesComeFromTheFilledSlotsInOrder) {
     CommandHarness app;
     set_range(app, 3, "AA,KK");
     set_range(app, 5, "QQ+,AKs");
-    EXPECT_EQ(init(app, kFlop), Json(nullptr));
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
     auto [ranges, flop] = held(app);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0].weights, quillet::Range::from_text("AA,KK")->weights);
@@ -55,12 +55,17 @@ TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
         bool data_kept;
         const char* why;
     } cases[] = {
-        {[](CommandHarness&) {}, {kQc, k3c}, "Board must have at least 3 cards", true,
+        {[](CommandHarness&) {},
+         {kQc, k3c},
+         "Board must have at least 3 cards",
+         true,
          "a short board changes nothing"},
-        {[](CommandHarness& app) { set_range(app, 4, "AsKh"); }, kFlop,
+        {[](CommandHarness& app) { set_range(app, 4, "AsKh"); }, kOtherFlop,
          "Fold ranges must be suit-symmetric", false, "one combo of a class"},
-        {[](CommandHarness& app) { app.value("range_clear", {{"player", 2}}); }, kFlop,
-         "Fold ranges is empty", false, "every fold slot empty"},
+        {[](CommandHarness& app) {
+             app.value("range_clear", {{"player", 2}});
+         },
+         kOtherFlop, "Fold ranges is empty", false, "every fold slot empty"},
         {[](CommandHarness&) {}, {kQc, k3c, kQc}, "Invalid flop", false, "a card twice"},
         {[](CommandHarness&) {}, {kQc, k3c, 52}, "Invalid flop", false, "no card 52"},
     };
@@ -68,7 +73,7 @@ TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
         CommandHarness app;
         set_range(app, 0, "AKo");  // the players' own slots are not read
         set_range(app, 2, "22+");
-        EXPECT_EQ(init(app, kFlop), Json(nullptr));
+        EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
         c.ranges(app);
         EXPECT_EQ(init(app, c.board), c.reply) << c.why;
         EXPECT_EQ(held(app).first.size(), c.data_kept ? 1u : 0u) << c.why;
@@ -83,7 +88,7 @@ TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
 TEST(BunchingProgress, OneFoldedPlayerCompletesIn303StepsAndStaysComplete) {
     CommandHarness app;
     set_range(app, 2, "22+,A2s+,KTo+");
-    EXPECT_EQ(init(app, kFlop), Json(nullptr));
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
     std::vector<uint8_t> expected = {0, 0};
     for (int call = 1; call <= 303; ++call) {
         // The next state: phase 0 goes to (1, 0), a finished phase to the next.
@@ -102,6 +107,39 @@ TEST(BunchingProgress, OneFoldedPlayerCompletesIn303StepsAndStaysComplete) {
 
     app.value("bunching_clear");
     EXPECT_EQ(app.call("bunching_progress").value, kBunchingNotReady);
+}
+
+void complete(CommandHarness& app) {
+    for (int call = 0; call < 303; ++call) app.value("bunching_progress");
+}
+
+TEST(GameSetBunching, NeedsFinishedDataForTheGamesFlopInAnyOrder) {
+    CommandHarness app;
+    auto set_bunching = [&] { return app.value("game_set_bunching"); };
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "no data";
+    set_range(app, 2, "22+,A2s+,KTo+");
+    EXPECT_EQ(init(app, {k2h, kQs, kJh}), Json(nullptr));
+    EXPECT_EQ(set_bunching(), "Game is not successfully initialized");
+    expect_not_initialized(app, "game_memory_usage_bunching");
+
+    set_ranges(app);
+    init_game(app, spot_args(kRiverBoard));
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "computation not started";
+    app.value("bunching_progress");
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "computation running";
+    complete(app);
+    EXPECT_EQ(set_bunching(), Json(nullptr)) << "the same flop in another order";
+    EXPECT_GT(app.value("game_memory_usage_bunching").get<uint64_t>(), 0u);
+
+    // The game solves with the folded players' card removal.
+    allocate(app);
+    const double first = app.value("game_exploitability").get<double>();
+    solve_steps(app, 0, 60);
+    EXPECT_LT(app.value("game_exploitability").get<double>(), first / 10);
+
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+    complete(app);
+    EXPECT_EQ(set_bunching(), "Flop cards do not match");
 }
 
 }  // namespace
