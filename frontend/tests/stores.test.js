@@ -80,6 +80,16 @@ describe('config stores', () => {
     expect(useLoadingStore().$state).toEqual({ currAssets: 0, totalAssets: 618 })
   })
 
+  it('check each size text, raise fields in raise mode', () => {
+    const config = useConfigStore()
+    Object.assign(config, { oopFlopBet: '33, 75', oopFlopRaise: '3x', ipRiverBet: '3x', oopTurnDonk: '2x' })
+    expect(config.oopFlopBetSanitized).toEqual({ s: '33, 75', valid: true })
+    expect(config.oopFlopRaiseSanitized).toEqual({ s: '3x', valid: true })
+    expect(config.ipRiverBetSanitized.valid).toBe(false)
+    expect(config.oopTurnDonkSanitized.valid).toBe(false)
+    expect(config.ipTurnRaiseSanitized).toEqual({ s: '', valid: true })
+  })
+
   it('copy every field, lists as new lists', () => {
     const config = useConfigStore()
     const tmp = useTmpConfigStore()

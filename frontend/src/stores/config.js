@@ -1,5 +1,6 @@
 import { defineStore } from 'pinia'
 import { SIZE_KEYS } from '../invokes.js'
+import { sanitizeBetSizes } from '../betSizes.js'
 
 // The fields of a spot's configuration, shared by the edited config and its
 // two copies; `number` and `list` give each store its own starting values.
@@ -33,8 +34,15 @@ function copyFields(from, to) {
   }
 }
 
+// One getter per size text, `oopFlopBetSanitized` ...: its check, raise fields
+// in raise mode.
+const sanitizedGetters = Object.fromEntries(
+  SIZE_KEYS.map((key) => [`${key}Sanitized`, (state) => sanitizeBetSizes(state[key], key.endsWith('Raise'))]),
+)
+
 export const useConfigStore = defineStore('config', {
   state: () => configFields({ number: (n) => n, list: (initial = []) => [...initial] }),
+  getters: sanitizedGetters,
 })
 
 export const useTmpConfigStore = defineStore('tmpConfig', {
