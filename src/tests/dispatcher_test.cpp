@@ -265,3 +265,43 @@ TEST(Dispatcher, NowCommandWaitsForTheStateATaskHolds) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// `set_num_threads` sent while a solve step (a task) holds the pool returns only
+// after the step, and the pool is then the new one.
+TEST(Dispatcher, SetNumThreadsWaitsForASolveStepHoldingThePool) {
+    AppState states;
+    TaskRuntime tasks;
+    CommandTable table = command_table();
+    std::promise<void> step_holds_pool;
+    std::atomic<bool> step_over{false};
+    table.bind<Result<void>(Game, Pool, uint32_t)>(
+        "game_solve_step", [&](Game game, Pool pool, uint32_t) {
+            auto g = game.lock();
+            auto p = pool.lock();
+            step_holds_pool.set_value();
+            p->workers().run([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            step_over = true;
+            return Result<void>();
+        });
+    Dispatcher dispatcher(states, tasks, std::move(table));
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(
+        dispatcher
+            .dispatch_command(
+                R"({"cmd":"game_solve_step","callback":1,"error":2,"currentIteration":0})", sink)
+            .ok());
+    step_holds_pool.get_future().wait();
+    ASSERT_TRUE(dispatcher
+                    .dispatch_command(
+                        R"({"cmd":"set_num_threads","callback":3,"error":4,"numThreads":3})", sink)
+                    .ok());
+    EXPECT_TRUE(step_over.load());
+    EXPECT_EQ(states.pool.lock()->num_threads(), 3u);
+    for (const auto& r : sink->wait_for(2)) EXPECT_TRUE(r.reply.ok) << r.reply.json;
+}
+
+}  // namespace
+}  // namespace varnel
