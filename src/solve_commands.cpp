@@ -1,6 +1,7 @@
 #include "solve_commands.hpp"
 
 #include "allocation_guard.hpp"
+#include "crash_hook.hpp"
 #include "exploitability.hpp"
 #include "finalize.hpp"
 #include "solver.hpp"
@@ -12,7 +13,14 @@ using quillet::Result;
 
 Result<void> game_allocate_memory(Managed<PostFlopGame>& game, bool enable_compression) {
     auto locked = game.lock();
-    return guard_allocation([&] { return locked->allocate_memory(enable_compression); });
+    auto allocated = guard_allocation([&] { return locked->allocate_memory(enable_compression); });
+    if (!allocated && locked->state == quillet::GameState::SetUp) {
+        // The refusal took the old storage too, and the interpreter's line may
+        // lead through nodes that need it: every later move replays that line,
+        // so it starts again from the root, which needs no storage.
+        if (auto root = locked->return_to_root(); !root) panic(root.error());
+    }
+    return allocated;
 }
 
 Result<void> game_solve_step(Managed<PostFlopGame>& game, Managed<SolverPool>& pool,

@@ -14,7 +14,7 @@
 // ready", "the game is already solved", "Game is not successfully
 // initialized") and every refusal leaves the game as it was; an allocation the
 // system refuses answers its text too, leaving the game set up without
-// storage.
+// storage and the interpreter at the root.
 //
 // Cost: one solver iteration, or one best-response walk, or the finishing
 // walk, plus two lock acquisitions and the hand-over to the pool.
