@@ -32,11 +32,12 @@ std::string list_text(const std::vector<int32_t>& values) {
     return text + "]";
 }
 
-// Plain decimal with the fewest digits that read back to the same double.
+// Plain decimal with the fewest digits that read back to the same double; no
+// double takes more than 330 characters written out in full.
 std::string decimal_text(double value) {
     char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, written.ptr);
 }
 
 // Applies every piece of a line list with `edit`; an empty text has no lines,
