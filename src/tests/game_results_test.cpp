@@ -144,6 +144,21 @@ TEST(GameResults, ChanceAndTerminalNodesHaveNoStrategy) {
     EXPECT_GT(r["equity"][0].size(), 0u);
 }
 
+TEST(GameResults, AHandWithoutEquityRealisesNothing) {
+    // On the river 3s, OOP's 54s beats none of IP's hands.
+    CommandHarness app;
+    solved_game(app, kTurnBoard);
+    app.value("game_apply_history", {{"history", {0, 0, k3s}}});
+    const Json r = app.value("game_get_results");
+    int without_equity = 0;
+    for (size_t h = 0; h < r["eqr"][0].size(); ++h) {
+        const bool none = r["equity"][0][h] == 0;
+        without_equity += none;
+        EXPECT_EQ(r["eqr"][0][h].is_null(), none) << "hand " << h;
+    }
+    EXPECT_GE(without_equity, 4) << "the four 54s";
+}
+
 TEST(GameResults, APlayerWhoseWeightsAreAllCutHasNoValues) {
     CommandHarness app;
     set_ranges(app, "AA:0.0004,KTs:0.0004", kIpRange);
