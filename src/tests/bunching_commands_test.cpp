@@ -47,6 +47,10 @@ TEST(BunchingInit, FoldRangesComeFromTheFilledSlotsInOrder) {
     EXPECT_EQ(held(app).second, (std::array<quillet::Card, 3>{k3c, k6s, kQc}));
 }
 
+void complete(CommandHarness& app) {
+    for (int call = 0; call < 303; ++call) app.value("bunching_progress");
+}
+
 TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
     struct Case {
         std::function<void(CommandHarness&)> ranges;
@@ -74,13 +78,16 @@ TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
         set_range(app, 0, "AKo");  // the players' own slots are not read
         set_range(app, 2, "22+");
         EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+        complete(app);
         c.ranges(app);
         EXPECT_EQ(init(app, c.board), c.reply) << c.why;
         EXPECT_EQ(held(app).first.size(), c.data_kept ? 1u : 0u) << c.why;
-        if (!c.data_kept) {
-            Answer progress = app.call("bunching_progress");
+        Answer progress = app.call("bunching_progress");
+        if (c.data_kept) {
+            EXPECT_EQ(progress.value, Json({3, 100})) << "still finished: " << c.why;
+        } else {
             EXPECT_FALSE(progress.ok) << c.why;
-            EXPECT_EQ(progress.value, kBunchingNotReady) << c.why;
+            EXPECT_EQ(progress.value, kBunchingNotReady) << "finished data dropped: " << c.why;
         }
     }
 }
@@ -107,10 +114,6 @@ TEST(BunchingProgress, OneFoldedPlayerCompletesIn303StepsAndStaysComplete) {
 
     app.value("bunching_clear");
     EXPECT_EQ(app.call("bunching_progress").value, kBunchingNotReady);
-}
-
-void complete(CommandHarness& app) {
-    for (int call = 0; call < 303; ++call) app.value("bunching_progress");
 }
 
 TEST(GameSetBunching, NeedsFinishedDataForTheGamesFlopInAnyOrder) {
