@@ -79,17 +79,28 @@ class StackAllocator {
 // the worker pool runs it for every worker.
 void release_thread_stack_allocator();
 
+// Asks ScratchVector to leave its values as the block held them: whatever an
+// earlier frame wrote there, or indeterminate. For a caller that writes every
+// element before it reads any, where filling first would be a wasted pass
+// (a fill of the walks' tables cost a tenth of a turn solve).
+struct Unfilled {
+    explicit Unfilled() = default;
+};
+inline constexpr Unfilled kUnfilled{};
+
 // A vector of n trivially copyable values in a block of the calling thread's
-// StackAllocator, filled with one value. It never grows, cannot be moved, and
-// must be destroyed on the thread that made it, in reverse order of creation
-// (a local variable in a walk's frame is).
+// StackAllocator, filled with one value or, given kUnfilled, not filled. It
+// never grows, cannot be moved, and must be destroyed on the thread that made
+// it, in reverse order of creation (a local variable in a walk's frame is).
 template <class T>
 class ScratchVector {
     static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= StackAllocator::kAlignment);
 
   public:
-    ScratchVector(std::size_t n, T fill) : allocator_(&StackAllocator::local()), size_(n) {
+    ScratchVector(std::size_t n, Unfilled) : allocator_(&StackAllocator::local()), size_(n) {
         data_ = static_cast<T*>(allocator_->allocate(n * sizeof(T), alignof(T)).address);
+    }
+    ScratchVector(std::size_t n, T fill) : ScratchVector(n, kUnfilled) {
         for (std::size_t i = 0; i < n; ++i) data_[i] = fill;
     }
     ~ScratchVector() { allocator_->deallocate(data_, size_ * sizeof(T)); }

@@ -32,15 +32,15 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
         return;
     }
 
-    // 2. One row of values per child.
+    // 2. One row of values per child; every child writes its whole row.
     std::size_t num_actions = node.num_actions;
     std::size_t hands = result.size();
-    ScratchVector<float> cfv(num_actions * hands, 0.0f);
+    ScratchVector<float> cfv(num_actions * hands, kUnfilled);
 
     // 3. Chance node.
     if (node.is_chance()) {
         float factor = chance_reach_factor(game, node);
-        ScratchVector<float> reach_child(reach.size(), 0.0f);
+        ScratchVector<float> reach_child(reach.size(), kUnfilled);
         for (std::size_t i = 0; i < reach.size(); ++i) reach_child[i] = reach[i] * factor;
         for_each_child(node, [&](std::size_t k) {
             counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player,
@@ -59,7 +59,7 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
             counterfactual_values_recursive(result, game, node.child(0), player, reach, store);
         } else {
             std::size_t opp_hands = reach.size();
-            ScratchVector<float> strategy(num_actions * opp_hands, 0.0f);
+            ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
             average_strategy_of(strategy.span(), game, node);
             for (std::size_t a = 0; a < num_actions; ++a) {
                 float* row = strategy.data() + a * opp_hands;
@@ -81,7 +81,7 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
             counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player, reach,
                                             store);
         });
-        ScratchVector<float> strategy(num_actions * hands, 0.0f);
+        ScratchVector<float> strategy(num_actions * hands, kUnfilled);
         average_strategy_of(strategy.span(), game, node);
         for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * cfv[h];
         for (std::size_t a = 1; a < num_actions; ++a) {

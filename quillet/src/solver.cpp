@@ -17,7 +17,7 @@ namespace {
 // or 1 / actions where the sum is exactly 0.
 void normalise_per_hand(std::span<float> strategy, std::size_t num_actions) {
     std::size_t hands = strategy.size() / num_actions;
-    ScratchVector<float> sums(hands, 0.0f);
+    ScratchVector<float> sums(hands, kUnfilled);
     for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h];
     for (std::size_t a = 1; a < num_actions; ++a) {
         const float* row = strategy.data() + a * hands;
@@ -188,15 +188,15 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // 3. One row of action values per child.
+    // 3. One row of action values per child; every child writes its whole row.
     std::size_t num_actions = node->num_actions;
     std::size_t hands = result.size();
-    ScratchVector<float> cfv(num_actions * hands, 0.0f);
+    ScratchVector<float> cfv(num_actions * hands, kUnfilled);
 
     // 4. Chance node: the average over the dealt card.
     if (node->is_chance()) {
         float factor = chance_reach_factor(game, *node);
-        ScratchVector<float> reach_child(reach.size(), 0.0f);
+        ScratchVector<float> reach_child(reach.size(), kUnfilled);
         for (std::size_t i = 0; i < reach.size(); ++i) reach_child[i] = reach[i] * factor;
         for_each_child(*node, [&](std::size_t k) {
             solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
@@ -209,7 +209,7 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     // 5. The opponent's node: its current strategy shapes the reach it hands on.
     if (node->acting_player() != player) {
         std::size_t opp_hands = reach.size();
-        ScratchVector<float> strategy(num_actions * opp_hands, 0.0f);
+        ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
         current_strategy_of(strategy.span(), game, *node);
         for (std::size_t a = 0; a < num_actions; ++a) {
             float* row = strategy.data() + a * opp_hands;
@@ -231,7 +231,7 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     for_each_child(*node, [&](std::size_t k) {
         solve_node_recursive(cfv.row(k, hands), game, node->child(k), player, reach, d);
     });
-    ScratchVector<float> strategy(num_actions * hands, 0.0f);
+    ScratchVector<float> strategy(num_actions * hands, kUnfilled);
     current_strategy_of(strategy.span(), game, *node);
     for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * cfv[h];
     for (std::size_t a = 1; a < num_actions; ++a) {

@@ -172,6 +172,26 @@ TEST(ScratchVector, FillsAndFreesInReverseOrder) {
     EXPECT_EQ(local.chunk_count(), 0u);
 }
 
+// The walks rely on an unfilled vector costing no pass over its values: it
+// takes the block a dropped vector of its size left, and keeps what is there.
+TEST(ScratchVector, UnfilledTakesTheBlockWithoutWritingIt) {
+    StackAllocator& local = StackAllocator::local();
+    const float* previous = nullptr;
+    {
+        ScratchVector<float> filled(6, 2.5f);
+        previous = filled.data();
+    }
+    {
+        ScratchVector<float> unfilled(6, kUnfilled);
+        EXPECT_EQ(unfilled.data(), previous);
+        EXPECT_EQ(unfilled.size(), 6u);
+        EXPECT_EQ(local.chunk_used(0), 32u);
+        EXPECT_EQ(std::vector<float>(unfilled.begin(), unfilled.end()), std::vector<float>(6, 2.5f));
+    }
+    EXPECT_EQ(local.chunk_used(0), 0u);
+    release_thread_stack_allocator();
+}
+
 TEST(ScratchVector, BroadcastReleasesEveryWorkersAllocator) {
     auto pool = WorkerPool::create(4);
     ASSERT_TRUE(pool.ok());

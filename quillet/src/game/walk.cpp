@@ -25,7 +25,7 @@ void add_swapped_row(std::span<double> acc, std::span<float> row, const SwapList
 void sum_chance_rows(const PostFlopGame& game, const GameTreeNode& node, int player,
                      std::span<float> rows, std::span<float> result) {
     std::size_t width = result.size();
-    ScratchVector<double> acc(width, 0.0);
+    ScratchVector<double> acc(width, kUnfilled);
     for (std::size_t h = 0; h < width; ++h) acc[h] = static_cast<double>(rows[h]);
     for (std::size_t k = 1; k < node.num_actions; ++k) {
         const float* row = rows.data() + k * width;
