@@ -39,9 +39,8 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
 
     // 3. Chance node.
     if (node.is_chance()) {
-        float factor = chance_reach_factor(game, node);
         ScratchVector<float> reach_child(reach.size(), kUnfilled);
-        for (std::size_t i = 0; i < reach.size(); ++i) reach_child[i] = reach[i] * factor;
+        chance_child_reach(game, node, reach, reach_child.span());
         for_each_child(node, [&](std::size_t k) {
             counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player,
                                             reach_child.span(), store);
@@ -61,19 +60,12 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
             std::size_t opp_hands = reach.size();
             ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
             average_strategy_of(strategy.span(), game, node);
-            for (std::size_t a = 0; a < num_actions; ++a) {
-                float* row = strategy.data() + a * opp_hands;
-                for (std::size_t h = 0; h < opp_hands; ++h) row[h] = reach[h] * row[h];
-            }
+            reach_per_action(strategy.span(), reach, num_actions);
             for_each_child(node, [&](std::size_t k) {
                 counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player,
                                                 strategy.row(k, opp_hands), store);
             });
-            for (std::size_t h = 0; h < hands; ++h) result[h] = cfv[h];
-            for (std::size_t a = 1; a < num_actions; ++a) {
-                const float* row = cfv.data() + a * hands;
-                for (std::size_t h = 0; h < hands; ++h) result[h] += row[h];
-            }
+            sum_rows(cfv.span(), num_actions, result);
         }
     } else {
         // 5. The player's node: its own average strategy weights the actions.
@@ -83,12 +75,7 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
         });
         ScratchVector<float> strategy(num_actions * hands, kUnfilled);
         average_strategy_of(strategy.span(), game, node);
-        for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * cfv[h];
-        for (std::size_t a = 1; a < num_actions; ++a) {
-            const float* s = strategy.data() + a * hands;
-            const float* v = cfv.data() + a * hands;
-            for (std::size_t h = 0; h < hands; ++h) result[h] += s[h] * v[h];
-        }
+        strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);
         if (store) store_values(game, game.storage2_ptr(node), node.scale2, cfv.span());
     }
 

@@ -177,10 +177,7 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
 void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& start,
                           int player, std::span<const float> reach, const IterationDiscounts& d) {
     // 1. A node with a single action is transparent: its tables are never used.
-    GameTreeNode* node = &start;
-    while (!node->is_terminal() && !node->is_chance() && node->num_actions == 1) {
-        node = &node->child(0);
-    }
+    GameTreeNode* node = &past_single_actions(start);
 
     // 2. Terminal node.
     if (node->is_terminal()) {
@@ -195,9 +192,8 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
 
     // 4. Chance node: the average over the dealt card.
     if (node->is_chance()) {
-        float factor = chance_reach_factor(game, *node);
         ScratchVector<float> reach_child(reach.size(), kUnfilled);
-        for (std::size_t i = 0; i < reach.size(); ++i) reach_child[i] = reach[i] * factor;
+        chance_child_reach(game, *node, reach, reach_child.span());
         for_each_child(*node, [&](std::size_t k) {
             solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
                                  reach_child.span(), d);
@@ -211,19 +207,12 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         std::size_t opp_hands = reach.size();
         ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
         current_strategy_of(strategy.span(), game, *node);
-        for (std::size_t a = 0; a < num_actions; ++a) {
-            float* row = strategy.data() + a * opp_hands;
-            for (std::size_t h = 0; h < opp_hands; ++h) row[h] = reach[h] * row[h];
-        }
+        reach_per_action(strategy.span(), reach, num_actions);
         for_each_child(*node, [&](std::size_t k) {
             solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
                                  strategy.row(k, opp_hands), d);
         });
-        for (std::size_t h = 0; h < hands; ++h) result[h] = cfv[h];
-        for (std::size_t a = 1; a < num_actions; ++a) {
-            const float* row = cfv.data() + a * hands;
-            for (std::size_t h = 0; h < hands; ++h) result[h] += row[h];
-        }
+        sum_rows(cfv.span(), num_actions, result);
         return;
     }
 
@@ -233,12 +222,7 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     });
     ScratchVector<float> strategy(num_actions * hands, kUnfilled);
     current_strategy_of(strategy.span(), game, *node);
-    for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * cfv[h];
-    for (std::size_t a = 1; a < num_actions; ++a) {
-        const float* s = strategy.data() + a * hands;
-        const float* v = cfv.data() + a * hands;
-        for (std::size_t h = 0; h < hands; ++h) result[h] += s[h] * v[h];
-    }
+    strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);
     update_tables(game, *node, strategy.span(), cfv.span(), result, d);
 }
 

@@ -12,6 +12,41 @@ float chance_reach_factor(const PostFlopGame& game, const GameTreeNode& node) {
     return 1.0f / static_cast<float>(cards);
 }
 
+void chance_child_reach(const PostFlopGame& game, const GameTreeNode& node,
+                        std::span<const float> reach, std::span<float> child_reach) {
+    float factor = chance_reach_factor(game, node);
+    for (std::size_t i = 0; i < reach.size(); ++i) child_reach[i] = reach[i] * factor;
+}
+
+void reach_per_action(std::span<float> strategy, std::span<const float> reach,
+                      std::size_t num_actions) {
+    std::size_t hands = reach.size();
+    for (std::size_t a = 0; a < num_actions; ++a) {
+        float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) row[h] = reach[h] * row[h];
+    }
+}
+
+void sum_rows(std::span<const float> rows, std::size_t num_actions, std::span<float> result) {
+    std::size_t hands = result.size();
+    for (std::size_t h = 0; h < hands; ++h) result[h] = rows[h];
+    for (std::size_t a = 1; a < num_actions; ++a) {
+        const float* row = rows.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) result[h] += row[h];
+    }
+}
+
+void strategy_weighted_sum(std::span<const float> strategy, std::span<const float> rows,
+                           std::size_t num_actions, std::span<float> result) {
+    std::size_t hands = result.size();
+    for (std::size_t h = 0; h < hands; ++h) result[h] = strategy[h] * rows[h];
+    for (std::size_t a = 1; a < num_actions; ++a) {
+        const float* s = strategy.data() + a * hands;
+        const float* v = rows.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) result[h] += s[h] * v[h];
+    }
+}
+
 namespace {
 
 void add_swapped_row(std::span<double> acc, std::span<float> row, const SwapList& swaps) {

@@ -1,7 +1,8 @@
 #pragma once
 // The skeleton that the game's recursive walks share (the regret walk, the
 // best-response walk and the counterfactual-value walk): terminal values,
-// where children run, and how a chance node averages over the dealt card.
+// where children run, how a chance node averages over the dealt card, and
+// how a decision's rows combine into its value.
 //
 // Children of a node whose river card is not dealt (flop and turn nodes, and
 // every chance node) are walked as a parallel for-each on the worker pool;
@@ -34,6 +35,17 @@ void for_each_child(const GameTreeNode& node, F&& walk_child) {
     }
 }
 
+// The first node at or below `node` that is terminal, a chance node or a
+// decision with more than one action. A walk that passes single-action nodes
+// through this sees the values it would have computed there, without their
+// tables.
+template <class Node>
+Node& past_single_actions(Node& node) {
+    Node* n = &node;
+    while (!n->is_terminal() && !n->is_chance() && n->num_actions == 1) n = &n->child(0);
+    return *n;
+}
+
 // The payoffs of a terminal node, with or without the bunching effect.
 inline void terminal_values(const PostFlopGame& game, std::span<float> result,
                             const GameTreeNode& node, int player, std::span<const float> reach) {
@@ -48,6 +60,27 @@ inline void terminal_values(const PostFlopGame& game, std::span<float> result,
 // 1 / the number of cards it may deal (45 for the turn, 44 for the river,
 // fewer the folded players' cards), the reciprocal taken once in f32.
 float chance_reach_factor(const PostFlopGame& game, const GameTreeNode& node);
+
+// The reach a chance node hands to each of its children: `reach` times
+// chance_reach_factor, in f32.
+void chance_child_reach(const PostFlopGame& game, const GameTreeNode& node,
+                        std::span<const float> reach, std::span<float> child_reach);
+
+// Turns the acting opponent's strategy (one row of `reach.size()` values per
+// action) into the reach it hands to each child: every row times `reach`, in
+// place.
+void reach_per_action(std::span<float> strategy, std::span<const float> reach,
+                      std::size_t num_actions);
+
+// The value of a node where the opponent acts: its children's rows (one row
+// of `result.size()` values per action) summed in f32 in action order.
+void sum_rows(std::span<const float> rows, std::size_t num_actions, std::span<float> result);
+
+// The value of a node where the player acts: its children's rows weighted by
+// the player's strategy (rows of the same shape) and summed in f32 in action
+// order.
+void strategy_weighted_sum(std::span<const float> strategy, std::span<const float> rows,
+                           std::size_t num_actions, std::span<float> result);
 
 // The value of a chance node from its children's rows (`rows`: one row of
 // `result.size()` values per child): the rows summed in f64 in child order,
