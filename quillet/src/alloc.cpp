@@ -1,19 +1,13 @@
 #include "alloc.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "invariant.hpp"
 #include "worker_pool.hpp"
 
 namespace quillet {
 
 namespace {
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
 
 constexpr std::size_t round_up(std::size_t size) {
     return (size + StackAllocator::kAlignment - 1) & ~(StackAllocator::kAlignment - 1);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "combination.hpp"
+#include "invariant.hpp"
 #include "set_table.hpp"
 #include "worker_pool.hpp"
 
@@ -21,11 +21,6 @@ constexpr int kOffFlopCards = 49;
 constexpr std::uint64_t kTaskWork = std::uint64_t{1} << 20;
 constexpr std::uint64_t kTasksPerCall = 64;
 constexpr std::uint64_t kMinPiece = 256;
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
 
 // Calls f(lo, hi) for consecutive pieces of [begin, end), in parallel inside a
 // pool. `work_per_index` sizes the pieces.

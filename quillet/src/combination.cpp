@@ -1,18 +1,8 @@
 #include "combination.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "invariant.hpp"
 
 namespace quillet {
-
-namespace {
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
-
-}  // namespace
 
 std::uint64_t combination_index(std::uint64_t mask, int k) {
     std::uint64_t index = 0;

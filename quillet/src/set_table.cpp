@@ -1,19 +1,13 @@
 #include "set_table.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "combination.hpp"
+#include "invariant.hpp"
 
 namespace quillet {
 
 namespace {
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
 
 // The recursions below clip [lo, hi) to each block they descend into; all
 // offsets are relative to the start of the (sub)table passed down.

@@ -1,22 +1,13 @@
 #include "worker_pool.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include <oneapi/tbb/info.h>
 
+#include "invariant.hpp"
+
 namespace quillet {
-
-namespace {
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
-
-}  // namespace
 
 WorkerLocal::~WorkerLocal() {
     // Later objects may refer to earlier ones; destroy in reverse order.

@@ -1,20 +1,14 @@
 #include "game/node.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "game/base.hpp"
+#include "invariant.hpp"
 
 namespace quillet {
 
 namespace {
-
-[[noreturn]] void broken_invariant(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
 
 // Next free position of each street's block, and the running element counts.
 struct ArenaCursor {
