@@ -1,22 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "action_tree.hpp"
+#include "action_tree_fixture.hpp"
 
 namespace quillet {
 namespace {
 
-using A = Action;
+using testing::build;
+using testing::sizes;
+using testing::text;
 
-StreetBetSizes sizes(const char* bet, const char* raise = "") {
-    auto parsed = parse_bet_raise_sizes(bet, raise);
-    EXPECT_TRUE(parsed.ok()) << bet << " / " << raise;
-    return parsed.ok() ? *parsed : StreetBetSizes{};
-}
+using A = Action;
 
 // Pot 100, stack 1000; OOP bets 50% on the flop, IP raises 100%.
 ActionTreeConfig flop_config(const char* oop_bet = "50%", const char* ip_raise = "100%") {
@@ -25,20 +23,6 @@ ActionTreeConfig flop_config(const char* oop_bet = "50%", const char* ip_raise =
     config.effective_stack = 1000;
     config.flop_bet_sizes = {sizes(oop_bet), sizes("", ip_raise)};
     return config;
-}
-
-ActionTree build(const ActionTreeConfig& config) {
-    auto tree = ActionTree::create(config);
-    EXPECT_TRUE(tree.ok()) << tree.error();
-    return std::move(*tree);
-}
-
-std::string text(const Line& line) {
-    std::ostringstream out;
-    out << "[";
-    for (auto action : line) out << " " << action;
-    out << " ]";
-    return out.str();
 }
 
 // Node-by-node equality, naming the first line where two trees differ.

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "action_tree_fixture.hpp"
 
 namespace quillet {
 namespace {
 
-StreetBetSizes sizes(const char* bet, const char* raise = "") {
-    auto parsed = parse_bet_raise_sizes(bet, raise);
-    EXPECT_TRUE(parsed.ok()) << bet << " / " << raise;
-    return parsed.ok() ? *parsed : StreetBetSizes{};
-}
+using testing::build;
+using testing::sizes;
+using testing::text;
 
 std::vector<BetSizeSpec> donk(const char* text) {
     auto parsed = parse_donk_sizes(text);
@@ -32,20 +31,6 @@ ActionTreeConfig config_with(std::int32_t pot, std::int32_t stack) {
 void set_all_sizes(ActionTreeConfig& config, const char* bet, const char* raise) {
     for (auto* street : {&config.flop_bet_sizes, &config.turn_bet_sizes, &config.river_bet_sizes})
         *street = {sizes(bet, raise), sizes(bet, raise)};
-}
-
-ActionTree build(const ActionTreeConfig& config) {
-    auto tree = ActionTree::create(config);
-    EXPECT_TRUE(tree.ok()) << tree.error();
-    return std::move(*tree);
-}
-
-std::string text(const Line& line) {
-    std::ostringstream out;
-    out << "[";
-    for (auto action : line) out << action << " ";
-    out << "]";
-    return out.str();
 }
 
 // The node at the end of a line, chance nodes passed through to their child.
