@@ -13,26 +13,16 @@
 #include "card.hpp"
 #include "game/base.hpp"
 #include "game/bunching_setup.hpp"
+#include "study_spot.hpp"
 #include "worker_pool.hpp"
 
 namespace quillet {
 namespace {
 
-ActionTree study_tree(Street street) {
-    ActionTreeConfig config;
-    config.initial_state = street;
-    config.starting_pot = 60;
-    config.effective_stack = 970;
-    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%");
-    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
-    return *ActionTree::create(config);
-}
-
-CardConfig study_cards(bool turn, const char* range) {
-    CardConfig cards;
+// The study board to the flop or the turn, both players holding `range`.
+CardConfig study_cards_holding(bool turn, const char* range) {
+    CardConfig cards = study_cards(turn ? 4 : 3);
     for (Range& r : cards.range) r = *Range::from_text(range);
-    cards.flop = {*card_from_string("Qs"), *card_from_string("Jh"), *card_from_string("2h")};
-    if (turn) cards.turn = *card_from_string("8d");
     return cards;
 }
 
@@ -41,7 +31,8 @@ void BM_ApplyBunching(benchmark::State& state) {
     const char* range = turn ? "22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32"
                              : "22+,A2s+,K9s+,Q9s+,J9s+,T9s,ATo+,KJo+";
     PostFlopGame game;
-    (void)game.set_up(study_cards(turn, range), study_tree(turn ? Street::Turn : Street::Flop));
+    (void)game.set_up(study_cards_holding(turn, range),
+                      *ActionTree::create(study_tree_config(turn ? Street::Turn : Street::Flop)));
     std::array<Card, 3> flop = game.card_config.flop;
     std::sort(flop.begin(), flop.end());
     auto created = WorkerPool::create(8);

@@ -7,32 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include "action_tree.hpp"
-#include "card.hpp"
 #include "game/base.hpp"
+#include "study_spot.hpp"
 
 namespace quillet {
 namespace {
 
+// The study tree with the page's default thresholds.
 ActionTree study_tree(Street street) {
-    ActionTreeConfig config;
-    config.initial_state = street;
-    config.starting_pot = 60;
-    config.effective_stack = 970;
-    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%");
-    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
+    ActionTreeConfig config = study_tree_config(street);
     config.add_allin_threshold = 1.5;
     config.force_allin_threshold = 0.2;
     config.merging_threshold = 0.1;
     return *ActionTree::create(config);
-}
-
-CardConfig study_cards(int board_cards) {
-    CardConfig cards;
-    for (Range& r : cards.range) r.weights.fill(1.0f);
-    cards.flop = {*card_from_string("Qs"), *card_from_string("Jh"), *card_from_string("2h")};
-    if (board_cards > 3) cards.turn = *card_from_string("8d");
-    if (board_cards > 4) cards.river = *card_from_string("3s");
-    return cards;
 }
 
 void BM_SetUp(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "card.hpp"
 #include "game/base.hpp"
 #include "game/interpreter.hpp"
+#include "study_spot.hpp"
 
 namespace quillet {
 namespace {
@@ -20,18 +21,8 @@ PostFlopGame& study_game(int board_cards) {
     static PostFlopGame games[3];
     PostFlopGame& game = games[board_cards - 3];
     if (game.is_set_up()) return game;
-    ActionTreeConfig config;
-    config.initial_state = static_cast<Street>(board_cards - 3);
-    config.starting_pot = 60;
-    config.effective_stack = 970;
-    auto sizes = *parse_bet_raise_sizes("33%,75%", "60%");
-    config.flop_bet_sizes = config.turn_bet_sizes = config.river_bet_sizes = {sizes, sizes};
-    CardConfig cards;
-    for (Range& r : cards.range) r.weights.fill(1.0f);
-    cards.flop = {*card_from_string("Qs"), *card_from_string("Jh"), *card_from_string("2h")};
-    if (board_cards > 3) cards.turn = *card_from_string("8d");
-    if (board_cards > 4) cards.river = *card_from_string("3s");
-    (void)game.set_up(cards, *ActionTree::create(config));
+    (void)game.set_up(study_cards(board_cards),
+                      *ActionTree::create(study_tree_config(static_cast<Street>(board_cards - 3))));
     return game;
 }
 
