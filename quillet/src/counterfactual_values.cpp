@@ -32,20 +32,14 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
         return;
     }
 
-    // 2. One row of values per child; every child writes its whole row.
-    std::size_t num_actions = node.num_actions;
-    std::size_t hands = result.size();
-    ScratchVector<float> cfv(num_actions * hands, kUnfilled);
+    // 2. Child k's values go to `row`, its row of this node's table of values.
+    auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
+        counterfactual_values_recursive(row, game, node.child(k), player, child_reach, store);
+    };
 
     // 3. Chance node.
     if (node.is_chance()) {
-        ScratchVector<float> reach_child(reach.size(), kUnfilled);
-        chance_child_reach(game, node, reach, reach_child.span());
-        for_each_child(node, [&](std::size_t k) {
-            counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player,
-                                            reach_child.span(), store);
-        });
-        sum_chance_rows(game, node, player, cfv.span(), result);
+        chance_node_values(game, node, player, reach, result, walk_child);
         if (store && (node.player & kPlayerMask) == 1 - player) {
             store_values(game, game.storage1_ptr(node), node.scale1, result);
         }
@@ -54,25 +48,18 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
 
     if (node.acting_player() != player) {
         // 4. The opponent's node.
-        if (num_actions == 1) {
-            counterfactual_values_recursive(result, game, node.child(0), player, reach, store);
+        if (node.num_actions == 1) {
+            walk_child(0, result, reach);
         } else {
-            std::size_t opp_hands = reach.size();
-            ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
-            average_strategy_of(strategy.span(), game, node);
-            reach_per_action(strategy.span(), reach, num_actions);
-            for_each_child(node, [&](std::size_t k) {
-                counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player,
-                                                strategy.row(k, opp_hands), store);
-            });
-            sum_rows(cfv.span(), num_actions, result);
+            opponent_node_values(game, node, average_strategy_of, reach, result, walk_child);
         }
     } else {
-        // 5. The player's node: its own average strategy weights the actions.
-        for_each_child(node, [&](std::size_t k) {
-            counterfactual_values_recursive(cfv.row(k, hands), game, node.child(k), player, reach,
-                                            store);
-        });
+        // 5. The player's node: its own average strategy weights the actions;
+        // one row of values per child, every one written whole.
+        std::size_t num_actions = node.num_actions;
+        std::size_t hands = result.size();
+        ScratchVector<float> cfv(num_actions * hands, kUnfilled);
+        for_each_child(node, [&](std::size_t k) { walk_child(k, cfv.row(k, hands), reach); });
         ScratchVector<float> strategy(num_actions * hands, kUnfilled);
         average_strategy_of(strategy.span(), game, node);
         strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);

@@ -185,41 +185,29 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // 3. One row of action values per child; every child writes its whole row.
-    std::size_t num_actions = node->num_actions;
-    std::size_t hands = result.size();
-    ScratchVector<float> cfv(num_actions * hands, kUnfilled);
+    // 3. Child k's values go to `row`, its row of this node's table of values.
+    auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
+        solve_node_recursive(row, game, node->child(k), player, child_reach, d);
+    };
 
     // 4. Chance node: the average over the dealt card.
     if (node->is_chance()) {
-        ScratchVector<float> reach_child(reach.size(), kUnfilled);
-        chance_child_reach(game, *node, reach, reach_child.span());
-        for_each_child(*node, [&](std::size_t k) {
-            solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
-                                 reach_child.span(), d);
-        });
-        sum_chance_rows(game, *node, player, cfv.span(), result);
+        chance_node_values(game, *node, player, reach, result, walk_child);
         return;
     }
 
     // 5. The opponent's node: its current strategy shapes the reach it hands on.
     if (node->acting_player() != player) {
-        std::size_t opp_hands = reach.size();
-        ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
-        current_strategy_of(strategy.span(), game, *node);
-        reach_per_action(strategy.span(), reach, num_actions);
-        for_each_child(*node, [&](std::size_t k) {
-            solve_node_recursive(cfv.row(k, hands), game, node->child(k), player,
-                                 strategy.row(k, opp_hands), d);
-        });
-        sum_rows(cfv.span(), num_actions, result);
+        opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child);
         return;
     }
 
-    // 6. The updating player's node.
-    for_each_child(*node, [&](std::size_t k) {
-        solve_node_recursive(cfv.row(k, hands), game, node->child(k), player, reach, d);
-    });
+    // 6. The updating player's node: one row of action values per child,
+    // every one written whole.
+    std::size_t num_actions = node->num_actions;
+    std::size_t hands = result.size();
+    ScratchVector<float> cfv(num_actions * hands, kUnfilled);
+    for_each_child(*node, [&](std::size_t k) { walk_child(k, cfv.row(k, hands), reach); });
     ScratchVector<float> strategy(num_actions * hands, kUnfilled);
     current_strategy_of(strategy.span(), game, *node);
     strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <span>
 
+#include "alloc.hpp"
 #include "game/base.hpp"
 #include "game/evaluation.hpp"
 #include "game/node.hpp"
@@ -89,5 +90,42 @@ void strategy_weighted_sum(std::span<const float> strategy, std::span<const floa
 // exchanged in place and restored.
 void sum_chance_rows(const PostFlopGame& game, const GameTreeNode& node, int player,
                      std::span<float> rows, std::span<float> result);
+
+// The value of a chance node: every child walked with the chance reach by
+// walk_child(k, row, child_reach), which writes the whole of its row, and the
+// rows averaged by sum_chance_rows.
+template <class F>
+void chance_node_values(const PostFlopGame& game, const GameTreeNode& node, int player,
+                        std::span<const float> reach, std::span<float> result, F&& walk_child) {
+    std::size_t hands = result.size();
+    ScratchVector<float> rows(node.num_actions * hands, kUnfilled);
+    ScratchVector<float> child_reach(reach.size(), kUnfilled);
+    chance_child_reach(game, node, reach, child_reach.span());
+    for_each_child(node, [&](std::size_t k) {
+        walk_child(k, rows.row(k, hands), std::span<const float>(child_reach.span()));
+    });
+    sum_chance_rows(game, node, player, rows.span(), result);
+}
+
+// The value of a node where the opponent acts with the strategy that
+// strategy_of writes (current or average): every child walked by
+// walk_child(k, row, child_reach) with the opponent's reach along action k,
+// and the rows summed.
+template <class StrategyOf, class F>
+void opponent_node_values(const PostFlopGame& game, const GameTreeNode& node,
+                          StrategyOf&& strategy_of, std::span<const float> reach,
+                          std::span<float> result, F&& walk_child) {
+    std::size_t num_actions = node.num_actions;
+    std::size_t hands = result.size();
+    std::size_t opp_hands = reach.size();
+    ScratchVector<float> rows(num_actions * hands, kUnfilled);
+    ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
+    strategy_of(strategy.span(), game, node);
+    reach_per_action(strategy.span(), reach, num_actions);
+    for_each_child(node, [&](std::size_t k) {
+        walk_child(k, rows.row(k, hands), std::span<const float>(strategy.row(k, opp_hands)));
+    });
+    sum_rows(rows.span(), num_actions, result);
+}
 
 }  // namespace quillet
