@@ -17,10 +17,6 @@ namespace {
 
 using namespace testing;
 
-CardSet hand_mask(HoleCards h) {
-    return card_mask(h.first) | card_mask(h.second);
-}
-
 // Equity from the definition: every opponent hand and every runout that
 // avoids all cards, compared by seven-card value; wins 1, ties 1/2.
 std::vector<double> equity_by_enumeration(const PostFlopGame& game, int player) {

@@ -20,10 +20,6 @@ namespace {
 
 using namespace testing;
 
-CardSet hand_mask(HoleCards h) {
-    return card_mask(h.first) | card_mask(h.second);
-}
-
 class InterpreterBunching : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {

@@ -1,6 +1,7 @@
 #pragma once
 // Games for the interpreter's tests: allocated, solved and finalised spots,
-// ranges of single hands, and moves that fail the test when refused.
+// ranges of single hands and their card sets, and moves that fail the test
+// when refused.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,11 @@ inline Card card_of(const char* text) {
 inline HoleCards hand_of(const char* a, const char* b) {
     Card x = card_of(a), y = card_of(b);
     return x < y ? HoleCards{x, y} : HoleCards{y, x};
+}
+
+// The two cards of a hand as a set.
+inline CardSet hand_mask(HoleCards h) {
+    return card_mask(h.first) | card_mask(h.second);
 }
 
 // A range holding exactly the given hands, each at weight 1.

@@ -15,10 +15,6 @@ namespace {
 
 using namespace testing;
 
-CardSet hand_mask(HoleCards h) {
-    return card_mask(h.first) | card_mask(h.second);
-}
-
 // What a refused move must leave alone.
 struct Cursor {
     std::vector<std::uint64_t> actions;
