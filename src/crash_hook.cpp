@@ -9,6 +9,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "invariant.hpp"
 #include "log.hpp"
 
 namespace varnel {
@@ -106,6 +107,9 @@ void panic(std::string_view message, std::source_location location) {
 
 void install_crash_hook() {
     std::set_terminate(on_terminate);
+    // The engine's own broken rules end here too, with their text and place.
+    quillet::set_broken_invariant_handler(
+        [](const char* message, std::source_location where) { panic(message, where); });
 }
 
 }  // namespace varnel

@@ -40,7 +40,7 @@ void crash_hook(const std::optional<std::string>& message,
                         std::source_location location = std::source_location::current());
 
 // Makes uncaught exceptions end in the hook, with the exception's text as the
-// message when it carries one.
+// message when it carries one, and so do the engine's broken invariants.
 void install_crash_hook();
 
 }  // namespace varnel

@@ -1,7 +1,8 @@
 #include "action.hpp"
 
-#include <cstdlib>
 #include <ostream>
+
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -24,7 +25,7 @@ std::string to_string(Action action) {
         case ActionKind::Chance:
             return "Chance(" + std::to_string(int(action.card())) + ")";
     }
-    std::abort();  // a kind outside the enum is a broken invariant
+    broken_invariant("action kind outside the enum");
 }
 
 std::string to_string(Street street) {
@@ -36,7 +37,7 @@ std::string to_string(Street street) {
         case Street::River:
             return "River";
     }
-    std::abort();
+    broken_invariant("street outside the enum");
 }
 
 std::ostream& operator<<(std::ostream& out, Action action) {

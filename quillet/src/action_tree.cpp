@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
+
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -51,7 +52,7 @@ NodeLimits node_limits(const ActionTreeConfig& config, const BettingNode& node,
     limits.last_bet = state.last_bet;
     limits.to_call = std::int64_t{state.stack[p]} - state.stack[q];
     limits.all_in = std::int64_t{state.stack[q]} + state.last_bet;
-    if (limits.all_in < 1) std::abort();  // a decision where nobody has chips left
+    if (limits.all_in < 1) broken_invariant("action tree: a decision where nobody has chips left");
     limits.min_amount =
         std::min(std::max<std::int64_t>(limits.last_bet + limits.to_call, 1), limits.all_in);
     limits.pot_after_call =
@@ -68,7 +69,7 @@ const StreetBetSizes& player_sizes(const ActionTreeConfig& config, Street street
         case Street::River:
             return config.river_bet_sizes[player];
     }
-    std::abort();
+    broken_invariant("action tree: street outside the enum");
 }
 
 const std::optional<std::vector<BetSizeSpec>>& donk_sizes(const ActionTreeConfig& config,
@@ -82,7 +83,7 @@ const std::optional<std::vector<BetSizeSpec>>& donk_sizes(const ActionTreeConfig
         case Street::River:
             return config.river_donk_sizes;
     }
-    std::abort();
+    broken_invariant("action tree: street outside the enum");
 }
 
 // A bet, raise or all-in before its amount is clamped.
@@ -103,7 +104,7 @@ std::optional<Candidate> size_candidate(const BetSizeSpec& size, bool raise,
         case BetSizeKind::PotFraction:
             return Candidate{kind, h + nearest(size.ratio * pot)};
         case BetSizeKind::PrevBetRelative:
-            if (!raise) std::abort();  // the parser refuses it in bet lists
+            if (!raise) broken_invariant("action tree: a raise-only size in a bet list");
             return Candidate{kind, nearest(size.ratio * double(h))};
         case BetSizeKind::Additive:
             if (raise && size.raise_cap != 0 && size.raise_cap < state.num_bets)
@@ -120,7 +121,7 @@ std::optional<Candidate> size_candidate(const BetSizeSpec& size, bool raise,
         case BetSizeKind::AllIn:
             return Candidate{ActionKind::AllIn, limits.all_in};
     }
-    std::abort();
+    broken_invariant("action tree: bet size kind outside the enum");
 }
 
 Action make_action(ActionKind kind, std::int32_t amount) {
@@ -132,7 +133,7 @@ Action make_action(ActionKind kind, std::int32_t amount) {
         case ActionKind::AllIn:
             return Action::all_in(amount);
         default:
-            std::abort();
+            broken_invariant("action tree: a candidate that is not a bet");
     }
 }
 
@@ -242,13 +243,13 @@ BettingNode make_child(const BettingNode& node, Action action, std::int64_t to_c
             child.player = std::uint8_t(1 - p);
             break;
         default:
-            std::abort();  // None and Chance never leave a decision node
+            broken_invariant("action tree: None or Chance at a decision node");
     }
     return child;
 }
 
 Street next_street(Street street) {
-    if (street == Street::River) std::abort();  // nothing is dealt after the river
+    if (street == Street::River) broken_invariant("action tree: a street after the river");
     return Street(int(street) + 1);
 }
 
@@ -415,7 +416,7 @@ Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const Lin
     if (found.found) return fail("Action already exists: " + to_string(action));
     if (state.all_in && action.has_amount())
         return fail("Bet action after all-in: " + to_string(action));
-    if (action.kind() == ActionKind::None || action.kind() == ActionKind::Chance) std::abort();
+    if (action.kind() == ActionKind::None || action.kind() == ActionKind::Chance) broken_invariant("action tree: None or Chance added as a line");
 
     const NodeLimits limits = node_limits(config, node, state);
     if (!skip_amount_checks) {
@@ -512,7 +513,7 @@ const BettingNode& ActionTree::current_node() const {
     for (Action action : history_) {
         node = &past_chance(*node);
         const auto found = find_action(node->actions, action);
-        if (!found.found) std::abort();  // the history only names existing actions
+        if (!found.found) broken_invariant("action tree: history names a missing action");
         node = &node->children[found.index];
     }
     return *node;
@@ -537,7 +538,7 @@ std::array<std::int32_t, 2> ActionTree::total_bet_amounts(const Line& line) cons
         }
         if (node->is_terminal()) break;
         const auto found = find_action(node->actions, action);
-        if (!found.found) std::abort();  // callers pass lines of this tree
+        if (!found.found) broken_invariant("action tree: a line that is not in the tree");
         state = next_build_state(state, node->acting_player(), action);
         node = &node->children[found.index];
     }

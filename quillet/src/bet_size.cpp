@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -24,7 +25,7 @@ std::partial_ordering operator<=>(const BetSizeSpec& a, const BetSizeSpec& b) {
         case BetSizeKind::AllIn:
             return std::partial_ordering::equivalent;
     }
-    std::abort();  // a kind outside the enum is a broken invariant
+    broken_invariant("bet size kind outside the enum");
 }
 
 namespace {

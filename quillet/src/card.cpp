@@ -1,7 +1,6 @@
 #include "card.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -68,8 +67,7 @@ Result<int> suit_from_char(char c) {
 
 char rank_to_char(int rank) {
     if (rank < 0 || rank > 12) {
-        std::fprintf(stderr, "Invalid input: %d\n", rank);
-        std::abort();
+        broken_invariant(("Invalid input: " + std::to_string(rank)).c_str());
     }
     return kRankChars[rank];
 }

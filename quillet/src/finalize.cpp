@@ -1,11 +1,11 @@
 #include "finalize.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 #include "alloc.hpp"
 #include "counterfactual_values.hpp"
 #include "game/evaluation.hpp"
+#include "invariant.hpp"
 #include "solver.hpp"
 
 namespace quillet {
@@ -27,7 +27,7 @@ Result<void> finalize(PostFlopGame& game) {
     game.state = GameState::Solved;
     // 5: the replay reads the action values just stored into value_cache.
     std::vector<std::uint64_t> history = game.action_history;
-    if (auto replayed = game.apply_history(history); !replayed) std::abort();
+    if (auto replayed = game.apply_history(history); !replayed) broken_invariant("finalize: the kept history no longer replays");
     return {};
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -48,8 +50,9 @@ constexpr std::uint32_t straight_top(std::uint32_t ranks) {
 }
 
 [[noreturn]] void missing_value(HandValue value) {
-    std::fprintf(stderr, "hand value 0x%x is not in hand_rank_table\n", value);
-    std::abort();
+    char message[64];
+    std::snprintf(message, sizeof message, "hand value 0x%x is not in hand_rank_table", value);
+    broken_invariant(message);
 }
 
 }  // namespace
@@ -146,8 +149,8 @@ const std::array<HandValue, kNumHandValues>& hand_rank_table() {
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());
         if (values.size() != kNumHandValues) {
-            std::fprintf(stderr, "hand_rank_table holds %zu values\n", values.size());
-            std::abort();
+            broken_invariant(
+                ("hand_rank_table holds " + std::to_string(values.size()) + " values").c_str());
         }
         std::array<HandValue, kNumHandValues> sorted{};
         std::copy(values.begin(), values.end(), sorted.begin());

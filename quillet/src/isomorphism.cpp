@@ -1,7 +1,8 @@
 #include "isomorphism.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "invariant.hpp"
 
 namespace quillet {
 
@@ -17,8 +18,7 @@ constexpr Card exchange_suits(Card card, int s, int t) {
 }
 
 [[noreturn]] void broken(const char* what) {
-    std::fprintf(stderr, "suit isomorphism: %s\n", what);
-    std::abort();
+    broken_invariant(("suit isomorphism: " + std::string(what)).c_str());
 }
 
 bool exchange_keeps_range(const Range& range, int s, int t) {

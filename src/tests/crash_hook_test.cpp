@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "invariant.hpp"
+
 namespace varnel {
 namespace {
 
@@ -35,6 +37,15 @@ TEST_F(CrashHookDeathTest, UncaughtExceptionsEndInTheHook) {
                  "CRASH: owned text at unknown location");
     EXPECT_DEATH(throw_uncaught("static text"), "CRASH: static text at unknown location");
     EXPECT_DEATH(throw_uncaught(42), "CRASH: Unknown panic at unknown location");
+}
+
+TEST_F(CrashHookDeathTest, EngineInvariantsEndInTheHook) {
+    EXPECT_DEATH(
+        {
+            install_crash_hook();
+            quillet::broken_invariant("deallocation error");
+        },
+        "CRASH: deallocation error at [^ ]*crash_hook_test\\.cpp:[0-9]+");
 }
 
 TEST_F(CrashHookDeathTest, ReporterReceivesTheSameTexts) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <span>
 #include <string>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "combination.hpp"
+#include "invariant.hpp"
 #include "worker_pool.hpp"
 
 namespace quillet {
@@ -275,7 +274,7 @@ Source Builder::river_source(Card t, Card r) const {
         if (on_flop(game_, c) || c == t || contains(iso, c)) continue;
         if (wanted-- == 0) return {c, river_perms_[ts][suit_of(r)]};
     }
-    std::abort();  // a reference past the canonical cards is a broken invariant
+    broken_invariant("bunching: a reference past the canonical cards");
 }
 
 Source Builder::turn_source(Card t) const {
@@ -446,8 +445,7 @@ Result<void> apply_bunching(PostFlopGame& game, const BunchingData& data,
     std::array<Card, 3> flop = game.card_config.flop;
     std::sort(flop.begin(), flop.end());
     if (!data.complete() || (game.is_set_up() && flop != data.flop())) {
-        std::fprintf(stderr, "assertion failed: complete bunching data for the game's flop\n");
-        std::abort();
+        broken_invariant("assertion failed: complete bunching data for the game's flop");
     }
     if (auto reset = game.reset_bunching_effect(); !reset.ok()) return reset;
     const std::uint64_t needed = *memory_usage_bunching(game);

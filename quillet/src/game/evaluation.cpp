@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
 #include "icm.hpp"
+#include "invariant.hpp"
 #include "sliceop.hpp"
 
 namespace quillet {
@@ -43,7 +43,7 @@ thread_local EvaluationCache tls_cache;
 class CacheHold {
   public:
     CacheHold() {
-        if (tls_cache.in_use) std::abort();
+        if (tls_cache.in_use) broken_invariant("evaluation cache used while in use");
         tls_cache.in_use = true;
     }
     ~CacheHold() { tls_cache.in_use = false; }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "invariant.hpp"
 #include "sliceop.hpp"
 #include "solver.hpp"
 
@@ -167,7 +167,7 @@ Result<void> PostFlopGame::return_to_root() {
     current_river = card_config.river;
     bet_totals = {0, 0};
     for (int p = 0; p < 2; ++p) {
-        if (current_weights[p].size() != initial_weights[p].size()) std::abort();
+        if (current_weights[p].size() != initial_weights[p].size()) broken_invariant("interpreter: weight lists of different sizes");
         current_weights[p] = initial_weights[p];
     }
     apply_dealt_cards_to_weights(*this);
@@ -312,7 +312,7 @@ Result<void> PostFlopGame::play_action(std::uint64_t index) {
             auto at = std::find(iso_cards.begin(), iso_cards.end(), canonical);
             if (refs.empty() || at == iso_cards.end()) return fail(kInvalidAction);
             auto p = static_cast<std::size_t>(at - iso_cards.begin());
-            if (p >= refs.size() || refs[p] >= node.num_actions) std::abort();
+            if (p >= refs.size() || refs[p] >= node.num_actions) broken_invariant("interpreter: isomorphic card without a reference");
             child = refs[p];
             const auto suit = static_cast<std::uint8_t>(canonical & 3);
             if (deals_turn) {
