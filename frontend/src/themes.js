@@ -1,174 +1,68 @@
 // Themes: each one a record of utility class names (a few plain CSS colours)
-// that every screen reads from the app store's `coloration`.
+// that every screen reads from the app store's `coloration`. The data of each
+// theme lives in its own file under themes/.
+import light from './themes/light.js'
+import dark from './themes/dark.js'
+import beige from './themes/beige.js'
+import red from './themes/red.js'
+import blackout from './themes/blackout.js'
+import green from './themes/green.js'
+import ocean from './themes/ocean.js'
+import sunset from './themes/sunset.js'
+import mint from './themes/mint.js'
+import blue from './themes/blue.js'
+import yellow from './themes/yellow.js'
+import pink from './themes/pink.js'
+import purple from './themes/purple.js'
+import rose from './themes/rose.js'
+import slate from './themes/slate.js'
+import teal from './themes/teal.js'
+import indigo from './themes/indigo.js'
+import watermelon from './themes/watermelon.js'
+import coffee from './themes/coffee.js'
+import arctic from './themes/arctic.js'
+import lavender from './themes/lavender.js'
+import copper from './themes/copper.js'
+import cherry from './themes/cherry.js'
+import midnight from './themes/midnight.js'
+import sandstorm from './themes/sandstorm.js'
+import frost from './themes/frost.js'
+import volcanic from './themes/volcanic.js'
 
-// The light theme: the default, and the fallback for an unknown stored key.
-export const light = {
-  pageBg: 'bg-slate-200',
-  navBg: 'bg-slate-200',
-  navText: 'text-gray-900',
-  navHover: 'hover:bg-slate-300',
-  navActiveText: 'text-sky-800',
-  navActive: 'bg-slate-400',
-  navBorder: 'border-sky-500',
-  btnBorder: 'border-2 border-sky-800',
-  btnText: 'text-sky-800',
-  btnHover: 'hover:bg-slate-300',
-  btnActive: 'active:bg-slate-400',
-  btnIconStroke: 'currentColor',
-  actionBtnBg: 'bg-slate-300',
-  actionBtnBgDisabled: 'bg-slate-400',
-  actionBtnHover: 'hover:bg-gray-400',
-  actionBtnText: 'text-gray-800',
-  actionBtnRing: 'ring-slate-500',
-  actionBtnNaText: 'text-gray-500',
-  cardBg: 'bg-white',
-  cardBorder: 'border-sky-200',
-  cardText: 'text-sky-800',
-  cardSubtext: 'text-gray-600',
-  primaryText: 'text-gray-900',
-  secondaryText: 'text-sky-800',
-  mutedText: 'text-gray-600',
-  linkText: 'text-sky-600',
-  linkHover: 'hover:text-sky-700',
-  inputBg: 'bg-slate-200',
-  inputBorder: 'border-gray-300',
-  inputText: 'text-gray-900',
-  tableStroke: 'text-sky-800',
-  potText: 'text-sky-800',
-  hotkeyHintText: '',
-  hotkeyHintOpacity: 'opacity-40',
-  settingsNavBg: '',
-  settingsNavText: 'text-sky-900',
-  settingsNavHover: 'hover:bg-slate-300',
-  settingsNavActive: 'bg-slate-300',
-  solverNavBg: 'bg-slate-200',
-  solverNavText: 'text-sky-900',
-  solverNavHover: 'hover:bg-slate-300',
-  solverNavActive: 'bg-slate-300',
-  preflopSelectorActive: 'bg-slate-300',
-  statCardBg: 'bg-white',
-  statCardBorder: 'border-sky-200',
-  subtleBg: 'bg-sky-100',
-  subtlePanelBg: 'bg-sky-50',
-  checkmarkFill: '#22c55e',
-  signOutBg: 'bg-gray-200',
-  signOutHover: 'hover:bg-gray-300',
-  signOutText: 'text-gray-700',
-  signInBg: 'bg-sky-600',
-  signInHover: 'hover:bg-sky-700',
-  rangeCellBorder: 'border-sky-800',
-  rangeCellPairBg: 'bg-slate-400',
-  rangeCellOffBg: 'bg-slate-300',
-  rangeCellText: 'text-slate-700',
-  rangeInputBg: 'bg-slate-200',
-  rangeInputBorder: 'border-sky-800',
-  rangeInputText: 'text-sky-900',
-  rangeButtonBg: 'bg-slate-300',
-  rangeButtonBgImportant: '!bg-slate-300',
-  rangeButtonHover: 'hover:bg-slate-400',
-  rangeButtonBorder: 'border-2 border-sky-800',
-  rangeButtonText: '!text-sky-800',
-  rangeInfoText: 'text-sky-900',
-  playerSeatBorder: 'border-sky-800',
-  playerSeatBg: 'bg-slate-200',
-  playerSeatText: 'text-sky-900',
-  playerBetText: 'text-sky-800',
-  fileManagerItemHover: 'hover:bg-slate-400',
-  fileManagerItemActive: 'bg-slate-400',
-  fileManagerFolderIconFill: '#075985',
-  fileManagerBtnIconFill: '#075985',
-  discordText: 'text-sky-800',
-  versionText: 'text-gray-500',
-  spinnerColor: 'text-sky-600',
-  iconStrokeColor: '#0284c7',
-  toggleActiveBg: 'bg-sky-500',
-  toggleInactiveBg: 'bg-gray-300',
-  warningBg: 'bg-red-100',
-  warningText: 'text-red-600',
-  errorText: 'text-red-600',
-  successText: 'text-green-600',
-  inputErrorBg: '#ffe4e6',
-  inputErrorBorder: 'border-red-500',
-  inputErrorText: '#111827',
-  bestPlayBg: 'bg-green-50',
-  bestPlayBorder: 'border-green-200',
-  bestPlayValue: 'text-green-600',
-  bestPlayLabel: 'text-green-800',
-  bestPlayPercent: 'text-green-700',
-  goodPlayBg: 'bg-emerald-50',
-  goodPlayBorder: 'border-emerald-200',
-  goodPlayValue: 'text-emerald-600',
-  goodPlayLabel: 'text-emerald-800',
-  goodPlayPercent: 'text-emerald-700',
-  okayPlayBg: 'bg-yellow-50',
-  okayPlayBorder: 'border-yellow-200',
-  okayPlayValue: 'text-yellow-600',
-  okayPlayLabel: 'text-yellow-800',
-  okayPlayPercent: 'text-yellow-700',
-  wrongPlayBg: 'bg-red-50',
-  wrongPlayBorder: 'border-red-200',
-  wrongPlayValue: 'text-red-600',
-  wrongPlayLabel: 'text-red-800',
-  wrongPlayPercent: 'text-red-700',
-  chartAllinColor: '#b91c1c',
-  chartRaiseColor: '#f76565',
-  chartCallColor: '#02d951',
-  chartFoldColor: '#40bcfc',
-  keyBadgeBg: 'bg-gray-100',
-  keyBadgeText: 'text-sky-700',
-  keyBadgeHover: 'hover:bg-gray-200',
-  keyBadgeListeningBg: 'bg-sky-200',
-  keyBadgeListeningText: 'text-sky-900',
-  keyBadgeListeningRing: 'ring-2 ring-sky-400',
-  historyDescText: 'text-gray-500',
-  historyCardBg: 'bg-white',
-  historyCardBorder: 'border-gray-200',
-  historyHandText: 'text-gray-800',
-  historyMetaText: 'text-gray-500',
-  historyTimestampText: 'text-gray-400',
-  historyChevronText: 'text-gray-500',
-  historyDividerBorder: 'border-gray-100',
-  historyBoardText: 'text-gray-500',
-  historyBoardValueText: 'text-gray-700',
-  historyStreetText: 'text-sky-600',
-  historyStreetCardsText: 'text-gray-600',
-  historyHeroText: 'text-sky-700',
-  historyVillainText: 'text-gray-500',
-  historyActionText: 'text-gray-700',
-  historyNaText: 'text-red-600',
-  historyEmptyBg: 'bg-gray-50',
-  historyEmptyBorder: 'border-gray-200',
-  historyEmptyText: 'text-gray-500',
-  qualityPerfectBadgeBg: 'bg-green-100',
-  qualityPerfectBadgeText: 'text-green-700',
-  qualityGoodBadgeBg: 'bg-sky-100',
-  qualityGoodBadgeText: 'text-sky-700',
-  qualityOkBadgeBg: 'bg-yellow-100',
-  qualityOkBadgeText: 'text-yellow-700',
-  qualityBadBadgeBg: 'bg-red-100',
-  qualityBadBadgeText: 'text-red-700',
-  qualityPerfectText: 'text-green-600',
-  qualityGoodText: 'text-sky-600',
-  qualityOkText: 'text-yellow-600',
-  qualityBadText: 'text-red-600',
-  statsSectionHeader: 'text-sky-800',
-  statsProgressTrackBg: 'bg-gray-200',
-  statsProgressFill: 'bg-green-500',
-  statsHighPctText: 'text-green-600',
-  statsMidPctText: 'text-yellow-600',
-  statsLowPctText: 'text-red-600',
-  historyPanelHeader: 'text-sky-800',
-  historyPanelStreetHeader: 'text-sky-900',
-  historyPanelHeroText: 'text-green-700',
-  historyPanelDefaultText: 'text-gray-600',
-  explainBtnText: 'text-amber-700',
-  explainBtnBorder: 'border-amber-500',
-  explainBtnHover: 'hover:bg-amber-100',
-  explainBtnActive: 'active:bg-amber-200',
-}
+export { light }
 
-// Key -> theme. The picker offers the exposed ones in this order; a stored key
+// Key -> theme, in the order the picker offers the exposed ones. A stored key
 // may also select one that is not exposed.
 export const themeRegistry = {
   light: { coloration: light, label: 'Light', exposed: true },
+  dark: { coloration: dark, label: 'Dark', exposed: true },
+  beige: { coloration: beige, label: 'Banana', exposed: true },
+  red: { coloration: red, label: 'Red', exposed: false },
+  blackout: { coloration: blackout, label: 'Blackout', exposed: true },
+  green: { coloration: green, label: 'Green', exposed: false },
+  ocean: { coloration: ocean, label: 'Ocean', exposed: false },
+  sunset: { coloration: sunset, label: 'Sunset', exposed: false },
+  mint: { coloration: mint, label: 'Mint', exposed: true },
+  blue: { coloration: blue, label: 'Blue', exposed: false },
+  yellow: { coloration: yellow, label: 'Yellow', exposed: false },
+  pink: { coloration: pink, label: 'Pink', exposed: false },
+  purple: { coloration: purple, label: 'Purple', exposed: false },
+  rose: { coloration: rose, label: 'Rose', exposed: true },
+  slate: { coloration: slate, label: 'Slate', exposed: false },
+  teal: { coloration: teal, label: 'Teal', exposed: true },
+  indigo: { coloration: indigo, label: 'Indigo', exposed: false },
+  watermelon: { coloration: watermelon, label: 'Watermelon', exposed: true },
+  coffee: { coloration: coffee, label: 'Coffee', exposed: false },
+  arctic: { coloration: arctic, label: 'Arctic', exposed: false },
+  lavender: { coloration: lavender, label: 'Lavender', exposed: false },
+  copper: { coloration: copper, label: 'Copper', exposed: false },
+  cherry: { coloration: cherry, label: 'Cherry', exposed: false },
+  midnight: { coloration: midnight, label: 'Midnight', exposed: false },
+  sandstorm: { coloration: sandstorm, label: 'Sandstorm', exposed: false },
+  frost: { coloration: frost, label: 'Frost', exposed: false },
+  volcanic: { coloration: volcanic, label: 'Volcanic', exposed: false },
 }
+
+export const exposedThemes = Object.entries(themeRegistry)
+  .filter(([, theme]) => theme.exposed)
+  .map(([key, theme]) => ({ key, label: theme.label }))

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useAppStore } from '../src/stores/app.js'
+import { themeRegistry } from '../src/themes.js'
 import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../src/stores/config.js'
 import { useLoadingStore } from '../src/stores/loading.js'
 
@@ -37,6 +38,8 @@ describe('app store', () => {
     { stored: { qelColorationName: 'light' }, name: 'light', written: 'light', why: 'a registered key' },
     { stored: { qelColorationName: 'no-such-theme' }, name: 'light', written: 'light', why: 'unknown key falls back and is written' },
     { stored: { qelDarkMode: 'false' }, name: 'light', written: 'light', why: 'old flag false', removed: true },
+    { stored: { qelDarkMode: 'true' }, name: 'dark', written: 'dark', why: 'old flag true selects dark', removed: true },
+    { stored: { qelColorationName: 'volcanic' }, name: 'volcanic', written: 'volcanic', why: 'a theme the picker does not offer' },
     { stored: { qelDarkMode: 'garbage' }, name: 'light', written: 'light', why: 'unreadable old flag', removed: true },
     { stored: { qelColorationName: 'light', qelDarkMode: 'true' }, name: 'light', written: 'light', why: 'a key wins over the old flag' },
   ])('initColoration: $why', ({ stored, name, written, removed }) => {
@@ -44,6 +47,7 @@ describe('app store', () => {
     const app = useAppStore()
     app.initColoration()
     expect(app.colorationName).toBe(name)
+    expect(app.coloration).toStrictEqual(themeRegistry[name].coloration)
     expect(localStorage.getItem('qelColorationName')).toBe(written)
     if (removed) expect(localStorage.getItem('qelDarkMode')).toBeNull()
   })
