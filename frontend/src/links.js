@@ -4,3 +4,5 @@
 export const COFFEE_URL = 'https://donate.varnel.example/varnel'
 export const COMMUNITY_URL = 'https://chat.varnel.example/invite'
 export const DOWNLOAD_URL = 'https://www.varnel.example/download'
+export const RANGE_TUTORIAL_URL = 'https://video.varnel.example/range-editor'
+export const CONFIG_TUTORIAL_URL = 'https://video.varnel.example/tree-config'

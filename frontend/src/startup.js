@@ -1,20 +1,11 @@
 // What the page does once, when the application component mounts.
-import { checkVersionUpdate, printToConsole } from './invokes.js'
+import { checkVersionUpdate } from './invokes.js'
+import { printNative } from './nativeConsole.js'
 import { fs, getVersion } from './bridge.js'
 import { logEvent } from './reporting.js'
 import { STAT_KEYS, zeroStats } from './stores/app.js'
 
 const RANGES = 'Ranges'
-
-// Start-up's diagnostics on the native console; a failure to print is no
-// reason to stop.
-async function printNative(message) {
-  try {
-    await printToConsole(message)
-  } catch (error) {
-    console.error('print_to_console failed:', error)
-  }
-}
 
 const countersOf = (stored) =>
   Object.fromEntries(STAT_KEYS.map((key) => [key, Number(stored[key]) || 0]))

@@ -4,11 +4,14 @@ export const fake = {
   calls: [],
   handlers: {},
   dirs: new Set(),
+  // path -> text
+  files: new Map(),
   version: '1.1.1',
   fsError: null,
   reset() {
     this.calls = []
     this.dirs = new Set()
+    this.files = new Map()
     this.fsError = null
     this.version = '1.1.1'
     this.handlers = {
@@ -41,7 +44,7 @@ export const bridge = {
   },
   BaseDir: { AppData: 'appData', Resource: 'resource' },
   fs: {
-    exists: async (path) => fake.dirs.has(path),
+    exists: async (path) => fake.dirs.has(path) || fake.files.has(path),
     mkdir: async (path) => {
       fake.calls.push({ cmd: 'fs:mkdir', path })
       if (fake.fsError) throw fake.fsError
@@ -49,9 +52,34 @@ export const bridge = {
     },
     readDir: async (path) => {
       if (fake.fsError) throw fake.fsError
-      return [...fake.dirs]
-        .filter((dir) => dir.startsWith(`${path}/`))
-        .map((dir) => ({ name: dir.slice(path.length + 1), isDirectory: true, isFile: false }))
+      const childOf = (entry) => entry.startsWith(`${path}/`) && !entry.slice(path.length + 1).includes('/')
+      const name = (entry) => entry.slice(path.length + 1)
+      return [
+        ...[...fake.dirs].filter(childOf).map((dir) => ({ name: name(dir), isDirectory: true, isFile: false })),
+        ...[...fake.files.keys()].filter(childOf).map((file) => ({ name: name(file), isDirectory: false, isFile: true })),
+      ]
+    },
+    readTextFile: async (path) => {
+      if (!fake.files.has(path)) throw `cannot read ${path}`
+      return fake.files.get(path)
+    },
+    writeTextFile: async (path, contents) => {
+      fake.calls.push({ cmd: 'fs:write', path, contents })
+      fake.files.set(path, contents)
+    },
+    remove: async (path, { recursive = false } = {}) => {
+      fake.calls.push({ cmd: 'fs:remove', path, recursive })
+      if (fake.files.delete(path)) return
+      if (!fake.dirs.has(path)) throw `cannot remove ${path}: it does not exist`
+      const below = (entry) => entry === path || entry.startsWith(`${path}/`)
+      for (const dir of [...fake.dirs].filter(below)) fake.dirs.delete(dir)
+      for (const file of [...fake.files.keys()].filter(below)) fake.files.delete(file)
+    },
+    rename: async (from, to) => {
+      fake.calls.push({ cmd: 'fs:rename', from, to })
+      const moved = (entry) => (entry === from || entry.startsWith(`${from}/`) ? to + entry.slice(from.length) : entry)
+      fake.dirs = new Set([...fake.dirs].map(moved))
+      fake.files = new Map([...fake.files].map(([file, text]) => [moved(file), text]))
     },
   },
 }
