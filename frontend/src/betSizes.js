@@ -36,3 +36,14 @@ export function sanitizeBetSizes(text, raise) {
   }
   return { s: sizes.join(', '), valid: true }
 }
+
+// The page's sizes as the native bet-size text: a bare number is a percentage
+// of the pot, sizes with a unit (a, c, e, r, x) stay as they are.
+export function appendPercentSuffix(text) {
+  if (text === '') return ''
+  return text
+    .split(',')
+    .map((size) => size.trim())
+    .map((size) => (/[acerx]$/.test(size) ? size : `${size}%`))
+    .join(',')
+}
