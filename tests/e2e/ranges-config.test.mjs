@@ -1,0 +1,164 @@
+// The range editor and the tree configuration in the real window: painting with
+// the mouse, range texts, saved range and config files, the size checks and
+// the tree editor, each checked against the native state and the files.
+import assert from 'node:assert/strict'
+import { existsSync, readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { join } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import { callCommand, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+
+const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
+const { By } = require('selenium-webdriver')
+
+describe('the range editor and the tree configuration', () => {
+  let fakes, home, app, driver, dataDir
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    dataDir = join(home.dataDir, 'com.varnel.app')
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  const native = async (message) => {
+    const reply = await callCommand(driver, message)
+    assert.ok(reply.ok, `${message.cmd}: ${reply.error}`)
+    return reply.value
+  }
+  const find = (css) => driver.findElement(By.css(css))
+  const textOf = (css) => driver.executeScript('return arguments[0].textContent.trim()', find(css))
+  const valueOf = (css) => find(css).getAttribute('value')
+  const button = (scope, label) =>
+    driver.findElement(By.xpath(`${scope}//button[normalize-space(.)='${label}']`))
+
+  // This window answers WebDriver's element clicks, key input and pointer
+  // actions with "unsupported operation", so the tests send the DOM events
+  // that a user's mouse and keyboard would.
+  const click = (element) =>
+    driver.executeScript(
+      `const target = arguments[0];
+       target.scrollIntoView({ block: 'center' });
+       for (const type of ['mousedown', 'mouseup', 'click'])
+         target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window }));`,
+      element,
+    )
+  // Press on the first element, move through the others, release on the last.
+  const drag = (elements) =>
+    driver.executeScript(
+      `const cells = [...arguments];
+       const send = (target, type, bubbles = true) =>
+         target.dispatchEvent(new MouseEvent(type, { bubbles, cancelable: true, view: window, buttons: 1 }));
+       send(cells[0], 'mousedown');
+       for (const cell of cells.slice(1)) { send(cell, 'mouseover'); send(cell, 'mouseenter', false); }
+       send(cells.at(-1), 'mouseup');`,
+      ...elements,
+    )
+  // Types `text` in place of the field's value, then commits with Enter or by
+  // leaving the field (Tab).
+  async function typeInto(css, text, commit) {
+    await driver.executeScript(
+      `const [field, text, commit] = arguments;
+       field.focus();
+       field.value = text;
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+       if (commit === 'Enter')
+         field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+       else { field.dispatchEvent(new Event('change', { bubbles: true })); field.blur(); }`,
+      await find(css),
+      text,
+      commit,
+    )
+  }
+  // Polls until the element's text (or value) equals `expected`.
+  const waitText = (css, expected, read = textOf) =>
+    until(async () => (await read(css)) === expected, `${css} to read "${expected}"`).catch(async (error) => {
+      error.message += ` (it reads "${await read(css)}")`
+      throw error
+    })
+
+  describe('the OOP range', () => {
+    const OOP = '[data-range-slot="0"]'
+    const OOP_X = '//*[@data-range-slot="0"]'
+    const cell = (label) => find(`${OOP} [data-cell="${label}"]`)
+    const waitCombos = async (count, share) => {
+      await waitText(`${OOP} [data-role="combo-count"]`, count)
+      await waitText(`${OOP} [data-role="combo-share"]`, share)
+    }
+
+    it('paints a row of cells by press-and-drag', async () => {
+      await drag(await Promise.all(['AKs', 'AQs', 'AJs', 'ATs', 'A9s'].map(cell)))
+      await waitText(`${OOP} [data-role="range-text"]`, 'A9s+', valueOf)
+      assert.equal(await native({ cmd: 'range_to_string', player: 0 }), 'A9s+')
+      assert.equal(await native({ cmd: 'range_to_string', player: 1 }), '')
+      await waitCombos('20.0 combos', '1.5%')
+    })
+
+    it('paints with a weight and erases by dragging from a painted cell', async () => {
+      await typeInto(`${OOP} [data-role="weight"]`, '50.', 'Tab')
+      await waitText(`${OOP} [data-role="weight"]`, '50%', valueOf)
+      await click(await cell('AA'))
+      await waitText(`${OOP} [data-role="range-text"]`, 'AA:0.5,A9s+', valueOf)
+      assert.equal(await driver.executeScript('return arguments[0].textContent.replace(/\\s/g, "")', await cell('AA')), 'AA50.0')
+      await drag(await Promise.all(['AA', 'AKs', 'AQs'].map(cell)))
+      await waitText(`${OOP} [data-role="range-text"]`, 'AJs-A9s', valueOf)
+      assert.equal(await native({ cmd: 'range_to_string', player: 0 }), 'AJs-A9s')
+    })
+
+    it('takes a pasted text in its canonical form and refuses a bad one on the page', async () => {
+      await typeInto(`${OOP} [data-role="range-text"]`, 'AKs, QQ+ : 0.5', 'Enter')
+      await waitText(`${OOP} [data-role="range-text"]`, 'QQ+:0.5,AKs', valueOf)
+      await waitCombos('13.0 combos', '1.0%')
+      await typeInto(`${OOP} [data-role="range-text"]`, 'QQ+,AKx', 'Enter')
+      await waitText(`${OOP} [data-role="range-error"]`, 'Failed to parse range: AKx')
+      await typeInto(`${OOP} [data-role="range-text"]`, 'KK-KK', 'Enter')
+      await waitText(`${OOP} [data-role="range-error"]`, 'Range must be in descending order: KK-KK')
+      assert.equal(await native({ cmd: 'range_to_string', player: 0 }), 'QQ+:0.5,AKs')
+      await typeInto(`${OOP} [data-role="range-text"]`, 'QQ+:0.5,AKs', 'Enter')
+      await waitText(`${OOP} [data-role="range-error"]`, '')
+    })
+
+    it('saves the range as a file in a new folder, refusing a name that leads out', async () => {
+      await click(await button(OOP_X, 'New'))
+      await typeInto(`${OOP} [data-role="name-box"]`, '../escape', 'Enter')
+      await waitText(`${OOP} [data-role="name-problem"]`, 'A name must not contain "/", "\\", "..", or a line break')
+      await typeInto(`${OOP} [data-role="name-box"]`, '6max', 'Enter')
+      const folder = await until(
+        async () => (await driver.findElements(By.xpath(`${OOP_X}//*[@data-role="folder"][normalize-space(.)='6max']`)))[0],
+        'the new folder',
+      )
+      await click(folder)
+      await click(await button(OOP_X, 'Save Range'))
+      await typeInto(`${OOP} [data-role="name-box"]`, 'open', 'Enter')
+      const file = join(dataDir, 'Ranges/6max/open.txt')
+      await until(() => existsSync(file), 'the range file')
+      assert.equal(readFileSync(file, 'utf8'), 'QQ+:0.5,AKs')
+      assert.ok(!existsSync(join(dataDir, 'escape')) && !existsSync(join(dataDir, 'Ranges/escape')))
+      await click(folder)
+      await waitText(`${OOP} [data-role="file"]`, '- open')
+      await saveScreenshot(driver, 'range-editor.png')
+    })
+
+    it('clears, loads the file back, inverts and selects all', async () => {
+      await click(await button(OOP_X, 'Clear'))
+      await waitCombos('0.0 combos', '0.0%')
+      assert.equal(await native({ cmd: 'range_to_string', player: 0 }), '')
+      await click(await find(`${OOP} [data-role="file"]`))
+      await waitText(`${OOP} [data-role="range-text"]`, 'QQ+:0.5,AKs', valueOf)
+      assert.equal(await native({ cmd: 'range_num_combos', player: 0 }), 13)
+      await click(await button(OOP_X, 'Invert'))
+      await waitCombos('1313.0 combos', '99.0%')
+      await click(await button(OOP_X, 'Select All'))
+      await waitCombos('1326.0 combos', '100.0%')
+      assert.equal(await native({ cmd: 'range_num_combos', player: 0 }), 1326)
+      await saveScreenshot(driver, 'range-editor-all.png')
+    })
+  })
+})
