@@ -34,8 +34,9 @@ describe('the range editor and the tree configuration', () => {
     return reply.value
   }
   const find = (css) => driver.findElement(By.css(css))
-  const textOf = (css) => driver.executeScript('return arguments[0].textContent.trim()', find(css))
-  const valueOf = (css) => find(css).getAttribute('value')
+  // Read in one step, so that a re-rendered element is never a stale reference.
+  const textOf = (css) => driver.executeScript('return document.querySelector(arguments[0])?.textContent.trim()', css)
+  const valueOf = (css) => driver.executeScript('return document.querySelector(arguments[0])?.value', css)
   const button = (scope, label) =>
     driver.findElement(By.xpath(`${scope}//button[normalize-space(.)='${label}']`))
 
