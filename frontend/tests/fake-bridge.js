@@ -8,8 +8,12 @@ export const fake = {
   files: new Map(),
   version: '1.1.1',
   fsError: null,
+  listeners: new Map(),
+  opened: [],
   reset() {
     this.calls = []
+    this.listeners = new Map()
+    this.opened = []
     this.dirs = new Set()
     this.files = new Map()
     this.fsError = null
@@ -23,6 +27,10 @@ export const fake = {
   },
   sent(cmd) {
     return this.calls.filter((call) => call.cmd === cmd)
+  },
+  // Delivers an event from the native side to every listener.
+  emit(event, payload) {
+    for (const handler of this.listeners.get(event) ?? []) handler({ event, payload })
   },
   printed() {
     return this.sent('print_to_console').map((call) => call.message)
@@ -38,6 +46,14 @@ async function invoke(cmd, args = {}) {
 
 export const bridge = {
   invoke,
+  listen(event, handler) {
+    if (!fake.listeners.has(event)) fake.listeners.set(event, new Set())
+    fake.listeners.get(event).add(handler)
+    return () => fake.listeners.get(event).delete(handler)
+  },
+  openUrl: async (url) => {
+    fake.opened.push(url)
+  },
   getVersion: async () => {
     if (fake.version === null) throw 'no version'
     return fake.version

@@ -1,0 +1,209 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { fake } from './fake-bridge.js'
+import { createAuth, tokenOfLink } from '../src/composables/useAuth.js'
+import { useAppStore } from '../src/stores/app.js'
+
+vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
+
+const TOKEN = 'eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1c2VyXzEifQ.c2lnbmF0dXJl'
+const USER = { email: 'ada@example.com', user_id: 'user_1', authenticated: true }
+
+let app
+beforeEach(() => {
+  setActivePinia(createPinia())
+  app = useAppStore()
+  fake.reset()
+  Object.assign(fake.handlers, {
+    check_auth_status: () => ({ authenticated: false }),
+    get_user_info: () => USER,
+    get_cli_args: () => ['/usr/bin/varnel'],
+    get_raw_jwt_payload: () => '{"sub":"user_1"}',
+    handle_auth_callback: ({ token }) => {
+      if (token !== TOKEN) throw 'Invalid token'
+      return USER
+    },
+    open_clerk_signin: () => null,
+    poll_auth_token: () => null,
+    sign_out: () => null,
+  })
+  for (const level of ['log', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+  // whatever a test did, no console line carried any part of the token
+  const lines = [...console.log.mock.calls, ...console.error.mock.calls].map((args) => JSON.stringify(args))
+  for (const part of TOKEN.split('.')) expect(lines.join('\n')).not.toContain(part)
+})
+
+async function started() {
+  const auth = createAuth(app)
+  await auth.start()
+  return auth
+}
+
+const settled = () => new Promise((done) => setTimeout(done, 0))
+
+describe('useAuth at start', () => {
+  it('without a stored token: signed out in every instance, no user asked for', async () => {
+    const [nav, account] = [await started(), await started()]
+    expect([nav.isAuthenticated.value, account.isAuthenticated.value]).toEqual([false, false])
+    expect(nav.userInfo.value).toBeNull()
+    expect(fake.sent('check_auth_status')).toHaveLength(2)
+    expect(fake.sent('get_user_info')).toHaveLength(0)
+    expect(app.userEmail).toBe('')
+  })
+
+  it('with a valid stored token: each instance asks once and knows the user', async () => {
+    fake.handlers.check_auth_status = () => ({ authenticated: true })
+    const [nav, account] = [await started(), await started()]
+    expect(fake.sent('get_user_info')).toHaveLength(2)
+    expect(nav.isAuthenticated.value && account.isAuthenticated.value).toBe(true)
+    expect(account.userInfo.value).toEqual(USER)
+    expect(app.userEmail).toBe('ada@example.com')
+  })
+
+  it('a failing status check counts as signed out', async () => {
+    fake.handlers.check_auth_status = () => {
+      throw 'command check_auth_status is not implemented yet'
+    }
+    const auth = await started()
+    expect(auth.isAuthenticated.value).toBe(false)
+    expect(console.error).toHaveBeenCalledWith('Failed to check auth status:', 'command check_auth_status is not implemented yet')
+    expect(fake.listeners.get('auth-callback').size).toBe(1)
+  })
+
+  it.each([
+    { arg: `varnel://auth?token=${TOKEN}`, token: TOKEN, why: 'a plain sign-in link' },
+    { arg: `varnel://auth?token=${TOKEN}&state=x`, token: `${TOKEN}&state=x`, why: 'later keys stay part of the token' },
+    { arg: `varnel://other?a=1&token=${TOKEN}token=again`, token: TOKEN, why: 'any path; up to the next token=' },
+    { arg: 'varnel://auth?state=x', token: '', why: 'no token' },
+    { arg: 'varnel://auth?token=', token: '', why: 'an empty token' },
+  ])('reads the token of a command-line link: $why', ({ arg, token }) => {
+    expect(tokenOfLink(arg)).toBe(token)
+  })
+
+  it('hands in a command-line link and logs it cut before its query', async () => {
+    fake.handlers.get_cli_args = () => ['/usr/bin/varnel', `varnel://auth?token=${TOKEN}&state=x`, 'https://x?a=1']
+    const auth = await started()
+    await settled()
+    expect(fake.sent('handle_auth_callback').map((c) => c.token)).toEqual([`${TOKEN}&state=x`])
+    expect(console.log).toHaveBeenCalledWith('[useAuth] CLI args:', ['/usr/bin/varnel', 'varnel://auth', 'https://x?a=1'])
+    // the native side refuses the token with its tail: the user stays signed out
+    expect(auth.isAuthenticated.value).toBe(false)
+    expect(auth.userInfo.value).toEqual({ email: 'ERROR: Invalid token', user_id: '', authenticated: false })
+  })
+})
+
+describe('useAuth hand-in', () => {
+  it('an auth-callback event signs in every instance', async () => {
+    const [nav, account] = [await started(), await started()]
+    fake.emit('auth-callback', TOKEN)
+    await settled()
+    expect(fake.sent('handle_auth_callback')).toHaveLength(2)
+    expect(nav.isAuthenticated.value && account.isAuthenticated.value).toBe(true)
+    expect(nav.userInfo.value).toEqual(USER)
+    expect(console.log).toHaveBeenCalledWith('[useAuth] ✅ Received auth-callback event:', TOKEN.length)
+  })
+
+  it('shows the processing placeholder while the hand-in runs, and goes on without a payload', async () => {
+    let finish
+    fake.handlers.handle_auth_callback = () => new Promise((done) => (finish = done))
+    fake.handlers.get_raw_jwt_payload = () => {
+      throw 'bad token'
+    }
+    const auth = await started()
+    const handIn = auth.handleAuthCallback(TOKEN)
+    await settled()
+    expect(auth.userInfo.value).toEqual({ email: 'PROCESSING...', user_id: '', authenticated: false })
+    finish(USER)
+    await handIn
+    expect(auth.userInfo.value).toEqual(USER)
+    expect(console.error).toHaveBeenCalledWith('[useAuth] Failed to get raw payload:', 'bad token')
+  })
+
+  it('of two overlapping hand-ins, the last to finish decides', async () => {
+    const pending = []
+    fake.handlers.handle_auth_callback = () => new Promise((done) => pending.push(done))
+    const auth = await started()
+    const first = auth.handleAuthCallback(TOKEN)
+    const second = auth.handleAuthCallback(TOKEN)
+    await settled()
+    pending[1]({ ...USER, email: 'second@example.com' })
+    await second
+    pending[0]({ ...USER, email: 'first@example.com' })
+    await first
+    expect(auth.userInfo.value.email).toBe('first@example.com')
+    expect(app.userEmail).toBe('first@example.com')
+  })
+
+  it('an auth-error event is logged and changes nothing', async () => {
+    const auth = await started()
+    fake.emit('auth-error', 'Invalid authentication URL')
+    expect(console.error).toHaveBeenCalledWith('[useAuth] ❌ Auth error:', 'Invalid authentication URL')
+    expect(auth.userInfo.value).toBeNull()
+  })
+})
+
+describe('useAuth sign-in and sign-out', () => {
+  it('two sign-ins poll each on their own; the token ends one, the time limit the other', async () => {
+    vi.useFakeTimers()
+    const auth = await started()
+    await auth.signIn()
+    await auth.signIn()
+    await vi.advanceTimersByTimeAsync(3000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(6)
+    // the native side hands the token out once
+    let waiting = TOKEN
+    fake.handlers.poll_auth_token = () => [waiting, (waiting = null)][0]
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(fake.sent('handle_auth_callback')).toHaveLength(1)
+    expect(auth.isAuthenticated.value).toBe(true)
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(8 + 10)
+    await vi.advanceTimersByTimeAsync(300_000)
+    // four polls of the first sign-in, five minutes of the second
+    expect(fake.sent('poll_auth_token')).toHaveLength(4 + 300)
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(4 + 300)
+  })
+
+  it('a failing poll is logged and polling goes on', async () => {
+    vi.useFakeTimers()
+    fake.handlers.poll_auth_token = () => {
+      throw 'server gone'
+    }
+    const auth = await started()
+    await auth.signIn()
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(2)
+    expect(console.error).toHaveBeenCalledWith('[useAuth] Poll error:', 'server gone')
+  })
+
+  it('no polling when the sign-in page cannot be opened', async () => {
+    vi.useFakeTimers()
+    fake.handlers.open_clerk_signin = () => {
+      throw 'command open_clerk_signin is not implemented yet'
+    }
+    const auth = await started()
+    await auth.signIn()
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(0)
+    expect(console.error).toHaveBeenCalledWith('Failed to open sign-in:', 'command open_clerk_signin is not implemented yet')
+  })
+
+  it('sign-out clears this instance at once and keeps the e-mail; a failure changes nothing more', async () => {
+    fake.handlers.check_auth_status = () => ({ authenticated: true })
+    fake.handlers.sign_out = () => {
+      throw 'disk full'
+    }
+    const [nav, account] = [await started(), await started()]
+    const out = account.signOut()
+    expect([account.isAuthenticated.value, account.userInfo.value]).toEqual([false, null])
+    await out
+    expect(nav.isAuthenticated.value).toBe(true)
+    expect(app.userEmail).toBe('ada@example.com')
+    expect(console.error).toHaveBeenCalledWith('Failed to sign out:', 'disk full')
+  })
+})
