@@ -57,8 +57,12 @@ function loadHandHistory(app) {
   }
 }
 
+// Whether start-up got as far as its last step; Reconnect runs it otherwise.
+let assetsLoaded = false
+
 // Start-up's last step, also run by Reconnect on the Offline screen.
 export async function loadAssets(app) {
+  assetsLoaded = true
   app.navView = 'loadingAssets'
   app.isLoadingAssets = true
   try {
@@ -78,9 +82,20 @@ export async function loadAssets(app) {
   }
 }
 
+// Reconnect on the Offline screen. Answers false while the browser reports no
+// connection.
+export async function reconnect(app) {
+  if (!navigator.onLine) return false
+  app.online = true
+  if (assetsLoaded) app.navView = 'solver'
+  else await loadAssets(app)
+  return true
+}
+
 // Returns the update check's result when an update is required: the page then
 // shows nothing else.
 export async function startUp(app, version) {
+  assetsLoaded = false
   await logEvent('APP_OPEN')
 
   try {

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { ref } from 'vue'
 import { fake } from './fake-bridge.js'
-import { loadStats, startUp } from '../src/startup.js'
+import { loadStats, reconnect, startUp } from '../src/startup.js'
 import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
@@ -127,6 +127,32 @@ describe('start-up', () => {
     expect(app.online).toBe(false)
     expect(fake.sent('fs:mkdir')).toHaveLength(0)
     expect(fake.printed()).toEqual([])
+  })
+
+  it('Reconnect fails while offline, then finishes the start-up that stopped', async () => {
+    online = false
+    const { app } = await start()
+    expect(await reconnect(app)).toBe(false)
+    expect(app.navView).toBe('offline')
+    online = true
+    expect(await reconnect(app)).toBe(true)
+    expect([app.navView, app.online]).toEqual(['solver', true])
+    expect(fake.dirs.has('Ranges')).toBe(true)
+  })
+
+  it('Reconnect after a finished start-up only returns to the solver', async () => {
+    online = false
+    fake.dirs = new Set(['Ranges'])
+    // the connection dropped during the last step: start-up ends offline
+    const onLine = vi.spyOn(navigator, 'onLine', 'get')
+    onLine.mockImplementationOnce(() => true)
+    const { app } = await start()
+    expect(app.navView).toBe('offline')
+    online = true
+    const printed = fake.printed().length
+    expect(await reconnect(app)).toBe(true)
+    expect(app.navView).toBe('solver')
+    expect(fake.printed()).toHaveLength(printed)
   })
 
   it('stops at a required update, before touching storage', async () => {

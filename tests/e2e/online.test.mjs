@@ -2,7 +2,7 @@
 // check's verdict and the page's own error reports.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 async function withApp(routes, body) {
   const fakes = await startFakes(routes)
@@ -43,6 +43,9 @@ describe('the page online', () => {
       assert.match(shown.text, /Update Required/)
       assert.deepEqual(shown.screens, ['update-required'])
       assert.equal(shown.nav, 0)
+      assert.match(shown.text, /Minimum Release Date:\s*\S/)
+      assert.match(shown.text, /Critical Update Required:\s*Required\./)
+      await saveScreenshot(driver, 'update-required.png')
     })
   })
 

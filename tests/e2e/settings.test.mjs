@@ -1,0 +1,268 @@
+// Themes, settings and status screens in the real window: the theme picker,
+// hotkeys and statistics with what survives a reload and a restart, the
+// signed-out account screen, the update-available and the Offline screens.
+import assert from 'node:assert/strict'
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import { endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+
+// A newer version exists; the latest release has no date.
+const VERSIONS = {
+  version: '9.0.0',
+  versionReleaseDate: '',
+  releaseNotes: 'Faster solving.\nNew themes.',
+  notes: '',
+  minimumVersionRequired: '1.0.0',
+  minimumReleaseDate: '2020-01-01T00:00:00Z',
+  minimumVersionReleaseNotes: '',
+}
+
+const STORE = `return document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app;`
+const store = (driver) => driver.executeScript(`const s = (() => { ${STORE} })(); return JSON.parse(JSON.stringify(s));`)
+const setStore = (driver, patch) => driver.executeScript(`Object.assign((() => { ${STORE} })(), arguments[0])`, patch)
+
+// Clicks the visible button whose text is `text`.
+async function click(driver, text) {
+  const clicked = await driver.executeScript(
+    `const button = [...document.querySelectorAll('button')]
+       .find((b) => b.offsetParent !== null && b.innerText.trim() === arguments[0]);
+     if (button) button.click();
+     return Boolean(button);`,
+    text,
+  )
+  assert.ok(clicked, `a visible button "${text}"`)
+}
+
+const visibleText = (driver) => driver.executeScript('return document.body.innerText')
+const pageBackground = (driver) =>
+  driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
+// This WebKitWebDriver refuses keyboard input (UnsupportedOperationError), so
+// a key press reaches the window as the event the browser would fire.
+const pressKey = (driver, key) =>
+  driver.executeScript(
+    `const event = new KeyboardEvent('keydown', { key: arguments[0], bubbles: true, cancelable: true });
+     document.activeElement.dispatchEvent(event);
+     return event.defaultPrevented;`,
+    key,
+  )
+
+// The page's console errors, from here on.
+const recordConsoleErrors = (driver) =>
+  driver.executeScript(`
+    window.__errors = [];
+    const error = console.error;
+    console.error = (...args) => { window.__errors.push(args.map(String).join(' ')); error(...args); };`)
+
+// Makes a script the desktop's handler of https links, so that opening a
+// link records it instead of reaching any browser.
+function recordOpenedLinks(home) {
+  const log = join(home.dir, 'opened.txt')
+  const script = join(home.dir, 'open-link.sh')
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`)
+  chmodSync(script, 0o755)
+  const apps = join(home.dataDir, 'applications')
+  mkdirSync(apps, { recursive: true })
+  writeFileSync(
+    join(apps, 'e2e-open-link.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+  )
+  writeFileSync(
+    join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=e2e-open-link.desktop\n',
+  )
+  return () => {
+    try {
+      return readFileSync(log, 'utf8').split('\n').filter(Boolean)
+    } catch {
+      return []
+    }
+  }
+}
+
+describe('settings and status screens', () => {
+  let fakes, home, app, driver, openedLinks
+
+  before(async () => {
+    const route = { host: endpointHost('kVersionUrl'), prefix: '/', status: 200, body: JSON.stringify(VERSIONS) }
+    fakes = await startFakes([route])
+    home = makeHome()
+    openedLinks = recordOpenedLinks(home)
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  it('switches themes through the picker, and the page follows', async () => {
+    assert.equal(await pageBackground(driver), 'rgb(226, 232, 240)') // slate-200
+    await saveScreenshot(driver, 'theme-light.png')
+    await click(driver, 'Settings')
+    await click(driver, 'Appearance')
+    const offered = await driver.executeScript(
+      'return [...document.querySelectorAll("[data-theme]")].map((b) => b.innerText.trim())',
+    )
+    assert.deepEqual(offered, ['Light', 'Dark', 'Banana', 'Blackout', 'Mint', 'Rose', 'Teal', 'Watermelon'])
+    await saveScreenshot(driver, 'theme-picker-light.png')
+
+    await click(driver, 'Banana')
+    assert.equal(await pageBackground(driver), 'rgb(255, 251, 235)') // amber-50
+    await click(driver, 'Solve')
+    await saveScreenshot(driver, 'theme-banana.png')
+    await click(driver, 'Settings')
+    await click(driver, 'Rose')
+    assert.equal(await pageBackground(driver), 'rgb(3, 7, 18)') // gray-950
+    await saveScreenshot(driver, 'theme-picker-rose.png')
+    await click(driver, 'Dark')
+    assert.equal(await pageBackground(driver), 'rgb(17, 24, 39)') // gray-900
+    const ring = await driver.executeScript('return document.querySelector("[data-theme=dark]").className')
+    assert.match(ring, /ring-sky-500/)
+    assert.equal(await driver.executeScript('return localStorage.getItem("qelColorationName")'), 'dark')
+    await click(driver, 'Solve')
+    await saveScreenshot(driver, 'theme-dark.png')
+  })
+
+  it('rebinds a hotkey: reserved digits warn, a taken key leaves its old action unset', async () => {
+    await click(driver, 'Settings')
+    await click(driver, 'Hotkeys')
+    await driver.executeScript('document.querySelector("[data-hotkey=call]").click()')
+    assert.match(await visibleText(driver), /Press key\.\.\./)
+    assert.equal(await pressKey(driver, '5'), true)
+    assert.match(await visibleText(driver), /Number keys 1-9 are reserved for Bet\/Raise/)
+    await saveScreenshot(driver, 'hotkeys-reserved.png')
+    await until(async () => !/reserved for Bet/.test(await visibleText(driver)), 'the warning to go', 4000)
+    assert.match(await visibleText(driver), /Press key\.\.\./, 'still listening after the warning')
+    await pressKey(driver, 'x')
+    const { hotkeys } = await store(driver)
+    assert.equal(hotkeys.call, 'x')
+    assert.equal(hotkeys.checkFold, '')
+    const badge = await driver.executeScript('return document.querySelector("[data-hotkey=checkFold]").innerText')
+    assert.equal(badge, 'UNSET')
+    await saveScreenshot(driver, 'hotkeys-rebound.png')
+  })
+
+  it('keeps theme and hotkeys across a reload, then resets the statistics', async () => {
+    await driver.executeScript(`localStorage.setItem('varnelStats', JSON.stringify({
+      trainerGamesPlayed: 4, solverRuns: 7, preflopRangesAnalyzed: 2,
+      trainerPerfectPlays: 3, trainerGoodPlays: 0, trainerOkPlays: 0, trainerBadPlays: 1 }))`)
+    await driver.navigate().refresh()
+    const reloaded = await waitFor(driver, STARTED_UP, 'the page to start again')
+    assert.equal(reloaded.colorationName, 'dark')
+    assert.equal(await pageBackground(driver), 'rgb(17, 24, 39)')
+    assert.equal(reloaded.hotkeys.call, 'x')
+    assert.equal(reloaded.hotkeys.checkFold, '')
+
+    await click(driver, 'Settings')
+    await click(driver, 'Stats')
+    const counters = await driver.executeScript(
+      'return Object.fromEntries([...document.querySelectorAll("[data-stat]")].map((e) => [e.dataset.stat, e.innerText]))',
+    )
+    assert.deepEqual(counters, { solverRuns: '7', trainerGamesPlayed: '4', preflopRangesAnalyzed: '2' })
+    await driver.executeScript('document.querySelector("[data-action=toggle-quality]").click()')
+    const shares = await driver.executeScript(
+      'return [...document.querySelectorAll("[data-grade]")].map((e) => e.innerText.replace(/\\s+/g, " ").trim())',
+    )
+    assert.deepEqual(shares, ['Perfect 3 75%', 'Good 0 0%', 'Ok 0 0%', 'Bad 1 25%'])
+    await saveScreenshot(driver, 'statistics.png')
+
+    await click(driver, 'Reset Statistics')
+    assert.match(await visibleText(driver), /No Trainer Plays Yet/)
+    assert.deepEqual(Object.values((await store(driver)).stats), [0, 0, 0, 0, 0, 0, 0])
+    const kept = JSON.parse(await driver.executeScript('return localStorage.getItem("varnelStats")'))
+    assert.deepEqual(Object.values(kept), [0, 0, 0, 0, 0, 0, 0])
+  })
+
+  it('is signed out, and a sign-in that the native side refuses shows in the console', async () => {
+    await recordConsoleErrors(driver)
+    const text = await visibleText(driver)
+    assert.match(text, /Sign In/)
+    assert.doesNotMatch(text, /Account/)
+    await click(driver, 'Sign In')
+    await setStore(driver, { navView: 'account' })
+    assert.match(await visibleText(driver), /Sign In Required/)
+    await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
+    const errors = await until(
+      async () => {
+        const e = await driver.executeScript('return window.__errors')
+        return e.length >= 2 && e
+      },
+      'both sign-ins to fail',
+    )
+    for (const error of errors) assert.match(error, /^Failed to open sign-in: /)
+    await saveScreenshot(driver, 'account-signed-out.png')
+  })
+
+  it('shows the available update, and its button opens the download page', async () => {
+    await click(driver, 'Update')
+    const text = await visibleText(driver)
+    assert.match(text, /Update Available/)
+    assert.match(text, /Update available\. Visit www\.varnel\.example\/downloads/)
+    assert.match(text, /Latest Version:\s*9\.0\.0/)
+    assert.match(text, /Latest Release Date:\s*Unknown/)
+    assert.match(text, /What's New in 9\.0\.0:\s*Faster solving\.\sNew themes\./)
+    // the notes keep their line break (this WebKit's innerText drops it)
+    const noteLines = await driver.executeScript(`
+      const notes = [...document.querySelectorAll('p')].find((p) => p.textContent.startsWith('Faster'));
+      const range = document.createRange();
+      range.selectNodeContents(notes);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;`)
+    assert.equal(noteLines, 2)
+    assert.doesNotMatch(text, /Minimum Version Notes:/)
+    await saveScreenshot(driver, 'update-available.png')
+    await click(driver, 'Download Update')
+    const opened = await until(() => openedLinks().length > 0 && openedLinks(), 'the download link to open')
+    assert.deepEqual(opened, ['https://www.varnel.example/download'])
+  })
+
+  it('offline: Reconnect fails until the page is told it is online again', async () => {
+    await driver.executeScript(`
+      window.__online = false;
+      Object.defineProperty(navigator, 'onLine', { configurable: true, get: () => window.__online });`)
+    await setStore(driver, { navView: 'offline', online: false })
+    await click(driver, 'Reconnect')
+    await until(async () => /Failed to connect, try again/.test(await visibleText(driver)), 'the failure line')
+    assert.match(await visibleText(driver), /Varnel requires internet connection to use trainer/)
+    await saveScreenshot(driver, 'offline.png')
+    await driver.executeScript('window.__online = true')
+    await click(driver, 'Reconnect')
+    const back = await until(async () => {
+      const s = await store(driver)
+      return s.navView === 'solver' && s
+    }, 'the solver screen')
+    assert.equal(back.online, true)
+  })
+})
+
+describe('a restart', () => {
+  it('keeps the dark theme and the rebound key', async () => {
+    const fakes = await startFakes()
+    const home = makeHome()
+    try {
+      let app = await launch({ home, fakes })
+      try {
+        await waitFor(app.driver, STARTED_UP, 'the first start')
+        await app.driver.executeScript(`
+          localStorage.setItem('qelColorationName', 'teal');
+          localStorage.setItem('qelHotkeys', JSON.stringify({ restart: 'F5' }));`)
+      } finally {
+        await app.quit()
+      }
+      app = await launch({ home, fakes })
+      try {
+        const started = await waitFor(app.driver, STARTED_UP, 'the second start')
+        assert.equal(started.colorationName, 'teal')
+        assert.equal(started.hotkeys.restart, 'F5')
+        assert.equal(await pageBackground(app.driver), 'rgb(3, 7, 18)')
+      } finally {
+        await app.quit()
+      }
+    } finally {
+      await fakes.stop()
+      await home.remove()
+    }
+  })
+})
