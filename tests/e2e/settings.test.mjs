@@ -47,12 +47,15 @@ const pressKey = (driver, key) =>
     key,
   )
 
-// The page's console errors, from here on.
-const recordConsoleErrors = (driver) =>
+// The page's console lines from here on, errors apart.
+const recordConsole = (driver) =>
   driver.executeScript(`
+    window.__logs = [];
     window.__errors = [];
-    const error = console.error;
-    console.error = (...args) => { window.__errors.push(args.map(String).join(' ')); error(...args); };`)
+    for (const [level, lines] of [['log', window.__logs], ['error', window.__errors]]) {
+      const print = console[level];
+      console[level] = (...args) => { lines.push(args.map(String).join(' ')); print(...args); };
+    }`)
 
 // Makes a script the desktop's handler of https links, so that opening a
 // link records it instead of reaching any browser.
@@ -177,7 +180,7 @@ describe('settings and status screens', () => {
   })
 
   it('is signed out, and a sign-in that the native side refuses shows in the console', async () => {
-    await recordConsoleErrors(driver)
+    await recordConsole(driver)
     const text = await visibleText(driver)
     assert.match(text, /Sign In/)
     assert.doesNotMatch(text, /Account/)
@@ -194,6 +197,24 @@ describe('settings and status screens', () => {
     )
     for (const error of errors) assert.match(error, /^Failed to open sign-in: /)
     await saveScreenshot(driver, 'account-signed-out.png')
+  })
+
+  it('hands a token from the native side to both sign-in listeners without printing it', async () => {
+    const token = 'e2eHeader.e2ePayload.e2eSignature'
+    await recordConsole(driver)
+    await driver.executeScript(
+      `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
+         cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
+      token,
+    )
+    const failed = await until(async () => {
+      const e = await driver.executeScript('return window.__errors')
+      return e.filter((line) => line.startsWith('[useAuth] ❌ Failed to handle auth callback:')).length === 2 && e
+    }, 'both hand-ins to end')
+    const logs = await driver.executeScript('return window.__logs')
+    assert.equal(logs.filter((line) => line === `[useAuth] ✅ Received auth-callback event: ${token.length}`).length, 2)
+    for (const line of [...logs, ...failed]) assert.doesNotMatch(line, /e2eHeader|e2ePayload|e2eSignature/)
+    assert.match(await visibleText(driver), /Sign In Required/)
   })
 
   it('shows the available update, and its button opens the download page', async () => {
