@@ -27,11 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The page's packages, pinned by package-lock.json.
-if [ -f frontend/package.json ]; then
-  if [ ! -f frontend/node_modules/.package-lock.json ] ||
-     [ frontend/package-lock.json -nt frontend/node_modules/.package-lock.json ]; then
-    (cd frontend && npm ci --no-audit --no-fund)
-  fi
+if [ ! -f frontend/node_modules/.package-lock.json ] ||
+   [ frontend/package-lock.json -nt frontend/node_modules/.package-lock.json ]; then
+  (cd frontend && npm ci --no-audit --no-fund)
 fi
 
 build_dir=${1:-build/release}

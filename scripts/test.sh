@@ -12,10 +12,6 @@ bash scripts/setup.sh build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_SANI
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -LE slow)
 
-if [ -f frontend/package.json ] && grep -q '"test"' frontend/package.json; then
-  (cd frontend && npm test)
-fi
-if [ -x tests/run-e2e.sh ]; then
-  bash tests/run-e2e.sh build/release
-fi
+(cd frontend && npm test)
+bash tests/run-e2e.sh build/release
 echo "All tests passed."

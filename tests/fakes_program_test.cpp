@@ -15,10 +15,10 @@
 #include <map>
 #include <string>
 
-#include "endpoints.hpp"
-#include "scoped_env.hpp"
-#include "telemetry.hpp"
-#include "version_checker.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/online/telemetry.hpp"
+#include "src/online/version_checker.hpp"
+#include "tests/fakes/scoped_env.hpp"
 
 namespace varnel {
 namespace {

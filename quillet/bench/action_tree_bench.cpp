@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "action_tree.hpp"
-#include "icm.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/icm.hpp"
 
 namespace quillet {
 namespace {

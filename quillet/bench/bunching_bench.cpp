@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "bunching.hpp"
-#include "combination.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/bunching.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace {
 

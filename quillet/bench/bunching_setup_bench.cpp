@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "action_tree.hpp"
-#include "bunching.hpp"
-#include "card.hpp"
-#include "game/base.hpp"
-#include "game/bunching_setup.hpp"
-#include "study_spot.hpp"
-#include "worker_pool.hpp"
+#include "quillet/bench/study_spot.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/bunching.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/bunching_setup.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 namespace {

@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "card.hpp"
-#include "game/evaluation.hpp"
-#include "hand_tables.hpp"
-#include "range.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/evaluation.hpp"
+#include "quillet/src/hand_tables.hpp"
+#include "quillet/src/range.hpp"
 
 namespace quillet {
 namespace {

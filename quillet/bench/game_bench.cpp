@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "action_tree.hpp"
-#include "game/base.hpp"
-#include "study_spot.hpp"
+#include "quillet/bench/study_spot.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/game/base.hpp"
 
 namespace quillet {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "hand_tables.hpp"
+#include "quillet/src/hand_tables.hpp"
 
 namespace quillet {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "action_tree.hpp"
-#include "card.hpp"
-#include "game/base.hpp"
-#include "game/interpreter.hpp"
-#include "study_spot.hpp"
+#include "quillet/bench/study_spot.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/interpreter.hpp"
 
 namespace quillet {
 namespace {

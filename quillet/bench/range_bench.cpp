@@ -2,7 +2,7 @@
 // typical opening range with mixed weights and a few single combos.
 #include <benchmark/benchmark.h>
 
-#include "range.hpp"
+#include "quillet/src/range.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "alloc.hpp"
-#include "sliceop.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/sliceop.hpp"
 
 namespace {
 

@@ -30,14 +30,14 @@
 #include <sstream>
 #include <string>
 
-#include "action_tree.hpp"
-#include "bet_size.hpp"
-#include "card.hpp"
-#include "exploitability.hpp"
-#include "game/base.hpp"
-#include "range.hpp"
-#include "solver.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/bet_size.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/exploitability.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/range.hpp"
+#include "quillet/src/solver.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace {
 

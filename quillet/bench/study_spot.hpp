@@ -4,10 +4,10 @@
 // and a raise of 60% for both players on every street, on the two-tone flop
 // Qs Jh 2h, the turn 8d and the river 3s, both players holding every hand.
 
-#include "action_tree.hpp"
-#include "card.hpp"
-#include "game/base.hpp"
-#include "range.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/range.hpp"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
-#include "action.hpp"
+#include "quillet/src/action.hpp"
 
 #include <ostream>
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -16,7 +16,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "card.hpp"
+#include "quillet/src/card.hpp"
 
 namespace quillet {
 

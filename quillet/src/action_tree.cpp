@@ -1,11 +1,11 @@
-#include "action_tree.hpp"
+#include "quillet/src/action_tree.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

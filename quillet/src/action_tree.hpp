@@ -29,9 +29,9 @@
 #include <span>
 #include <vector>
 
-#include "action.hpp"
-#include "bet_size.hpp"
-#include "result.hpp"
+#include "quillet/src/action.hpp"
+#include "quillet/src/bet_size.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,9 +1,9 @@
-#include "alloc.hpp"
+#include "quillet/src/alloc.hpp"
 
 #include <new>
 
-#include "invariant.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "bet_size.hpp"
+#include "quillet/src/bet_size.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,14 +1,14 @@
-#include "bunching.hpp"
+#include "quillet/src/bunching.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <string>
 #include <utility>
 
-#include "combination.hpp"
-#include "invariant.hpp"
-#include "set_table.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/set_table.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 

@@ -48,9 +48,9 @@
 #include <span>
 #include <vector>
 
-#include "card.hpp"
-#include "range.hpp"
-#include "result.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/range.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,6 +1,6 @@
-#include "card.hpp"
+#include "quillet/src/card.hpp"
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

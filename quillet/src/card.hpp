@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,6 +1,6 @@
-#include "combination.hpp"
+#include "quillet/src/combination.hpp"
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -1,11 +1,11 @@
-#include "counterfactual_values.hpp"
+#include "quillet/src/counterfactual_values.hpp"
 
 #include <algorithm>
 
-#include "alloc.hpp"
-#include "game/compression.hpp"
-#include "game/walk.hpp"
-#include "solver.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/game/compression.hpp"
+#include "quillet/src/game/walk.hpp"
+#include "quillet/src/solver.hpp"
 
 namespace quillet {
 

@@ -23,8 +23,8 @@
 
 #include <span>
 
-#include "game/base.hpp"
-#include "game/node.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/node.hpp"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
-#include "finalize.hpp"
+#include "quillet/src/finalize.hpp"
 
 #include <vector>
 
-#include "alloc.hpp"
-#include "counterfactual_values.hpp"
-#include "game/evaluation.hpp"
-#include "invariant.hpp"
-#include "solver.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/counterfactual_values.hpp"
+#include "quillet/src/game/evaluation.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/solver.hpp"
 
 namespace quillet {
 

@@ -13,9 +13,9 @@
 // finalize_game_in_pool, the pool after the game). Cost: two walks of the
 // whole tree, as one solver iteration without its regret updates.
 
-#include "game/base.hpp"
-#include "result.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/result.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 

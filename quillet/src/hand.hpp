@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-#include "card.hpp"
+#include "quillet/src/card.hpp"
 
 namespace quillet {
 

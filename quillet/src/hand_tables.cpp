@@ -1,8 +1,8 @@
-#include "hand_tables.hpp"
+#include "quillet/src/hand_tables.hpp"
 
 #include <algorithm>
 
-#include "hand.hpp"
+#include "quillet/src/hand.hpp"
 
 namespace quillet {
 

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "card.hpp"
-#include "isomorphism.hpp"
-#include "range.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/isomorphism.hpp"
+#include "quillet/src/range.hpp"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 #include <atomic>
 #include <cstdio>

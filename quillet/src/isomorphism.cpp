@@ -1,8 +1,8 @@
-#include "isomorphism.hpp"
+#include "quillet/src/isomorphism.hpp"
 
 #include <string>
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "card.hpp"
-#include "range.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/range.hpp"
 
 namespace quillet {
 

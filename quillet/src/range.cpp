@@ -1,4 +1,4 @@
-#include "range.hpp"
+#include "quillet/src/range.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "card.hpp"
-#include "result.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,9 +1,9 @@
-#include "set_table.hpp"
+#include "quillet/src/set_table.hpp"
 
 #include <algorithm>
 
-#include "combination.hpp"
-#include "invariant.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
-#include "solver.hpp"
+#include "quillet/src/solver.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <vector>
 
-#include "alloc.hpp"
-#include "game/compression.hpp"
-#include "game/walk.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/game/compression.hpp"
+#include "quillet/src/game/walk.hpp"
 
 namespace quillet {
 

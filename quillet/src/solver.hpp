@@ -26,10 +26,10 @@
 #include <cstdint>
 #include <span>
 
-#include "game/base.hpp"
-#include "game/node.hpp"
-#include "result.hpp"
-#include "sliceop.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/node.hpp"
+#include "quillet/src/result.hpp"
+#include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 

@@ -1,11 +1,11 @@
-#include "worker_pool.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 #include <exception>
 #include <string>
 
 #include <oneapi/tbb/info.h>
 
-#include "invariant.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -50,7 +50,7 @@
 #include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
-#include "result.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "action.hpp"
+#include "quillet/src/action.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "action_tree.hpp"
+#include "quillet/src/action_tree.hpp"
 
 namespace quillet::testing {
 

@@ -1,4 +1,4 @@
-#include "action_tree.hpp"
+#include "quillet/src/action_tree.hpp"
 
 #include <gtest/gtest.h>
 

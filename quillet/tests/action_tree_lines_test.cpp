@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "action_tree.hpp"
-#include "action_tree_fixture.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/tests/action_tree_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,11 +1,11 @@
-#include "action_tree.hpp"
+#include "quillet/src/action_tree.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "action_tree_fixture.hpp"
+#include "quillet/tests/action_tree_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,11 +1,11 @@
-#include "alloc.hpp"
+#include "quillet/src/alloc.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "worker_pool.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 namespace {

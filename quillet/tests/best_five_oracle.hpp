@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "card.hpp"
-#include "hand.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/hand.hpp"
 
 namespace quillet::oracle {
 

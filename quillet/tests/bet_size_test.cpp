@@ -1,4 +1,4 @@
-#include "bet_size.hpp"
+#include "quillet/src/bet_size.hpp"
 
 #include <gtest/gtest.h>
 

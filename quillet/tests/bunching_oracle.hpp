@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "bunching.hpp"
-#include "combination.hpp"
+#include "quillet/src/bunching.hpp"
+#include "quillet/src/combination.hpp"
 
 namespace quillet::oracle {
 

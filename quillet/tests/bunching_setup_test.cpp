@@ -1,4 +1,4 @@
-#include "game/bunching_setup.hpp"
+#include "quillet/src/game/bunching_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "bunching_oracle.hpp"
-#include "exploitability.hpp"
-#include "game_fixture.hpp"
-#include "hand.hpp"
-#include "solver.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/exploitability.hpp"
+#include "quillet/src/hand.hpp"
+#include "quillet/src/solver.hpp"
+#include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/bunching_oracle.hpp"
+#include "quillet/tests/game_fixture.hpp"
 
 namespace quillet {
 namespace {

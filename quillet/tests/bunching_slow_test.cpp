@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "bunching.hpp"
-#include "bunching_oracle.hpp"
-#include "combination.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/bunching.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/bunching_oracle.hpp"
 
 namespace quillet {
 namespace {

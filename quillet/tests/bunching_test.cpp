@@ -1,4 +1,4 @@
-#include "bunching.hpp"
+#include "quillet/src/bunching.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "bunching_oracle.hpp"
-#include "combination.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/bunching_oracle.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "combination.hpp"
+#include "quillet/src/combination.hpp"
 
 #include <gtest/gtest.h>
 

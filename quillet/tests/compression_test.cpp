@@ -1,4 +1,4 @@
-#include "game/compression.hpp"
+#include "quillet/src/game/compression.hpp"
 
 #include <gtest/gtest.h>
 

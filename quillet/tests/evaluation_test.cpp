@@ -1,4 +1,4 @@
-#include "game/evaluation.hpp"
+#include "quillet/src/game/evaluation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "action_tree.hpp"
-#include "hand.hpp"
-#include "icm.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/hand.hpp"
+#include "quillet/src/icm.hpp"
 
 namespace quillet {
 namespace {

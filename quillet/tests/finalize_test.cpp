@@ -1,15 +1,15 @@
-#include "finalize.hpp"
+#include "quillet/src/finalize.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "alloc.hpp"
-#include "counterfactual_values.hpp"
-#include "game/interpreter.hpp"
-#include "interpreter_fixture.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/counterfactual_values.hpp"
+#include "quillet/src/game/interpreter.hpp"
+#include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/interpreter_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/base.hpp"
+#include "quillet/src/game/base.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "game_fixture.hpp"
+#include "quillet/tests/game_fixture.hpp"
 
 // A refused allocation must come back as null under the sanitizer too.
 extern "C" const char* __asan_default_options() {

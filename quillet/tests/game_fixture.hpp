@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "action_tree.hpp"
-#include "bet_size.hpp"
-#include "card.hpp"
-#include "game/base.hpp"
-#include "range.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/bet_size.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/range.hpp"
 
 namespace quillet::testing {
 

@@ -1,12 +1,12 @@
-#include "game/node.hpp"
+#include "quillet/src/game/node.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "game/base.hpp"
-#include "game_fixture.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/tests/game_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "best_five_oracle.hpp"
+#include "quillet/tests/best_five_oracle.hpp"
 
 namespace quillet {
 namespace {

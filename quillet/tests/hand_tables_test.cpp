@@ -1,4 +1,4 @@
-#include "hand_tables.hpp"
+#include "quillet/src/hand_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "best_five_oracle.hpp"
+#include "quillet/tests/best_five_oracle.hpp"
 
 namespace quillet {
 namespace {

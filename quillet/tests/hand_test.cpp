@@ -1,11 +1,11 @@
-#include "hand.hpp"
+#include "quillet/src/hand.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "best_five_oracle.hpp"
+#include "quillet/tests/best_five_oracle.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/hand_values.hpp"
+#include "quillet/src/game/hand_values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <numeric>
 #include <vector>
 
-#include "game/interpreter.hpp"
-#include "hand.hpp"
-#include "interpreter_fixture.hpp"
+#include "quillet/src/game/interpreter.hpp"
+#include "quillet/src/hand.hpp"
+#include "quillet/tests/interpreter_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "icm.hpp"
+#include "quillet/src/icm.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <array>
 #include <vector>
 
-#include "bunching_oracle.hpp"
-#include "game/bunching_setup.hpp"
-#include "game/interpreter.hpp"
-#include "hand.hpp"
-#include "interpreter_fixture.hpp"
+#include "quillet/src/game/bunching_setup.hpp"
+#include "quillet/src/game/interpreter.hpp"
+#include "quillet/src/hand.hpp"
+#include "quillet/tests/bunching_oracle.hpp"
+#include "quillet/tests/interpreter_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "finalize.hpp"
-#include "game/base.hpp"
-#include "game_fixture.hpp"
-#include "solver.hpp"
+#include "quillet/src/finalize.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/solver.hpp"
+#include "quillet/tests/game_fixture.hpp"
 
 namespace quillet::testing {
 

@@ -16,8 +16,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/interpreter.hpp"
-#include "interpreter_fixture.hpp"
+#include "quillet/src/game/interpreter.hpp"
+#include "quillet/tests/interpreter_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/interpreter.hpp"
+#include "quillet/src/game/interpreter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter_fixture.hpp"
+#include "quillet/tests/interpreter_fixture.hpp"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "isomorphism.hpp"
+#include "quillet/src/isomorphism.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "range.hpp"
+#include "quillet/src/range.hpp"
 
 #include <gtest/gtest.h>
 

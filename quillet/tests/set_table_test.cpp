@@ -1,4 +1,4 @@
-#include "set_table.hpp"
+#include "quillet/src/set_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "combination.hpp"
+#include "quillet/src/combination.hpp"
 
 namespace quillet {
 namespace {

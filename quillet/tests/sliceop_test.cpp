@@ -1,4 +1,4 @@
-#include "sliceop.hpp"
+#include "quillet/src/sliceop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solver.hpp"
+#include "quillet/src/solver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "counterfactual_values.hpp"
-#include "exploitability.hpp"
-#include "game/walk.hpp"
-#include "game_fixture.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/counterfactual_values.hpp"
+#include "quillet/src/exploitability.hpp"
+#include "quillet/src/game/walk.hpp"
+#include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/game_fixture.hpp"
 
 namespace quillet {
 namespace {

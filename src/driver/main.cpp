@@ -3,8 +3,8 @@
 
 #include <iostream>
 
-#include "app_main.hpp"
-#include "command_driver.hpp"
+#include "src/base/app_main.hpp"
+#include "src/dispatch/command_driver.hpp"
 
 int main() {
     varnel::app_main([] {

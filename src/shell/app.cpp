@@ -1,11 +1,11 @@
 // The application builder: the managed states, the dispatcher, the window.
 
-#include "shell/app.hpp"
+#include "src/shell/app.hpp"
 
 #include <cstring>
 
-#include "crash_hook.hpp"
-#include "shell/shell.hpp"
+#include "src/base/crash_hook.hpp"
+#include "src/shell/shell.hpp"
 
 namespace varnel {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "page_assets.hpp"
+#include "src/page/page_assets.hpp"
 
 namespace varnel {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app_info.hpp"
-#include "endpoints.hpp"
-#include "page_files.hpp"
-#include "shell/shell.hpp"
+#include "src/base/app_info.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/page/page_files.hpp"
+#include "src/shell/shell.hpp"
 
 namespace varnel {
 

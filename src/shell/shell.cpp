@@ -1,18 +1,18 @@
-#include "shell/shell.hpp"
+#include "src/shell/shell.hpp"
 
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <utility>
 
-#include "app_info.hpp"
-#include "crash_hook.hpp"
-#include "endpoints.hpp"
-#include "log.hpp"
-#include "page_assets.hpp"
-#include "shell/embedded_page.hpp"
-#include "shell/webkit_compat.hpp"
-#include "user_dirs.hpp"
+#include "src/base/app_info.hpp"
+#include "src/base/crash_hook.hpp"
+#include "src/base/log.hpp"
+#include "src/base/user_dirs.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/page/page_assets.hpp"
+#include "src/shell/embedded_page.hpp"
+#include "src/shell/webkit_compat.hpp"
 
 namespace varnel {
 

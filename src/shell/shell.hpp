@@ -26,9 +26,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatcher.hpp"
-#include "page_scope.hpp"
-#include "result.hpp"
+#include "quillet/src/result.hpp"
+#include "src/dispatch/dispatcher.hpp"
+#include "src/page/page_scope.hpp"
 
 namespace varnel {
 

@@ -24,7 +24,7 @@ const READY_TIMEOUT_MS = 20_000
 
 // The host of a compiled-in endpoint (`kVersionUrl`, ...), as this build has it.
 export function endpointHost(name) {
-  const header = readFileSync(join(buildDir, 'src/endpoints.hpp'), 'utf8')
+  const header = readFileSync(join(buildDir, 'src/online/endpoints.hpp'), 'utf8')
   const url = header.match(new RegExp(`${name} = "([^"]*)"`))[1]
   return new URL(url).hostname
 }

@@ -1,4 +1,4 @@
-#include "connect_proxy.hpp"
+#include "tests/fakes/connect_proxy.hpp"
 
 #include <openssl/ssl.h>
 #include <poll.h>

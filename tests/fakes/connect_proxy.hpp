@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_server.hpp"
-#include "socket_io.hpp"
-#include "test_ca.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/socket_io.hpp"
+#include "tests/fakes/test_ca.hpp"
 
 namespace varnel::fakes {
 

@@ -1,4 +1,4 @@
-#include "fake_server.hpp"
+#include "tests/fakes/fake_server.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>

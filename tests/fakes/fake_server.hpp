@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "socket_io.hpp"
+#include "tests/fakes/socket_io.hpp"
 
 namespace varnel::fakes {
 

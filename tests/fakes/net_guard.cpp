@@ -1,4 +1,4 @@
-#include "net_guard.hpp"
+#include "tests/fakes/net_guard.hpp"
 
 #include <arpa/inet.h>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // The guard that keeps every test on loopback: it must refuse, before anything is sent, both
 // a connection past loopback and the name lookup that would precede one, and let loopback be.
 
-#include "net_guard.hpp"
+#include "tests/fakes/net_guard.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include <cerrno>
 
-#include "fake_server.hpp"
-#include "socket_io.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/socket_io.hpp"
 
 namespace varnel::fakes {
 namespace {

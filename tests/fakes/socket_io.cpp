@@ -1,4 +1,4 @@
-#include "socket_io.hpp"
+#include "tests/fakes/socket_io.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

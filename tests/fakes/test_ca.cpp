@@ -1,4 +1,4 @@
-#include "test_ca.hpp"
+#include "tests/fakes/test_ca.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

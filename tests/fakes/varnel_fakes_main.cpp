@@ -12,7 +12,7 @@
 //     VARNEL_FAKE_SERVER=http://127.0.0.1:<server port>
 //     READY
 // Export the first three to the program under test (for instance with
-// `env $(head -n 3 out.txt) build/release/src/shell/varnel`). Its requests to the endpoints
+// `env $(head -n 3 out.txt) build/release/src/varnel`). Its requests to the endpoints
 // then reach the fakes, and any other host is refused by the proxy.
 // Each request that arrives is printed as one JSON object on a line, with the keys "host",
 // "method", "target" (raw, as sent), "headers" (an object) and "body".
@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "connect_proxy.hpp"
-#include "endpoints.hpp"
-#include "fake_server.hpp"
-#include "test_ca.hpp"
+#include "src/online/endpoints.hpp"
+#include "tests/fakes/connect_proxy.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/test_ca.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/base.hpp"
+#include "quillet/src/game/base.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -31,15 +31,15 @@
 #include <utility>
 #include <vector>
 
-#include "action.hpp"
-#include "action_tree.hpp"
-#include "card.hpp"
-#include "game/node.hpp"
-#include "hand_tables.hpp"
-#include "icm.hpp"
-#include "isomorphism.hpp"
-#include "range.hpp"
-#include "result.hpp"
+#include "quillet/src/action.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/node.hpp"
+#include "quillet/src/hand_tables.hpp"
+#include "quillet/src/icm.hpp"
+#include "quillet/src/isomorphism.hpp"
+#include "quillet/src/range.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

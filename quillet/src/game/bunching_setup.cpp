@@ -1,4 +1,4 @@
-#include "game/bunching_setup.hpp"
+#include "quillet/src/game/bunching_setup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "combination.hpp"
-#include "invariant.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/combination.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 

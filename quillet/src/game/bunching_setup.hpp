@@ -33,9 +33,9 @@
 
 #include <cstdint>
 
-#include "bunching.hpp"
-#include "game/base.hpp"
-#include "result.hpp"
+#include "quillet/src/bunching.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/result.hpp"
 
 namespace quillet {
 

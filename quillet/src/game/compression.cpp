@@ -1,8 +1,8 @@
-#include "game/compression.hpp"
+#include "quillet/src/game/compression.hpp"
 
 #include <cassert>
 
-#include "sliceop.hpp"
+#include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 

@@ -1,13 +1,13 @@
-#include "game/evaluation.hpp"
+#include "quillet/src/game/evaluation.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
 
-#include "icm.hpp"
-#include "invariant.hpp"
-#include "sliceop.hpp"
+#include "quillet/src/icm.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 

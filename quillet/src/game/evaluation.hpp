@@ -25,10 +25,10 @@
 #include <cstdint>
 #include <span>
 
-#include "card.hpp"
-#include "game/base.hpp"
-#include "game/node.hpp"
-#include "hand_tables.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/node.hpp"
+#include "quillet/src/hand_tables.hpp"
 
 namespace quillet {
 

@@ -1,13 +1,13 @@
-#include "game/hand_values.hpp"
+#include "quillet/src/game/hand_values.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "game/interpreter.hpp"
-#include "game/walk.hpp"
-#include "sliceop.hpp"
+#include "quillet/src/game/interpreter.hpp"
+#include "quillet/src/game/walk.hpp"
+#include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 

@@ -26,8 +26,8 @@
 
 #include <span>
 
-#include "card.hpp"
-#include "game/base.hpp"
+#include "quillet/src/card.hpp"
+#include "quillet/src/game/base.hpp"
 
 namespace quillet {
 

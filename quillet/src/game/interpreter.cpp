@@ -1,4 +1,4 @@
-#include "game/interpreter.hpp"
+#include "quillet/src/game/interpreter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "invariant.hpp"
-#include "sliceop.hpp"
-#include "solver.hpp"
+#include "quillet/src/invariant.hpp"
+#include "quillet/src/sliceop.hpp"
+#include "quillet/src/solver.hpp"
 
 namespace quillet {
 

@@ -42,7 +42,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game/base.hpp"
+#include "quillet/src/game/base.hpp"
 
 namespace quillet {
 

@@ -1,10 +1,10 @@
-#include "game/node.hpp"
+#include "quillet/src/game/node.hpp"
 
 #include <new>
 #include <string>
 
-#include "game/base.hpp"
-#include "invariant.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 

@@ -27,9 +27,9 @@
 
 #include <cstdint>
 
-#include "action.hpp"
-#include "action_tree.hpp"
-#include "card.hpp"
+#include "quillet/src/action.hpp"
+#include "quillet/src/action_tree.hpp"
+#include "quillet/src/card.hpp"
 
 namespace quillet {
 

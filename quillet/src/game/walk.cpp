@@ -1,8 +1,8 @@
-#include "game/walk.hpp"
+#include "quillet/src/game/walk.hpp"
 
 #include <utility>
 
-#include "alloc.hpp"
+#include "quillet/src/alloc.hpp"
 
 namespace quillet {
 

@@ -17,11 +17,11 @@
 #include <cstddef>
 #include <span>
 
-#include "alloc.hpp"
-#include "game/base.hpp"
-#include "game/evaluation.hpp"
-#include "game/node.hpp"
-#include "worker_pool.hpp"
+#include "quillet/src/alloc.hpp"
+#include "quillet/src/game/base.hpp"
+#include "quillet/src/game/evaluation.hpp"
+#include "quillet/src/game/node.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 

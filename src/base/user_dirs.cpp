@@ -1,0 +1,36 @@
+#include "src/base/user_dirs.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace varnel {
+
+namespace {
+
+std::filesystem::path home_dir() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::filesystem::path xdg_dir(const char* variable, const char* below_home) {
+    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+        return value;
+    }
+    return home_dir() / below_home;
+}
+
+}  // namespace
+
+std::filesystem::path user_data_dir() {
+    return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
+std::filesystem::path app_data_dir() {
+    return user_data_dir() / kAppIdentifier;
+}
+
+}  // namespace varnel

@@ -1,0 +1,212 @@
+// The command table: every command the page can call, with the states and
+// arguments its body takes, in the order they are read, and how it runs.
+//
+// Binding a body is a change to its one row: put the function after the key
+// list, and make the row's signature the function's type. For example
+//     command<Text()>("os_name", kNow, {}),
+// becomes, once `os_name` exists (declared in a header included here),
+//     command<Text()>("os_name", kNow, {}, os_name),
+// A body's parameters are its states (`Managed<T>&`, keyed by the state's key)
+// then its arguments (keyed by the page's argument key) in the row's order;
+// `tree_new` and `game_init` take their record, keyed by its type name. What a
+// body may return, and how it reaches the page, is in command.hpp.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/commands/bunching_commands.hpp"
+#include "src/commands/chance_reports.hpp"
+#include "src/commands/game_queries.hpp"
+#include "src/commands/game_results.hpp"
+#include "src/commands/game_setup.hpp"
+#include "src/commands/range.hpp"
+#include "src/commands/solve_commands.hpp"
+#include "src/commands/system_commands.hpp"
+#include "src/commands/tree.hpp"
+#include "src/dispatch/command.hpp"
+#include "src/online/session_counters.hpp"
+#include "src/online/telemetry.hpp"
+#include "src/online/version_checker.hpp"
+#include "src/state/solver_pool.hpp"
+
+namespace varnel {
+
+namespace {
+
+using Ranges = Managed<RangeManager>&;
+using Tree = Managed<ActionTree>&;
+using Bunching = Managed<std::optional<BunchingData>>&;
+using Game = Managed<PostFlopGame>&;
+using Pool = Managed<SolverPool>&;
+using Hand = Managed<trainer::TrainerHand>&;
+using TrainerNode = Managed<trainer::Node>&;
+using Settings = Managed<TrainerSetting>&;
+using Auth = Managed<AuthManager>&;
+
+using Text = std::string;
+using Texts = std::vector<std::string>;
+using MaybeText = std::optional<std::string>;  // null or a text; both resolve
+using Bytes = std::vector<uint8_t>;
+using U64s = std::vector<uint64_t>;
+using I32s = std::vector<int32_t>;
+using Floats = std::vector<float>;
+using Record = OrderedJson;  // a record its body writes itself
+
+constexpr RunMode kNow = RunMode::kNow;
+constexpr RunMode kTask = RunMode::kTask;
+
+}  // namespace
+
+CommandTable command_table() {
+    return CommandTable({
+        // Shell and pool.
+        command<Text()>("os_name", kNow, {}, os_name),
+        command<U64s()>("memory", kNow, {}, memory),
+        command<Result<void>(Pool, uint64_t)>("set_num_threads", kNow, {"poolState", "numThreads"},
+                                              set_num_threads),
+
+        // Ranges: the slot `player` is 0..5.
+        command<Result<double>(Ranges, uint64_t)>("range_num_combos", kNow,
+                                                  {"rangeState", "player"}, range_num_combos),
+        command<Result<void>(Ranges, uint64_t)>("range_clear", kNow, {"rangeState", "player"},
+                                                range_clear),
+        command<Result<void>(Ranges, uint64_t)>("range_invert", kNow, {"rangeState", "player"},
+                                                range_invert),
+        command<Result<void>(Ranges, uint64_t, uint8_t, uint8_t, float)>(
+            "range_update", kNow, {"rangeState", "player", "row", "col", "weight"}, range_update),
+        command<Result<MaybeText>(Ranges, uint64_t, Text)>(
+            "range_from_string", kNow, {"rangeState", "player", "str"}, range_from_string),
+        command<Result<Text>(Ranges, uint64_t)>("range_to_string", kNow, {"rangeState", "player"},
+                                                range_to_string),
+        command<Result<Floats>(Ranges, uint64_t)>("range_get_weights", kNow,
+                                                  {"rangeState", "player"}, range_get_weights),
+        command<Result<Floats>(Ranges, uint64_t)>("range_raw_data", kNow, {"rangeState", "player"},
+                                                  range_raw_data),
+
+        // Action tree.
+        command<Result<bool>(Tree, TreeCommandArgs)>("tree_new", kNow,
+                                                     {"treeState", "TreeCommandArgs"}, tree_new),
+        command<Result<Text>(Tree)>("tree_added_lines", kNow, {"treeState"}, tree_added_lines),
+        command<Result<Text>(Tree)>("tree_removed_lines", kNow, {"treeState"}, tree_removed_lines),
+        command<Result<Text>(Tree)>("tree_invalid_terminals", kNow, {"treeState"},
+                                    tree_invalid_terminals),
+        command<Result<Texts>(Tree)>("tree_actions", kNow, {"treeState"}, tree_actions),
+        command<Result<bool>(Tree)>("tree_is_terminal_node", kNow, {"treeState"},
+                                    tree_is_terminal_node),
+        command<Result<bool>(Tree)>("tree_is_chance_node", kNow, {"treeState"},
+                                    tree_is_chance_node),
+        command<Result<void>(Tree)>("tree_back_to_root", kNow, {"treeState"}, tree_back_to_root),
+        command<Result<void>(Tree, Texts)>("tree_apply_history", kNow, {"treeState", "line"},
+                                           tree_apply_history),
+        command<Result<int32_t>(Tree, Text)>("tree_play", kNow, {"treeState", "action"}, tree_play),
+        command<Result<I32s>(Tree)>("tree_total_bet_amount", kNow, {"treeState"},
+                                    tree_total_bet_amount),
+        command<Result<void>(Tree, int32_t, bool)>(
+            "tree_add_bet_action", kNow, {"treeState", "amount", "isRaise"}, tree_add_bet_action),
+        command<Result<void>(Tree)>("tree_remove_current_node", kNow, {"treeState"},
+                                    tree_remove_current_node),
+        command<Result<void>(Tree, Text)>("tree_delete_added_line", kNow, {"treeState", "line"},
+                                          tree_delete_added_line),
+        command<Result<void>(Tree, Text)>("tree_delete_removed_line", kNow, {"treeState", "line"},
+                                          tree_delete_removed_line),
+
+        // Bunching effect.
+        command<Result<MaybeText>(Ranges, Bunching, Bytes)>(
+            "bunching_init", kNow, {"rangeState", "bunchingState", "board"}, bunching_init),
+        command<void(Bunching)>("bunching_clear", kNow, {"bunchingState"}, bunching_clear),
+        command<Result<Bytes>(Bunching, Pool)>("bunching_progress", kTask,
+                                               {"bunchingState", "poolState"}, bunching_progress),
+
+        // Game (solver).
+        command<Result<MaybeText>(Ranges, Game, GameInitArgs)>(
+            "game_init", kTask, {"rangeState", "gameState", "GameInitArgs"}, game_init),
+        command<Result<std::vector<std::vector<uint16_t>>>(Game)>(
+            "game_private_cards", kNow, {"gameState"}, game_private_cards),
+        command<Result<U64s>(Game)>("game_memory_usage", kNow, {"gameState"}, game_memory_usage),
+        command<Result<uint64_t>(Game)>("game_memory_usage_bunching", kNow, {"gameState"},
+                                        game_memory_usage_bunching),
+        command<Result<void>(Game, bool)>("game_allocate_memory", kTask,
+                                          {"gameState", "enableCompression"}, game_allocate_memory),
+        command<Result<MaybeText>(Bunching, Game)>(
+            "game_set_bunching", kTask, {"bunchingState", "gameState"}, game_set_bunching),
+        command<Result<void>(Game, Pool, uint32_t)>("game_solve_step", kTask,
+                                                    {"gameState", "poolState", "currentIteration"},
+                                                    game_solve_step),
+        command<Result<float>(Game, Pool)>("game_exploitability", kTask, {"gameState", "poolState"},
+                                           game_exploitability),
+        command<Result<void>(Game, Pool)>("game_finalize", kTask, {"gameState", "poolState"},
+                                          game_finalize),
+        command<Result<void>(Game, U64s)>("game_apply_history", kNow, {"gameState", "history"},
+                                          game_apply_history),
+        command<Result<I32s>(Game, AppendIndices)>("game_total_bet_amount", kNow,
+                                                   {"gameState", "append"}, game_total_bet_amount),
+        command<Result<Texts>(Game, AppendIndices)>("game_actions_after", kNow,
+                                                    {"gameState", "append"}, game_actions_after),
+        command<Result<uint64_t>(Game)>("game_possible_cards", kNow, {"gameState"},
+                                        game_possible_cards),
+        command<Result<Record>(Game)>("game_get_results", kNow, {"gameState"}, game_get_results),
+        command<Result<Record>(Game, AppendIndices, uint64_t)>(
+            "game_get_chance_reports", kNow, {"gameState", "append", "numActions"},
+            game_get_chance_reports),
+
+        // Trainer and coach.
+        command<Result<void>(Hand, TrainerNode)>("load_test_trainer_hand", kNow,
+                                                 {"trainerState", "nodeState"}),
+        command<Result<Text>(Hand, TrainerNode, Settings)>(
+            "load_trainer_hand", kNow, {"trainerState", "nodeState", "trainerSetting"}),
+        command<Result<void>(Hand, TrainerNode)>("restart_hand", kNow,
+                                                 {"trainerState", "nodeState"}),
+        command<Result<void>(Settings, Text, Text, Text, Text, bool)>(
+            "set_trainer_settings", kNow,
+            {"trainerSetting", "gameType", "numPlayers", "stackSize", "startFrom",
+             "villainAlwaysRaise"}),
+        command<Result<Record>(Settings)>("get_trainer_settings", kNow, {"trainerSetting"}),
+        command<Result<Record>(Hand)>("get_hand_info", kNow, {"trainerState"}),
+        command<Result<Record>(Hand)>("get_trainer_ranges", kNow, {"trainerState"}),
+        command<Result<Record>(TrainerNode)>("process_node", kNow, {"nodeState"}),
+        command<Result<void>(TrainerNode, uint64_t)>("process_action", kNow,
+                                                     {"nodeState", "actionIndex"}),
+        command<Result<Text>(Text, Text, Text, Text, Text, Hand, Settings)>(
+            "build_coach_prompt", kNow,
+            {"handHistory", "userAction", "solverStrategy", "heroRangeBreakdown",
+             "villainRangeBreakdown", "trainerState", "trainerSetting"}),
+        command<Result<Texts>(Text, Text, Text, Text, Text, Hand, Settings, Auth)>(
+            "get_spot_explanation", kTask,
+            {"handHistory", "userAction", "solverStrategy", "heroRangeBreakdown",
+             "villainRangeBreakdown", "trainerState", "trainerSetting", "authState"}),
+
+        // Telemetry, reports and version.
+        command<Result<void>(Text)>("log_session_data", kNow, {"increment"},
+                                    [](Text increment) { return log_session_data(increment); }),
+        command<Result<void>(Text)>("print_to_console", kNow, {"message"}, print_to_console),
+        command<Result<void>(Text)>("log_event", kTask, {"eventType"},
+                                    [](Text type) { return log_event(type); }),
+        command<Result<void>(Text, Text)>(
+            "log_event_with_metadata", kTask, {"eventType", "metadata"},
+            [](Text type, Text metadata) { return log_event_with_metadata(type, metadata); }),
+        command<Result<void>()>("test_backend_error", kTask, {},
+                                [] { return test_backend_error(); }),
+        command<Result<void>(Text, Text)>(
+            "log_history", kTask, {"userEmail", "handJson"},
+            [](Text email, Text hand) { return log_history(email, hand); }),
+        command<Result<Record>()>("check_version_update", kNow, {},
+                                  [] { return check_version_update(); }),
+
+        // Account.
+        command<Result<void>()>("open_clerk_signin", kNow, {}),
+        command<Result<Record>(Text, Auth)>("handle_auth_callback", kNow, {"token", "authState"}),
+        command<Result<void>(Auth)>("sign_out", kNow, {"authState"}),
+        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"}),
+        command<Result<Record>(Auth)>("get_user_info", kNow, {"authState"}),
+        command<Result<Record>(Auth)>("get_jwt_claims", kNow, {"authState"}),
+        command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}),
+        command<Result<MaybeText>()>("poll_auth_token", kNow, {}),
+        command<Result<Text>()>("get_auth_callback_url", kNow, {}),
+        command<Result<Text>()>("check_deep_link_file", kNow, {}),
+        command<Result<Texts>()>("get_cli_args", kNow, {}),
+    });
+}
+
+}  // namespace varnel

@@ -1,0 +1,158 @@
+#include "src/commands/game_setup.hpp"
+
+#include <charconv>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "src/commands/action_text.hpp"
+#include "src/commands/allocation_guard.hpp"
+#include "src/commands/tree.hpp"
+
+namespace varnel {
+
+using quillet::ActionTree;
+using quillet::Line;
+using quillet::PostFlopGame;
+using quillet::Result;
+
+namespace {
+
+constexpr const char* kInvalidBoardLength = "Invalid board length";
+constexpr const char* kAddLineFailed = "Failed to add line (loaded broken tree?)";
+constexpr const char* kRemoveLineFailed = "Failed to remove line (loaded broken tree?)";
+constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
+
+std::string list_text(const std::vector<int32_t>& values) {
+    std::string text = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(values[i]);
+    }
+    return text + "]";
+}
+
+// Plain decimal with the fewest digits that read back to the same double; no
+// double takes more than 330 characters written out in full.
+std::string decimal_text(double value) {
+    char buffer[400];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, written.ptr);
+}
+
+// Applies every piece of a line list with `edit`; an empty text has no lines,
+// while an empty piece within one is a line without tokens and so refused.
+template <class Edit>
+bool apply_line_list(const std::string& text, Edit&& edit) {
+    if (text.empty()) return true;
+    for (std::string_view piece : split_line_list(text)) {
+        auto line = parse_line_text(piece);
+        if (!line || !edit(*line)) return false;
+    }
+    return true;
+}
+
+// Steps 4 to 8: the tree with its line edits, built without touching the game.
+Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_street) {
+    quillet::ActionTreeConfig config;
+    if (auto sizes = parse_tree_sizes(args.sizes, args.donk_option, config); !sizes) {
+        return quillet::fail(sizes.error());
+    }
+    config.initial_state = initial_street;
+    config.starting_pot = args.starting_pot;
+    config.effective_stack = args.effective_stack;
+    config.rake_rate = args.rake_rate;
+    config.rake_cap = args.rake_cap;
+    config.add_allin_threshold = args.add_allin_threshold;
+    config.force_allin_threshold = args.force_allin_threshold;
+    config.merging_threshold = args.merging_threshold;
+    config.using_icm = args.using_icm;
+    config.icm_payouts = args.payouts_icm;
+    config.icm_stacks = args.stacks_icm;
+    config.oop_icm_stack = args.oop_stack_icm;
+    config.ip_icm_stack = args.ip_stack_icm;
+
+    auto tree = ActionTree::create(config);
+    if (!tree) return quillet::fail(tree.error());
+    if (!apply_line_list(args.added_lines,
+                         [&](const Line& line) { return tree->add_line(line).ok(); })) {
+        return quillet::fail(kAddLineFailed);
+    }
+    if (!apply_line_list(args.removed_lines,
+                         [&](const Line& line) { return tree->remove_line(line).ok(); })) {
+        return quillet::fail(kRemoveLineFailed);
+    }
+    return tree;
+}
+
+void print_icm_inputs(const GameInitArgs& args) {
+    std::ostringstream out;
+    out << "using icm: " << (args.using_icm ? "true" : "false") << '\n'
+        << "payouts icm: " << list_text(args.payouts_icm) << '\n'
+        << "stacks icm: " << list_text(args.stacks_icm) << '\n'
+        << "oop stack icm: " << args.oop_stack_icm << '\n'
+        << "ip stack icm: " << args.ip_stack_icm << '\n';
+    std::cout << out.str() << std::flush;
+}
+
+void print_icm_values(const PostFlopGame& game) {
+    std::ostringstream out;
+    out << "-----------self.total_payout: " << game.icm_total_payout << '\n'
+        << "oop_icm_value: " << decimal_text(game.icm_stack_values[0])
+        << " ip_icm_value: " << decimal_text(game.icm_stack_values[1]) << '\n'
+        << "sorted stacks: " << list_text(quillet::icm_sorted_stacks(game.tree_config)) << '\n';
+    std::cout << out.str() << std::flush;
+}
+
+Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,
+                         const GameInitArgs& args) {
+    // 1. The board decides the street the tree starts on.
+    quillet::Street street;
+    switch (args.board.size()) {
+        case 3:
+            street = quillet::Street::Flop;
+            break;
+        case 4:
+            street = quillet::Street::Turn;
+            break;
+        case 5:
+            street = quillet::Street::River;
+            break;
+        default:
+            return quillet::fail(kInvalidBoardLength);
+    }
+
+    // 2. The ranges stay locked until the game is built from them.
+    auto range_lock = ranges.lock();
+    quillet::CardConfig cards;
+    cards.range = {range_lock->ranges[0], range_lock->ranges[1]};
+    cards.flop = {args.board[0], args.board[1], args.board[2]};
+    if (args.board.size() >= 4) cards.turn = args.board[3];
+    if (args.board.size() == 5) cards.river = args.board[4];
+
+    // 3. to 8.
+    print_icm_inputs(args);
+    auto tree = build_tree(args, street);
+    if (!tree) return quillet::fail(tree.error());
+
+    // 9. From here on a failure leaves no game at all.
+    auto game_lock = game.lock();
+    game_lock->state = quillet::GameState::Unfinished;
+    // 10.
+    if (!tree->invalid_terminal_lines().empty()) return quillet::fail(kInvalidTerminal);
+    // 11. to 14.
+    if (auto set_up = game_lock->set_up(cards, *tree); !set_up) return set_up;
+    if (game_lock->icm_enabled) print_icm_values(*game_lock);
+    return {};
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> game_init(Managed<RangeManager>& ranges,
+                                             Managed<PostFlopGame>& game, GameInitArgs args) {
+    Result<void> done = guard_allocation([&] { return set_up_game(ranges, game, args); });
+    if (!done) return std::optional<std::string>(done.error());
+    return std::optional<std::string>();
+}
+
+}  // namespace varnel

@@ -1,0 +1,230 @@
+#pragma once
+// Command: one row of the command table, a name bound to a typed body.
+//
+// A body is a plain C++ function. Its parameters, in order, are the managed
+// states (`Managed<T>&`) and the arguments (page types, `AppendIndices`, or one
+// of the argument records) it takes; the row gives one key per parameter: the
+// state's key, the argument's key, or the record's type name. Invoking a row
+// reads the parameters in that order from the message, the first failure
+// answering its error text, then runs the body and writes its result as JSON:
+//   void, Result<void>                   null (or the error)
+//   Result<T>, T                         T as JSON (or the error)
+//   std::optional<std::string>           null or the text; both resolve
+// A float, or a vector of floats, goes out in its shortest float32 form; records
+// write themselves (with `page_float` for their float fields).
+// A row without a body still reads its parameters, then answers
+// "command {name} is not implemented yet".
+//
+// Cost: one lookup per key, and the reading of each value.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "src/base/crash_hook.hpp"
+#include "src/dispatch/command_args.hpp"
+#include "src/dispatch/page_json.hpp"
+#include "src/state/app_state.hpp"
+
+namespace varnel {
+
+enum class RunMode {
+    kNow,   // on the thread that delivers the message (the window's main thread)
+    kTask,  // on the task run time; the dispatcher returns at once
+};
+
+// Reads the parameters from the message and runs the body.
+using Invoker = std::function<Result<OrderedJson>(AppState& states, const Json& message)>;
+
+struct Command {
+    std::string name;
+    RunMode run;
+    std::vector<std::string> params;  // one key per body parameter, as the row gives them
+    std::vector<std::string> keys;    // every state and argument key, records spread out
+    std::type_index signature;        // the body's function type
+    bool bound;
+    Invoker invoke;
+};
+
+// The row of `name`; Sig is the body's function type, `body` empty while the
+// body is not built.
+template <class Sig>
+Command command(std::string_view name, RunMode run, std::vector<std::string> params,
+                std::function<Sig> body = nullptr);
+
+class CommandTable {
+  public:
+    explicit CommandTable(std::vector<Command> rows);
+
+    // The row named exactly `name`, or null.
+    const Command* find(std::string_view name) const;
+    const std::vector<Command>& rows() const { return rows_; }
+
+    // Replaces the body of `name`; Sig must be the row's declared signature.
+    template <class Sig>
+    void bind(std::string_view name, std::function<Sig> body);
+
+  private:
+    Command* find_mutable(std::string_view name);
+
+    std::vector<Command> rows_;
+};
+
+// The application's table, every row bound to its body where one exists.
+CommandTable command_table();
+
+// ---------------------------------------------------------------------------
+
+namespace detail {
+
+template <class T>
+struct StateParam : std::false_type {};
+template <class T>
+struct StateParam<Managed<T>&> : std::true_type {
+    using State = T;
+};
+
+// What a parameter is held as between reading and the call.
+template <class P>
+using Held =
+    std::conditional_t<StateParam<P>::value, std::remove_reference_t<P>*, std::remove_cvref_t<P>>;
+
+template <class P>
+Result<Held<P>> read_param(AppState& states, const ArgReader& reader, const std::string& key) {
+    if constexpr (StateParam<P>::value) {
+        return &states.get<typename StateParam<P>::State>();
+    } else if constexpr (ArgRecord<std::remove_cvref_t<P>>) {
+        return reader.read_record<std::remove_cvref_t<P>>();
+    } else {
+        return reader.read<std::remove_cvref_t<P>>(key);
+    }
+}
+
+template <class P>
+decltype(auto) pass(Held<P>& held) {
+    if constexpr (StateParam<P>::value) {
+        return *held;
+    } else {
+        return std::move(held);
+    }
+}
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {
+    using Value = T;
+};
+
+template <class T>
+OrderedJson to_page_json(const T& value) {
+    if constexpr (std::is_same_v<T, float>) {
+        return page_float(value);
+    } else if constexpr (std::is_same_v<T, std::vector<float>>) {
+        return page_floats(value);
+    } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        return value ? OrderedJson(*value) : OrderedJson(nullptr);
+    } else {
+        return OrderedJson(value);
+    }
+}
+
+// Runs the body on the held parameters and turns its result into JSON.
+template <class R, class... P, size_t... I>
+Result<OrderedJson> call_body(const std::function<R(P...)>& body, std::tuple<Held<P>...>& held,
+                              std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+        body(pass<P>(std::get<I>(held))...);
+        return OrderedJson(nullptr);
+    } else {
+        R result = body(pass<P>(std::get<I>(held))...);
+        if constexpr (std::is_same_v<R, Result<void>>) {
+            if (!result) return fail(result.error());
+            return OrderedJson(nullptr);
+        } else if constexpr (IsResult<R>::value) {
+            if (!result) return fail(result.error());
+            return to_page_json(*result);
+        } else {
+            return to_page_json(result);
+        }
+    }
+}
+
+template <class R, class... P, size_t... I>
+Invoker make_invoker(std::string name, std::vector<std::string> params, std::function<R(P...)> body,
+                     std::index_sequence<I...> order) {
+    return [name = std::move(name), params = std::move(params), body = std::move(body), order](
+               AppState& states, const Json& message) -> Result<OrderedJson> {
+        ArgReader reader(message, name);
+        std::tuple<Held<P>...> held;
+        std::string error;
+        // Left to right, stopping at the first parameter that cannot be read.
+        bool ok = ([&] {
+            auto value = read_param<P>(states, reader, params[I]);
+            if (!value) {
+                error = value.error();
+                return false;
+            }
+            std::get<I>(held) = std::move(*value);
+            return true;
+        }() && ...);
+        if (!ok) return fail(error);
+        if (!body) return fail("command " + name + " is not implemented yet");
+        return call_body(body, held, order);
+    };
+}
+
+// Checks a row against its signature: a state parameter must carry its state's
+// key, a record parameter its type's name. A mismatch is a fault of the table.
+template <class P>
+void check_param(const std::string& command, const std::string& key,
+                 std::vector<std::string>& keys) {
+    if constexpr (StateParam<P>::value) {
+        if (key != state_rank<typename StateParam<P>::State>().key) {
+            panic("command " + command + ": parameter " + key + " is another state");
+        }
+        keys.push_back(key);
+    } else if constexpr (ArgRecord<std::remove_cvref_t<P>>) {
+        for (std::string& field : record_keys<std::remove_cvref_t<P>>()) keys.push_back(field);
+    } else {
+        keys.push_back(key);
+    }
+}
+
+template <class R, class... P>
+Command make_command(std::string_view name, RunMode run, std::vector<std::string> params,
+                     std::function<R(P...)> body) {
+    if (params.size() != sizeof...(P)) {
+        panic("command " + std::string(name) + ": one key per parameter expected");
+    }
+    std::vector<std::string> keys;
+    size_t i = 0;
+    (check_param<P>(std::string(name), params[i++], keys), ...);
+    Command row{std::string(name), run, params, std::move(keys), typeid(R(P...)), bool(body), {}};
+    row.invoke = make_invoker(row.name, params, std::move(body), std::index_sequence_for<P...>{});
+    return row;
+}
+
+}  // namespace detail
+
+template <class Sig>
+Command command(std::string_view name, RunMode run, std::vector<std::string> params,
+                std::function<Sig> body) {
+    return detail::make_command(name, run, std::move(params), std::move(body));
+}
+
+template <class Sig>
+void CommandTable::bind(std::string_view name, std::function<Sig> body) {
+    Command* row = find_mutable(name);
+    if (row == nullptr) panic("bind: no command " + std::string(name));
+    if (row->signature != typeid(Sig)) panic("bind: another signature for " + row->name);
+    Command fresh = command<Sig>(row->name, row->run, row->params, std::move(body));
+    row->bound = fresh.bound;
+    row->invoke = std::move(fresh.invoke);
+}
+
+}  // namespace varnel

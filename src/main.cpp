@@ -1,8 +1,0 @@
-// The process entry of the desktop application.
-
-#include "app_main.hpp"
-#include "shell/app.hpp"
-
-int main(int argc, char** argv) {
-    varnel::app_main([&] { varnel::build_and_run_app(argc, argv); });
-}

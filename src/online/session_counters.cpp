@@ -1,0 +1,203 @@
+#include "src/online/session_counters.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include "src/base/utf8.hpp"
+#include "src/online/http_client.hpp"
+#include "src/online/utc_time.hpp"
+
+namespace varnel {
+namespace {
+
+using quillet::fail;
+using quillet::Result;
+using Json = nlohmann::json;  // objects keep their keys in byte order
+
+constexpr const char* kSolverPlays = "SolverPlays";
+constexpr const char* kTrainerPlays = "TrainerPlays";
+
+void print(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+std::string system_error_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Replaces `file` by `text`: written to a temporary file beside it, flushed to disk, then
+// renamed over it, so the old counts survive a crash at any point.
+Result<void> replace_file(const std::filesystem::path& file, const std::string& text) {
+    std::error_code folder_error;
+    std::filesystem::create_directories(file.parent_path(), folder_error);
+    if (folder_error)
+        return fail("couldn't create " + file.string() + ": " + folder_error.message());
+    const std::string temporary = file.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("couldn't create " + file.string() + ": " + system_error_text(errno));
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int failure = ok ? errno : error;
+        ::unlink(temporary.c_str());
+        return fail("couldn't write to " + file.string() + ": " + system_error_text(failure));
+    }
+    return {};
+}
+
+// The whole file, or the system's error text (a folder in its place included).
+Result<std::string> read_file(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(system_error_text(errno));
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(system_error_text(error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string compact(const Json& value) {
+    return value.dump();
+}
+
+// The path as a quoted string with its quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            (out += '\\') += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::ostringstream escape;
+            escape << "\\u{" << std::hex << static_cast<int>(byte) << "}";
+            out += escape.str();
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hex_lower(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+// Uploads the counters (steps 7 to 14 of a 50th count).
+Result<void> upload(const Json& sessions, const SessionConfig& config) {
+    const UtcTime now = utc_now();
+    print("Local Data Directory: " + quoted(config.data_dir.string()));
+    print(compact(sessions));
+
+    Json record = sessions;
+    const std::filesystem::path error_file = config.data_dir.string() + "/Varnel/error.txt";
+    std::error_code missing;
+    if (std::filesystem::exists(error_file, missing)) {
+        auto text = read_file(error_file);
+        if (!text.ok() || !is_utf8(*text)) return fail("Should have been able to read the file");
+        print("With text:");
+        print(*text);
+        record = Json{{"errors", *text}, {"sessions", sessions}};
+    }
+    const std::string hex = hex_lower(compact(record));
+    print(hex);
+
+    std::string key = format_utc_precise(now);
+    for (size_t at; (at = key.find(' ')) != std::string::npos;) key.replace(at, 1, "%20");
+    const std::string url = config.upload_url + "key=" + key + ".json&data=" + hex + "/";
+    print("url string: " + url);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto reply = http::get_small(url);
+    if (!reply.ok()) return fail(reply.error());
+    print("got file form AWS, " + format_elapsed(std::chrono::steady_clock::now() - start) +
+          " time to do it");
+    return {};
+}
+
+}  // namespace
+
+Result<void> log_session_data(const std::string& increment, const SessionConfig& config) {
+    const std::filesystem::path file = config.data_dir.string() + "/Varnel/session.json";
+    std::error_code lookup;
+    if (!std::filesystem::exists(file, lookup)) {
+        const bool trainer = increment == kTrainerPlays;
+        const Json first = {
+            {"sessions", {{kSolverPlays, trainer ? 0 : 1}, {kTrainerPlays, trainer ? 1 : 0}}}};
+        print(compact(first));
+        if (auto written = replace_file(file, compact(first)); !written.ok()) return written;
+        print("successfully wrote to " + file.string());
+        return {};
+    }
+
+    auto text = read_file(file);
+    if (!text.ok()) return fail(text.error());
+    Json root = Json::parse(*text, nullptr, false);
+    if (root.is_discarded()) return fail("JSON was not well-formatted");
+    Json* counter = nullptr;
+    if (root.is_object() && root.contains("sessions") && root["sessions"].is_object() &&
+        root["sessions"].contains(increment)) {
+        counter = &root["sessions"][increment];
+    }
+    if (counter == nullptr || !counter->is_number_unsigned()) {
+        return fail("session counter " + increment + " is missing or not a non-negative integer");
+    }
+    const auto count = counter->get<std::uint64_t>();
+    if (count == std::numeric_limits<std::uint64_t>::max()) {
+        return fail("session counter " + increment + " cannot count any higher");
+    }
+    *counter = count + 1;
+
+    print(compact(root));
+    if (auto written = replace_file(file, compact(root)); !written.ok()) return written;
+    print("successfully wrote to " + file.string());
+
+    if ((count + 1) % 50 != 0) return {};
+    return upload(root["sessions"], config);
+}
+
+Result<void> print_to_console(const std::string& message) {
+    print(message);
+    return {};
+}
+
+}  // namespace varnel

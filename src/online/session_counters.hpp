@@ -1,0 +1,40 @@
+#pragma once
+// Session counters: how often the solver and the trainer were started, kept in
+// <data dir>/Varnel/session.json, and the page's console line.
+//
+// The file is one JSON object {"sessions":{"SolverPlays":n,"TrainerPlays":m}} that may hold
+// further keys, which are kept; it is always rewritten compact with every object's keys in
+// byte order. Each `log_session_data` call adds one to the named counter; when that counter
+// reaches a multiple of 50 the counters (with the text of <data dir>/Varnel/error.txt, when it
+// exists) are uploaded, hex-encoded, to the session-upload endpoint by a blocking GET. The
+// counter is written before the upload, and a failed upload does not undo it.
+//
+// The file is replaced through a temporary file and a rename, so a crash mid-write leaves the
+// old counts rather than none; the Varnel folder is created when missing.
+//
+// Everything here reports on standard output, not through the logger. Runs on the main
+// thread, one call at a time; no locks.
+
+#include <filesystem>
+#include <string>
+
+#include "quillet/src/result.hpp"
+#include "src/base/user_dirs.hpp"
+#include "src/online/endpoints.hpp"
+
+namespace varnel {
+
+struct SessionConfig {
+    std::filesystem::path data_dir = user_data_dir();
+    std::string upload_url{endpoints::kSessionUploadUrl};  // ends in "/?"
+};
+
+// Counts one use of `increment` ("SolverPlays", "TrainerPlays"; on a first use any other
+// text counts as a solver use, later it must name an existing counter).
+quillet::Result<void> log_session_data(const std::string& increment,
+                                       const SessionConfig& config = {});
+
+// Writes `message` and a line break to standard output.
+quillet::Result<void> print_to_console(const std::string& message);
+
+}  // namespace varnel

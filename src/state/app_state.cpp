@@ -1,0 +1,37 @@
+#include "src/state/app_state.hpp"
+
+#include "src/base/crash_hook.hpp"
+
+namespace varnel {
+
+namespace {
+
+// The tree of the default configuration: a flop root, pot and stack of 1, no
+// sizes, no thresholds, no ICM. It passes every check, so a failure here is a
+// broken invariant.
+ActionTree default_tree() {
+    auto tree = ActionTree::create(quillet::ActionTreeConfig{});
+    if (!tree) panic("cannot build the default action tree: " + tree.error());
+    return std::move(*tree);
+}
+
+SolverPool default_pool() {
+    auto pool = SolverPool::create(0);
+    if (!pool) panic("cannot start the solver pool: " + pool.error());
+    return std::move(*pool);
+}
+
+}  // namespace
+
+AppState::AppState()
+    : range(kRangeRank),
+      tree(kTreeRank, default_tree()),
+      bunching(kBunchingRank, std::nullopt),
+      game(kGameRank),
+      pool(kPoolRank, default_pool()),
+      trainer_hand(kTrainerHandRank),
+      trainer_node(kTrainerNodeRank),
+      trainer_setting(kTrainerSettingRank),
+      auth(kAuthRank) {}
+
+}  // namespace varnel

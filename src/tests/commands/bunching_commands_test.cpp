@@ -1,0 +1,149 @@
+// The bunching commands through the dispatcher: which fold ranges count, the
+// flop they keep, what a failure drops, and the progress the page polls.
+
+#include "src/commands/bunching_commands.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "src/tests/commands/spot_fixture.hpp"
+
+namespace varnel {
+namespace {
+
+constexpr uint8_t k3c = 4, k6s = 19, kQc = 40;
+// A flop that is not the spot fixture's.
+const Json kOtherFlop = {kQc, k3c, k6s};
+
+Json init(CommandHarness& app, Json board) {
+    return app.value("bunching_init", {{"board", std::move(board)}});
+}
+
+void set_range(CommandHarness& app, int slot, const char* text) {
+    EXPECT_EQ(app.value("range_from_string", {{"player", slot}, {"str", text}}), Json(nullptr));
+}
+
+// The fold ranges and flop the bunching state holds; no ranges when empty.
+std::pair<std::vector<quillet::Range>, std::array<quillet::Card, 3>> held(CommandHarness& app) {
+    auto data = app.states().bunching.lock();
+    if (!data->has_value()) return {};
+    return {(*data)->fold_ranges(), (*data)->flop()};
+}
+
+TEST(BunchingInit, FoldRangesComeFromTheFilledSlotsInOrder) {
+    CommandHarness app;
+    set_range(app, 3, "AA,KK");
+    set_range(app, 5, "QQ+,AKs");
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+    auto [ranges, flop] = held(app);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].weights, quillet::Range::from_text("AA,KK")->weights);
+    EXPECT_EQ(ranges[1].weights, quillet::Range::from_text("QQ+,AKs")->weights);
+    EXPECT_EQ(flop, (std::array<quillet::Card, 3>{k3c, k6s, kQc})) << "kept ascending";
+
+    // Turn and river play no part.
+    EXPECT_EQ(init(app, {kQc, k3c, k6s, 0, 51}), Json(nullptr));
+    EXPECT_EQ(held(app).second, (std::array<quillet::Card, 3>{k3c, k6s, kQc}));
+}
+
+void complete(CommandHarness& app) {
+    for (int call = 0; call < 303; ++call) app.value("bunching_progress");
+}
+
+TEST(BunchingInit, FailuresAnswerTheirTextAndDropEarlierData) {
+    struct Case {
+        std::function<void(CommandHarness&)> ranges;
+        Json board;
+        const char* reply;
+        bool data_kept;
+        const char* why;
+    } cases[] = {
+        {[](CommandHarness&) {},
+         {kQc, k3c},
+         "Board must have at least 3 cards",
+         true,
+         "a short board changes nothing"},
+        {[](CommandHarness& app) { set_range(app, 4, "AsKh"); }, kOtherFlop,
+         "Fold ranges must be suit-symmetric", false, "one combo of a class"},
+        {[](CommandHarness& app) {
+             app.value("range_clear", {{"player", 2}});
+         },
+         kOtherFlop, "Fold ranges is empty", false, "every fold slot empty"},
+        {[](CommandHarness&) {}, {kQc, k3c, kQc}, "Invalid flop", false, "a card twice"},
+        {[](CommandHarness&) {}, {kQc, k3c, 52}, "Invalid flop", false, "no card 52"},
+    };
+    for (const Case& c : cases) {
+        CommandHarness app;
+        set_range(app, 0, "AKo");  // the players' own slots are not read
+        set_range(app, 2, "22+");
+        EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+        complete(app);
+        c.ranges(app);
+        EXPECT_EQ(init(app, c.board), c.reply) << c.why;
+        EXPECT_EQ(held(app).first.size(), c.data_kept ? 1u : 0u) << c.why;
+        Answer progress = app.call("bunching_progress");
+        if (c.data_kept) {
+            EXPECT_EQ(progress.value, Json({3, 100})) << "still finished: " << c.why;
+        } else {
+            EXPECT_FALSE(progress.ok) << c.why;
+            EXPECT_EQ(progress.value, kBunchingNotReady) << "finished data dropped: " << c.why;
+        }
+    }
+}
+
+TEST(BunchingProgress, OneFoldedPlayerCompletesIn303StepsAndStaysComplete) {
+    CommandHarness app;
+    set_range(app, 2, "22+,A2s+,KTo+");
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+    std::vector<uint8_t> expected = {0, 0};
+    for (int call = 1; call <= 303; ++call) {
+        // The next state: phase 0 goes to (1, 0), a finished phase to the next.
+        if (expected[0] == 0) {
+            expected = {1, 0};
+        } else if (expected[1] == 100) {
+            expected = {static_cast<uint8_t>(expected[0] + 1), 0};
+        } else {
+            ++expected[1];
+        }
+        ASSERT_EQ(app.value("bunching_progress"), Json(expected)) << "call " << call;
+    }
+    EXPECT_EQ(expected, (std::vector<uint8_t>{3, 100}));
+    EXPECT_EQ(app.value("bunching_progress"), Json({3, 100}));
+    EXPECT_EQ(app.value("bunching_progress"), Json({3, 100}));
+
+    app.value("bunching_clear");
+    EXPECT_EQ(app.call("bunching_progress").value, kBunchingNotReady);
+}
+
+TEST(GameSetBunching, NeedsFinishedDataForTheGamesFlopInAnyOrder) {
+    CommandHarness app;
+    auto set_bunching = [&] { return app.value("game_set_bunching"); };
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "no data";
+    set_range(app, 2, "22+,A2s+,KTo+");
+    EXPECT_EQ(init(app, {k2h, kQs, kJh}), Json(nullptr));
+    EXPECT_EQ(set_bunching(), "Game is not successfully initialized");
+    expect_not_initialized(app, "game_memory_usage_bunching");
+
+    set_ranges(app);
+    init_game(app, spot_args(kRiverBoard));
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "computation not started";
+    app.value("bunching_progress");
+    EXPECT_EQ(set_bunching(), kBunchingNotReady) << "computation running";
+    complete(app);
+    EXPECT_EQ(set_bunching(), Json(nullptr)) << "the same flop in another order";
+    EXPECT_GT(app.value("game_memory_usage_bunching").get<uint64_t>(), 0u);
+
+    // The game solves with the folded players' card removal.
+    allocate(app);
+    const double first = app.value("game_exploitability").get<double>();
+    solve_steps(app, 0, 60);
+    EXPECT_LT(app.value("game_exploitability").get<double>(), first / 10);
+
+    EXPECT_EQ(init(app, kOtherFlop), Json(nullptr));
+    complete(app);
+    EXPECT_EQ(set_bunching(), "Flop cards do not match");
+}
+
+}  // namespace
+}  // namespace varnel

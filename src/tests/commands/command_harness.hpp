@@ -1,0 +1,52 @@
+#pragma once
+// The application as the page sees it: fresh managed states behind the real
+// dispatcher and command table, so a test reaches a body only the way the page
+// does, through its argument keys.
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "src/dispatch/dispatcher.hpp"
+#include "src/tests/dispatch/collecting_sink.hpp"
+
+namespace varnel {
+
+struct Answer {
+    bool ok;     // resolved (true) or rejected
+    Json value;  // the reply's argument: the value, or the error text
+};
+
+class CommandHarness {
+  public:
+    CommandHarness() : dispatcher_(states_, tasks_) {}
+
+    // Sends `args` plus the command name and reply ids; waits for the reply.
+    Answer call(const std::string& cmd, Json args = Json::object()) {
+        args["cmd"] = cmd;
+        args["callback"] = 1;
+        args["error"] = 2;
+        auto sink = std::make_shared<CollectingSink>();
+        EXPECT_TRUE(dispatcher_.dispatch_command(args.dump(), sink).ok()) << args.dump();
+        Reply reply = sink->wait_for(1).at(0).reply;
+        return {reply.ok, Json::parse(reply.json)};
+    }
+
+    // The value of a call that must resolve.
+    Json value(const std::string& cmd, Json args = Json::object()) {
+        Answer answer = call(cmd, std::move(args));
+        EXPECT_TRUE(answer.ok) << cmd << " rejected: " << answer.value;
+        return answer.value;
+    }
+
+    // The states themselves, for what no command shows.
+    AppState& states() { return states_; }
+
+  private:
+    AppState states_;
+    TaskRuntime tasks_;
+    Dispatcher dispatcher_;
+};
+
+}  // namespace varnel

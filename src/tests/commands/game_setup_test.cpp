@@ -1,0 +1,206 @@
+// The game set-up command through the dispatcher: its order of checks, what a
+// failure leaves behind, the line texts it reads and its ICM report.
+
+#include "src/commands/game_setup.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "quillet/src/bet_size.hpp"
+#include "src/tests/commands/spot_fixture.hpp"
+
+namespace varnel {
+namespace {
+
+constexpr const char* kIcmInputsOff =
+    "using icm: false\npayouts icm: []\nstacks icm: []\noop stack icm: 0\nip stack icm: 0\n";
+
+// game_init's reply, with what it printed.
+struct Printed {
+    Answer answer;
+    std::string out;
+};
+
+Printed init_printing(CommandHarness& app, const Json& args) {
+    testing::internal::CaptureStdout();
+    Answer answer = app.call("game_init", args);
+    return {answer, testing::internal::GetCapturedStdout()};
+}
+
+TEST(GameInit, FailuresAnswerTheirTextAndKeepOrDropTheOldGame) {
+    const std::string bad_bet = quillet::parse_bet_raise_sizes("abc", "").error();
+    struct Case {
+        std::function<void(CommandHarness&, Json&)> change;
+        std::string reply;
+        bool old_game_kept;
+        bool prints_inputs;
+        const char* why;
+    } cases[] = {
+        {[](CommandHarness&, Json& a) { a["board"] = {kQs, kJh, k2h, k8d, k3s, k4c}; },
+         "Invalid board length", true, false, "six cards, refused before anything is printed"},
+        {[](CommandHarness&, Json& a) {
+             a["board"] = {kQs, kJh};
+         },
+         "Invalid board length", true, false, "two cards"},
+        {[](CommandHarness&, Json& a) { a["oopFlopBet"] = "abc"; }, bad_bet, true, true,
+         "the bet-size parser's own text"},
+        {[](CommandHarness&, Json& a) { a["startingPot"] = 0; }, "Starting pot must be positive: 0",
+         true, true, "the tree refuses its configuration"},
+        {[](CommandHarness&, Json& a) { a["addedLines"] = "B15|R45,"; },
+         "Failed to add line (loaded broken tree?)", true, true,
+         "a trailing comma is an empty line"},
+        {[](CommandHarness&, Json& a) { a["addedLines"] = "B15-Q"; },
+         "Failed to add line (loaded broken tree?)", true, true, "a token outside the line text"},
+        {[](CommandHarness&, Json& a) { a["addedLines"] = "B10"; },
+         "Failed to add line (loaded broken tree?)", true, true, "the tree refuses the line"},
+        {[](CommandHarness&, Json& a) { a["removedLines"] = "B77"; },
+         "Failed to remove line (loaded broken tree?)", true, true, "no such line to remove"},
+        {[](CommandHarness&, Json& a) { a["removedLines"] = "X,B10"; },
+         "Invalid terminal is found in action tree", false, true,
+         "the root without actions: the game is gone"},
+        {[](CommandHarness& app, Json&) {
+             app.value("range_clear", {{"player", 0}});
+         },
+         "OOP range is empty", false, true, "the card check runs on the new game"},
+        {[](CommandHarness&, Json& a) {
+             a["board"] = {kQs, kJh, k2h, kQs, k3s};
+         },
+         "Turn card must be different from flop cards: turn = 43", false, true,
+         "a turn on the flop"},
+    };
+    for (const Case& c : cases) {
+        CommandHarness app;
+        solved_game(app, kRiverBoard);
+        const Json old_hands = app.value("game_private_cards");
+        const Json old_results = app.value("game_get_results");
+
+        Json args = spot_args(kRiverBoard);
+        c.change(app, args);
+        Printed init = init_printing(app, args);
+        EXPECT_TRUE(init.answer.ok) << c.why;  // a failed set-up still resolves
+        EXPECT_EQ(init.answer.value, c.reply) << c.why;
+        EXPECT_EQ(init.out, c.prints_inputs ? kIcmInputsOff : "") << c.why;
+        if (c.old_game_kept) {
+            EXPECT_EQ(app.value("game_private_cards"), old_hands) << c.why;
+            EXPECT_EQ(app.value("game_get_results"), old_results) << "still solved: " << c.why;
+        } else {
+            expect_not_initialized(app, "game_private_cards");
+            expect_not_initialized(app, "game_get_results");
+            expect_not_initialized(app, "game_allocate_memory", {{"enableCompression", false}});
+        }
+    }
+}
+
+TEST(GameInit, EachBoardLengthSetsUpAFreshGameAtItsRoot) {
+    CommandHarness app;
+    set_ranges(app);
+    expect_not_initialized(app, "game_private_cards");
+    for (const auto& board : {kFlop, kTurnBoard, kRiverBoard}) {
+        init_game(app, spot_args(board));
+        Json hands = app.value("game_private_cards");
+        ASSERT_EQ(hands.size(), 2u);
+        EXPECT_GT(hands[0].size(), 0u);
+        EXPECT_GT(hands[1].size(), 0u);
+        for (const Json& player : hands) {
+            for (uint16_t packed : player.get<std::vector<uint16_t>>()) {
+                const uint8_t first = packed & 0xff, second = packed >> 8;
+                EXPECT_LT(first, second) << "smaller card first";
+                for (uint8_t card : board) EXPECT_TRUE(card != first && card != second);
+            }
+        }
+        EXPECT_EQ(app.value("game_actions_after", {{"append", Json::array()}}),
+                  Json({"Check:0", "Bet:10"}));
+        // Set up, not allocated: a step is refused.
+        EXPECT_EQ(app.call("game_solve_step", {{"currentIteration", 0}}).value,
+                  "the game is not ready");
+    }
+}
+
+TEST(GameInit, LineListsSplitAtCommasAndReadBothSeparators) {
+    CommandHarness app;
+    set_ranges(app);
+    Json args = spot_args(kRiverBoard);
+    args["addedLines"] = "B15,B15|R45,X-B12";
+    args["removedLines"] = "B10";
+    init_game(app, args);
+    allocate(app);
+    auto after = [&](Json append) { return app.value("game_actions_after", {{"append", append}}); };
+    EXPECT_EQ(after(Json::array()), Json({"Check:0", "Bet:15"}));
+    EXPECT_EQ(after({0}), Json({"Check:0", "Bet:10", "Bet:12"}));
+    EXPECT_EQ(after({1}), Json({"Fold:0", "Call:0", "Raise:45", "Allin:100"}));
+}
+
+TEST(GameInit, DonkTextsCountOnlyWithTheOptionAndWhenTheyParse) {
+    // Donk bets change the tree, and so the memory the game needs. The river's
+    // text never parses, so only the turn's can count.
+    auto memory = [](bool donk_option, const char* donk) {
+        CommandHarness app;
+        set_ranges(app);
+        Json args = spot_args(kFlop);
+        args["donkOption"] = donk_option;
+        args["oopTurnDonk"] = donk;
+        args["oopRiverDonk"] = "x";
+        Printed init = init_printing(app, args);
+        EXPECT_EQ(init.answer.value, Json(nullptr)) << donk;
+        return app.value("game_memory_usage");
+    };
+    const Json plain = memory(false, "");
+    EXPECT_EQ(memory(true, "abc"), plain) << "a bad donk text is ignored, not reported";
+    EXPECT_EQ(memory(false, "25%,75%"), plain) << "without the option the text is not read";
+    EXPECT_NE(memory(true, "25%,75%"), plain) << "a good donk text with the option adds donk bets";
+}
+
+TEST(GameInit, IcmStartStacksAndValuesArePrinted) {
+    CommandHarness app;
+    set_ranges(app);
+    Json args = spot_args(kRiverBoard);
+    args["startingPot"] = 21;
+    args["usingIcm"] = true;
+    args["payoutsIcm"] = {50, 30, 20};
+    args["stacksIcm"] = {1000, 500};
+    args["oopStackIcm"] = 900;
+    args["ipStackIcm"] = 900;
+    Printed init = init_printing(app, args);
+    EXPECT_EQ(init.answer.value, Json(nullptr));
+
+    std::istringstream lines(init.out);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    ASSERT_EQ(out.size(), 8u) << init.out;
+    EXPECT_EQ(out[0], "using icm: true");
+    EXPECT_EQ(out[1], "payouts icm: [50, 30, 20]");
+    EXPECT_EQ(out[2], "stacks icm: [1000, 500]");
+    EXPECT_EQ(out[3], "oop stack icm: 900");
+    EXPECT_EQ(out[4], "ip stack icm: 900");
+    EXPECT_EQ(out[5], "-----------self.total_payout: 100");
+    EXPECT_EQ(out[7], "sorted stacks: [500, 911, 911, 1000]") << "900 + 21 / 2 rounded up";
+    // Both start stacks are 911: both players take the value at position 1.
+    const std::string& values = out[6];
+    const size_t ip_at = values.find(" ip_icm_value: ");
+    ASSERT_EQ(values.rfind("oop_icm_value: ", 0), 0u) << values;
+    ASSERT_NE(ip_at, std::string::npos) << values;
+    const std::string oop = values.substr(15, ip_at - 15);
+    EXPECT_EQ(values.substr(ip_at + 15), oop);
+    const double value = std::stod(oop);
+    EXPECT_GT(value, 20.0) << "more than the last payout";
+    EXPECT_LT(value, 50.0) << "less than the first";
+}
+
+TEST(GameInit, TotalPayoutWrapsAt32Bits) {
+    CommandHarness app;
+    set_ranges(app);
+    Json args = spot_args(kRiverBoard);
+    args["usingIcm"] = true;
+    args["payoutsIcm"] = {2147483647, 2};
+    args["stacksIcm"] = Json::array();
+    args["oopStackIcm"] = 100;
+    args["ipStackIcm"] = 200;
+    Printed init = init_printing(app, args);
+    EXPECT_EQ(init.answer.value, Json(nullptr));
+    EXPECT_NE(init.out.find("-----------self.total_payout: -2147483647\n"), std::string::npos)
+        << init.out;
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,78 @@
+// The solve commands through the dispatcher: the order of states they need,
+// and a solve that converges.
+
+#include "src/commands/solve_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/tests/commands/spot_fixture.hpp"
+
+namespace varnel {
+namespace {
+
+double exploitability(CommandHarness& app) {
+    return app.value("game_exploitability").get<double>();
+}
+
+void expect_refused(CommandHarness& app, const std::string& cmd, Json args,
+                    const std::string& text) {
+    Answer answer = app.call(cmd, std::move(args));
+    EXPECT_FALSE(answer.ok) << cmd;
+    EXPECT_EQ(answer.value, text) << cmd;
+}
+
+TEST(SolveCommands, EachStepNeedsTheStateBeforeIt) {
+    CommandHarness app;
+    const Json step0 = {{"currentIteration", 0}};
+    expect_refused(app, "game_allocate_memory", {{"enableCompression", false}},
+                   "Game is not successfully initialized");
+    expect_refused(app, "game_solve_step", step0, "the game is not ready");
+
+    set_ranges(app);
+    init_game(app, spot_args(kRiverBoard));
+    expect_refused(app, "game_solve_step", step0, "the game is not ready");
+    expect_refused(app, "game_exploitability", {}, "the game is not ready");
+    expect_refused(app, "game_finalize", {}, "the game is not ready");
+    // Still set up: it allocates and solves from there.
+    allocate(app);
+    solve_steps(app, 0, 4);
+    app.value("game_finalize");
+
+    expect_refused(app, "game_solve_step", {{"currentIteration", 4}}, "the game is already solved");
+    expect_refused(app, "game_finalize", {}, "the game is already solved");
+    EXPECT_TRUE(app.call("game_get_results").ok) << "a solved game answers its values";
+    EXPECT_TRUE(app.call("game_exploitability").ok) << "and its exploitability";
+
+    // Allocating again empties the solution and solves anew.
+    allocate(app, true);
+    expect_refused(app, "game_get_results", {}, "Game is not solved");
+    solve_steps(app, 0, 2);
+    app.value("game_finalize");
+}
+
+TEST(SolveCommands, ExploitabilityFallsBelowHalfAPercentOfThePot) {
+    for (bool compressed : {false, true}) {
+        CommandHarness app;
+        set_ranges(app);
+        init_game(app, spot_args(kRiverBoard));
+        app.value("set_num_threads", {{"numThreads", 3}});
+        allocate(app, compressed);
+        const double first = exploitability(app);
+        EXPECT_GT(first, 0.05 * kPot) << "the uniform strategy is far from an equilibrium";
+        double last = first;
+        int t = 0;
+        while (last >= 0.005 * kPot && t < 400) {
+            solve_steps(app, t, t + 2);
+            t += 2;
+            last = exploitability(app);
+        }
+        EXPECT_LT(last, 0.005 * kPot) << "after " << t << " steps, compressed " << compressed;
+        EXPECT_GE(last, 0.0);
+        EXPECT_LT(last, first / 100) << "falling over the steps";
+        app.value("game_finalize");
+        EXPECT_FLOAT_EQ(exploitability(app), last) << "finalisation keeps the strategy";
+    }
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,282 @@
+// Session counters on a scratch data folder, with the upload going to a loopback fake. The
+// upload's data is checked by decoding the hex it sent, and its key by reading the time back.
+
+#include "src/online/session_counters.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "src/online/utc_time.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/socket_io.hpp"
+
+namespace varnel {
+namespace {
+
+using fakes::FakeServer;
+using fakes::Reply;
+using quillet::Result;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+class SessionCountersTest : public ::testing::Test {
+  protected:
+    SessionCountersTest() {
+        config_.data_dir = std::filesystem::temp_directory_path() /
+                           ("varnel-sessions-" + std::to_string(::getpid()) + "-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(config_.data_dir);
+        config_.upload_url = server_.url("/?");
+    }
+    ~SessionCountersTest() override { std::filesystem::remove_all(config_.data_dir); }
+
+    std::filesystem::path session_file() const { return config_.data_dir / "Varnel/session.json"; }
+
+    // Runs one call, returning its result and what it printed.
+    std::pair<Result<void>, std::string> count(const std::string& increment) {
+        CaptureStdout();
+        auto result = log_session_data(increment, config_);
+        return {std::move(result), GetCapturedStdout()};
+    }
+
+    FakeServer server_;
+    SessionConfig config_;
+};
+
+TEST_F(SessionCountersTest, FirstUseCreatesTheFolderAndFileWithoutUpload) {
+    struct Case {
+        std::string increment;
+        std::string file;
+    } cases[] = {
+        {"TrainerPlays", R"({"sessions":{"SolverPlays":0,"TrainerPlays":1}})"},
+        {"SolverPlays", R"({"sessions":{"SolverPlays":1,"TrainerPlays":0}})"},
+        {"PreflopPlays", R"({"sessions":{"SolverPlays":1,"TrainerPlays":0}})"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(config_.data_dir);
+        auto [result, printed] = count(c.increment);
+        ASSERT_TRUE(result.ok()) << c.increment << ": " << result.error();
+        EXPECT_EQ(read(session_file()), c.file) << c.increment;
+        EXPECT_EQ(printed, c.file + "\nsuccessfully wrote to " + session_file().string() + "\n");
+    }
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(session_file().string() + ".tmp"));
+}
+
+TEST_F(SessionCountersTest, RewritesCompactAndSortedKeepingOtherKeys) {
+    write(session_file(),
+          "{\n  \"zeta\": [1, 2],\n  \"sessions\": {\n    \"TrainerPlays\": 7,\n"
+          "    \"SolverPlays\": 3, \"Extra\": {\"b\": 1, \"a\": 2}\n  }\n}\n");
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::string expected =
+        R"({"sessions":{"Extra":{"a":2,"b":1},"SolverPlays":4,"TrainerPlays":7},"zeta":[1,2]})";
+    EXPECT_EQ(read(session_file()), expected);
+    EXPECT_EQ(printed, expected + "\nsuccessfully wrote to " + session_file().string() + "\n");
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(SessionCountersTest, BadFilesAreRejectedAndLeftAsTheyWere) {
+    struct Case {
+        std::string file;
+        std::string increment;
+        std::string error;
+        std::string why;
+    } cases[] = {
+        {R"({"sessions":{"SolverPlays":1)", "SolverPlays", "JSON was not well-formatted",
+         "truncated"},
+        {"{\"sessions\":{\"SolverPlays\":\"\xFF\"}}", "SolverPlays", "JSON was not well-formatted",
+         "not UTF-8"},
+        {R"({"sessions":{"SolverPlays":1,"TrainerPlays":2}})", "PreflopPlays",
+         "session counter PreflopPlays is missing or not a non-negative integer",
+         "a later call must name an existing counter"},
+        {R"({"other":{}})", "SolverPlays",
+         "session counter SolverPlays is missing or not a non-negative integer", "no sessions"},
+        {R"({"sessions":{"SolverPlays":-1}})", "SolverPlays",
+         "session counter SolverPlays is missing or not a non-negative integer", "negative"},
+        {R"({"sessions":{"SolverPlays":2.5}})", "SolverPlays",
+         "session counter SolverPlays is missing or not a non-negative integer", "fraction"},
+        {R"({"sessions":{"SolverPlays":18446744073709551615}})", "SolverPlays",
+         "session counter SolverPlays cannot count any higher", "the largest count"},
+    };
+    for (const Case& c : cases) {
+        write(session_file(), c.file);
+        auto [result, printed] = count(c.increment);
+        ASSERT_FALSE(result.ok()) << c.why;
+        EXPECT_EQ(result.error(), c.error) << c.why;
+        EXPECT_EQ(read(session_file()), c.file) << c.why;
+    }
+}
+
+TEST_F(SessionCountersTest, FiftiethCountUploadsTheCountersInHex) {
+    write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":7}})");
+    const UtcTime before = utc_now();
+    auto [result, printed] = count("SolverPlays");
+    const UtcTime after = utc_now();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":50,"TrainerPlays":7}})");
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    std::smatch parts;
+    const std::string target = requests[0].target;
+    ASSERT_TRUE(std::regex_match(
+        target, parts,
+        std::regex(
+            R"(/\?key=(\d{4}-\d\d-\d\d)%20(\d\d:\d\d:\d\d(?:\.\d{3}|\.\d{6}|\.\d{9})?)%20UTC\.json&data=([0-9a-f]+)/)")))
+        << target;
+    EXPECT_EQ(unhex(parts[3]), R"({"SolverPlays":50,"TrainerPlays":7})");
+    EXPECT_EQ(parts[3], "7b22536f6c766572506c617973223a35302c22547261696e6572506c617973223a377d");
+    // The key names a moment of the call (read back by the independent RFC 3339 reader).
+    auto key_time = parse_rfc3339(parts[1].str() + "T" + parts[2].str() + "Z");
+    ASSERT_TRUE(key_time.ok());
+    EXPECT_GE(*key_time, before);
+    EXPECT_LE(*key_time, after);
+
+    const std::string url = server_.url(target);
+    EXPECT_NE(printed.find("Local Data Directory: \"" + config_.data_dir.string() + "\"\n" +
+                           R"({"SolverPlays":50,"TrainerPlays":7})" + "\n" + parts[3].str() +
+                           "\nurl string: " + url + "\ngot file form AWS, "),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(std::regex_search(
+        printed, std::regex(R"(got file form AWS, [0-9.]+(s|ms|µs|ns) time to do it\n$)")))
+        << printed;
+}
+
+TEST_F(SessionCountersTest, OnlyTheIncreasedCounterTriggersAnUpload) {
+    struct Case {
+        std::string before;
+        std::string increment;
+        size_t uploads;
+    } cases[] = {
+        {R"({"sessions":{"SolverPlays":10,"TrainerPlays":49}})", "SolverPlays", 0},
+        {R"({"sessions":{"SolverPlays":10,"TrainerPlays":49}})", "TrainerPlays", 1},
+        {R"({"sessions":{"SolverPlays":99,"TrainerPlays":0}})", "SolverPlays", 2},
+        {R"({"sessions":{"SolverPlays":50,"TrainerPlays":0}})", "SolverPlays", 2},
+    };
+    for (const Case& c : cases) {
+        write(session_file(), c.before);
+        auto [result, printed] = count(c.increment);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(server_.requests().size(), c.uploads) << c.before << " + " << c.increment;
+    }
+}
+
+TEST_F(SessionCountersTest, ErrorTextRidesAlongEscaped) {
+    write(session_file(), R"({"sessions":{"SolverPlays":7,"TrainerPlays":149}})");
+    write(config_.data_dir / "Varnel/error.txt", "first line\nsecond \"quoted\"");
+    auto [result, printed] = count("TrainerPlays");
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(server_.requests().size(), 1u);
+    const std::string target = server_.requests()[0].target;
+    const std::string hex =
+        target.substr(target.find("&data=") + 6, target.size() - target.find("&data=") - 7);
+    EXPECT_EQ(
+        unhex(hex),
+        R"({"errors":"first line\nsecond \"quoted\"","sessions":{"SolverPlays":7,"TrainerPlays":150}})");
+    EXPECT_NE(printed.find("With text:\nfirst line\nsecond \"quoted\"\n"), std::string::npos);
+}
+
+TEST_F(SessionCountersTest, UnreadableErrorTextFailsAfterCounting) {
+    write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+    write(config_.data_dir / "Varnel/error.txt", "bad \xC3\x28 byte");
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Should have been able to read the file");
+    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":50,"TrainerPlays":0}})");
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(SessionCountersTest, FailedUploadRejectsButKeepsTheCount) {
+    struct Case {
+        std::string upload_url;
+        Reply reply;
+        std::string error_part;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()) + "/?", {}, "onnect"},
+        {server_.url("/?"), {.status = 503}, "HTTP status 503 Service Unavailable"},
+        {server_.url("/?"), {.status = 404}, "HTTP status 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        config_.upload_url = c.upload_url;
+        server_.set_default(c.reply);
+        write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+        auto [result, printed] = count("SolverPlays");
+        ASSERT_FALSE(result.ok()) << c.error_part;
+        EXPECT_NE(result.error().find(c.error_part), std::string::npos) << result.error();
+        EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":50,"TrainerPlays":0}})");
+        EXPECT_EQ(printed.find("got file form AWS"), std::string::npos);
+    }
+}
+
+TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
+    write(config_.data_dir / "Varnel", "a file where the folder belongs");
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().starts_with("couldn't create " + session_file().string() + ": "))
+        << result.error();
+}
+
+TEST_F(SessionCountersTest, AFailedRewriteKeepsTheOldCounts) {
+    const std::string before = R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})";
+    write(session_file(), before);
+    // The temporary file cannot be made: the rewrite fails before the old file is touched.
+    std::filesystem::create_directories(session_file().string() + ".tmp");
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "couldn't create " + session_file().string() + ": Is a directory");
+    EXPECT_EQ(read(session_file()), before);
+}
+
+TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {
+    std::filesystem::create_directories(session_file());
+    auto [session, printed] = count("SolverPlays");
+    ASSERT_FALSE(session.ok());
+    EXPECT_EQ(session.error(), "Is a directory");
+
+    std::filesystem::remove_all(session_file());
+    write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+    std::filesystem::create_directories(config_.data_dir / "Varnel/error.txt");
+    auto [upload, printed2] = count("SolverPlays");
+    ASSERT_FALSE(upload.ok());
+    EXPECT_EQ(upload.error(), "Should have been able to read the file");
+}
+
+TEST(PrintToConsoleTest, WritesTheMessageAndALineBreak) {
+    for (const std::string message : {"", "page says hi", "two\nlines"}) {
+        CaptureStdout();
+        ASSERT_TRUE(print_to_console(message).ok());
+        EXPECT_EQ(GetCapturedStdout(), message + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace varnel

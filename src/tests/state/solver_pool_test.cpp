@@ -1,0 +1,108 @@
+#include "src/state/solver_pool.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "src/state/app_state.hpp"
+
+namespace varnel {
+namespace {
+
+TEST(SolverPool, DefaultSizeFollowsVariablesThenQuotaThenAffinityThenOnline) {
+    using S = std::optional<std::string>;
+    using N = std::optional<std::size_t>;
+    struct Case {
+        S first, second;
+        N quota, affinity;
+        std::size_t online;
+        std::size_t expected;
+        const char* why;
+    } cases[] = {
+        {S("6"), S("3"), N(2), N(4), 8, 6, "the first variable wins"},
+        {S("0"), S("3"), N(2), N(4), 8, 2, "0 in the first means the processor count"},
+        {S("x"), S("3"), N(2), N(4), 8, 3, "an unreadable first falls to the second"},
+        {S(" 6"), S(), N(), N(4), 8, 4, "a whole number has nothing around it"},
+        {S(), S("0"), N(), N(4), 8, 4, "0 in the second is ignored"},
+        {S(), S("-3"), N(), N(4), 8, 4, "so is a negative number"},
+        {S(), S(), N(2), N(4), 8, 2, "the quota comes before the affinity set"},
+        {S(), S(), N(), N(4), 8, 4, "then the affinity set"},
+        {S(), S(), N(), N(), 8, 8, "then the online processors"},
+        {S(), S(), N(), N(), 0, 1, "and at least 1"},
+    };
+    for (const Case& c : cases) {
+        PoolSizeInputs inputs{c.first, c.second, c.quota, c.affinity, c.online};
+        EXPECT_EQ(default_pool_size(inputs), c.expected) << c.why;
+    }
+}
+
+TEST(SolverPool, CgroupQuotasReadAsWholeCpus) {
+    EXPECT_EQ(quota_from_cpu_max("max 100000\n"), std::nullopt);
+    EXPECT_EQ(quota_from_cpu_max("200000 100000\n"), 2u);
+    EXPECT_EQ(quota_from_cpu_max("150000 100000"), 1u);  // whole CPUs only
+    EXPECT_EQ(quota_from_cpu_max("50000 100000"), 1u);   // but at least one
+    EXPECT_EQ(quota_from_cpu_max("garbage"), std::nullopt);
+    EXPECT_EQ(quota_from_cfs("-1\n", "100000\n"), std::nullopt);
+    EXPECT_EQ(quota_from_cfs("400000\n", "100000\n"), 4u);
+    EXPECT_EQ(quota_from_cfs("400000", "0"), std::nullopt);
+}
+
+TEST(SolverPool, RequestedSizeIsCutAndZeroMeansDefault) {
+    EXPECT_EQ(requested_pool_size(0, 7), 7u);
+    EXPECT_EQ(requested_pool_size(3, 7), 3u);
+    EXPECT_EQ(requested_pool_size(70000, 7), 65535u);
+    EXPECT_EQ(requested_pool_size(0, 100000), 65535u);
+}
+
+TEST(SolverPool, SetNumThreadsZeroGivesTheDefaultSize) {
+    Managed<SolverPool> pool(kPoolRank, SolverPool::create(2).value());
+    ASSERT_TRUE(set_num_threads(pool, 0).ok());
+    EXPECT_EQ(pool.lock()->num_threads(), default_pool_size(read_pool_size_inputs()));
+    ASSERT_TRUE(set_num_threads(pool, 3).ok());
+    EXPECT_EQ(pool.lock()->num_threads(), 3u);
+}
+
+TEST(SolverPool, ParallelLoopUsesAtMostItsThreads) {
+    for (uint64_t n : {1, 2, 3}) {
+        auto pool = SolverPool::create(n);
+        ASSERT_TRUE(pool.ok());
+        std::atomic<int> running{0}, most{0};
+        pool->workers().run([&] {
+            quillet::parallel_for_each(0, 400, [&](std::size_t) {
+                int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --running;
+            });
+        });
+        EXPECT_GE(most.load(), 1);
+        EXPECT_LE(most.load(), static_cast<int>(n));
+    }
+}
+
+// A solver operation holds `poolState`; set_num_threads waits for it to end,
+// and the next operation runs on the new pool.
+TEST(SolverPool, SetNumThreadsWaitsForTheHolderOfThePool) {
+    Managed<SolverPool> pool(kPoolRank, SolverPool::create(2).value());
+    std::promise<void> holding;
+    std::atomic<bool> step_done{false};
+    std::thread step([&] {
+        auto held = pool.lock();
+        holding.set_value();
+        held->workers().run([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        step_done = true;
+    });
+    holding.get_future().wait();
+    ASSERT_TRUE(set_num_threads(pool, 3).ok());
+    EXPECT_TRUE(step_done.load());
+    EXPECT_EQ(pool.lock()->num_threads(), 3u);
+    step.join();
+}
+
+}  // namespace
+}  // namespace varnel
