@@ -1,10 +1,14 @@
 #pragma once
-// Command: one row of the command table, a name bound to a typed body.
+// Command: one row of a dispatcher's table, a name bound to a typed body. The
+// page's commands fill one table (`command_table`); the window shell's own page
+// APIs ("shell:" names) fill another, of the same rows (`shell_api`).
 //
 // A body is a plain C++ function. Its parameters, in order, are the managed
-// states (`Managed<T>&`) and the arguments (page types, `AppendIndices`, or one
-// of the argument records) it takes; the row gives one key per parameter: the
-// state's key, the argument's key, or the record's type name. Invoking a row
+// states (`Managed<T>&`) and the arguments (page types, `AppendIndices`, `Json`
+// for any value, `std::optional` of one of these for a key that may be absent
+// or null, or one of the argument records) it takes; the row gives one key per
+// parameter: the state's key, the argument's key, or the record's type name.
+// Invoking a row
 // reads the parameters in that order from the message, the first failure
 // answering its error text, then runs the body and writes its result as JSON:
 //   void, Result<void>                   null (or the error)
@@ -12,8 +16,9 @@
 //   std::optional<std::string>           null or the text; both resolve
 // A float, or a vector of floats, goes out in its shortest float32 form; records
 // write themselves (with `page_float` for their float fields).
+// Error texts name the row as its caller: "command {name}" or "shell API {name}".
 // A row without a body still reads its parameters, then answers
-// "command {name} is not implemented yet".
+// "{caller} is not implemented yet".
 //
 // Cost: one lookup per key, and the reading of each value.
 
@@ -42,19 +47,26 @@ using Invoker = std::function<Result<OrderedJson>(AppState& states, const Json& 
 
 struct Command {
     std::string name;
+    std::string caller;  // how error texts name the row: "command {name}", "shell API {name}"
     RunMode run;
     std::vector<std::string> params;  // one key per body parameter, as the row gives them
-    std::vector<std::string> keys;    // every state and argument key, records spread out
+    std::vector<std::string> states;  // the state keys, in reading order
+    std::vector<std::string> args;    // the argument keys, records spread out, in reading order
     std::type_index signature;        // the body's function type
     bool bound;
     Invoker invoke;
 };
 
-// The row of `name`; Sig is the body's function type, `body` empty while the
-// body is not built.
+// The row of the command `name`; Sig is the body's function type, `body`
+// empty while the body is not built.
 template <class Sig>
 Command command(std::string_view name, RunMode run, std::vector<std::string> params,
                 std::function<Sig> body = nullptr);
+
+// The row of the shell's page API `name` (sent as "shell:{name}"): it runs now,
+// on the thread that owns the window.
+template <class Sig>
+Command shell_api(std::string_view name, std::vector<std::string> params, std::function<Sig> body);
 
 class CommandTable {
   public:
@@ -155,11 +167,11 @@ Result<OrderedJson> call_body(const std::function<R(P...)>& body, std::tuple<Hel
 }
 
 template <class R, class... P, size_t... I>
-Invoker make_invoker(std::string name, std::vector<std::string> params, std::function<R(P...)> body,
-                     std::index_sequence<I...> order) {
-    return [name = std::move(name), params = std::move(params), body = std::move(body), order](
+Invoker make_invoker(std::string caller, std::vector<std::string> params,
+                     std::function<R(P...)> body, std::index_sequence<I...> order) {
+    return [caller = std::move(caller), params = std::move(params), body = std::move(body), order](
                AppState& states, const Json& message) -> Result<OrderedJson> {
-        ArgReader reader(message, name);
+        ArgReader reader(message, caller);
         std::tuple<Held<P>...> held;
         std::string error;
         // Left to right, stopping at the first parameter that cannot be read.
@@ -173,7 +185,7 @@ Invoker make_invoker(std::string name, std::vector<std::string> params, std::fun
             return true;
         }() && ...);
         if (!ok) return fail(error);
-        if (!body) return fail("command " + name + " is not implemented yet");
+        if (!body) return fail(caller + " is not implemented yet");
         return call_body(body, held, order);
     };
 }
@@ -181,31 +193,28 @@ Invoker make_invoker(std::string name, std::vector<std::string> params, std::fun
 // Checks a row against its signature: a state parameter must carry its state's
 // key, a record parameter its type's name. A mismatch is a fault of the table.
 template <class P>
-void check_param(const std::string& command, const std::string& key,
-                 std::vector<std::string>& keys) {
+void check_param(Command& row, const std::string& key) {
     if constexpr (StateParam<P>::value) {
         if (key != state_rank<typename StateParam<P>::State>().key) {
-            panic("command " + command + ": parameter " + key + " is another state");
+            panic(row.caller + ": parameter " + key + " is another state");
         }
-        keys.push_back(key);
+        row.states.push_back(key);
     } else if constexpr (ArgRecord<std::remove_cvref_t<P>>) {
-        for (std::string& field : record_keys<std::remove_cvref_t<P>>()) keys.push_back(field);
+        for (std::string& field : record_keys<std::remove_cvref_t<P>>()) row.args.push_back(field);
     } else {
-        keys.push_back(key);
+        row.args.push_back(key);
     }
 }
 
 template <class R, class... P>
-Command make_command(std::string_view name, RunMode run, std::vector<std::string> params,
-                     std::function<R(P...)> body) {
-    if (params.size() != sizeof...(P)) {
-        panic("command " + std::string(name) + ": one key per parameter expected");
-    }
-    std::vector<std::string> keys;
+Command make_command(std::string_view name, std::string caller, RunMode run,
+                     std::vector<std::string> params, std::function<R(P...)> body) {
+    if (params.size() != sizeof...(P)) panic(caller + ": one key per parameter expected");
+    Command row{std::string(name), std::move(caller), run, params, {}, {},
+                typeid(R(P...)),   bool(body),        {}};
     size_t i = 0;
-    (check_param<P>(std::string(name), params[i++], keys), ...);
-    Command row{std::string(name), run, params, std::move(keys), typeid(R(P...)), bool(body), {}};
-    row.invoke = make_invoker(row.name, params, std::move(body), std::index_sequence_for<P...>{});
+    (check_param<P>(row, params[i++]), ...);
+    row.invoke = make_invoker(row.caller, params, std::move(body), std::index_sequence_for<P...>{});
     return row;
 }
 
@@ -214,7 +223,14 @@ Command make_command(std::string_view name, RunMode run, std::vector<std::string
 template <class Sig>
 Command command(std::string_view name, RunMode run, std::vector<std::string> params,
                 std::function<Sig> body) {
-    return detail::make_command(name, run, std::move(params), std::move(body));
+    return detail::make_command(name, "command " + std::string(name), run, std::move(params),
+                                std::move(body));
+}
+
+template <class Sig>
+Command shell_api(std::string_view name, std::vector<std::string> params, std::function<Sig> body) {
+    return detail::make_command(name, "shell API " + std::string(name), RunMode::kNow,
+                                std::move(params), std::move(body));
 }
 
 template <class Sig>
@@ -222,7 +238,8 @@ void CommandTable::bind(std::string_view name, std::function<Sig> body) {
     Command* row = find_mutable(name);
     if (row == nullptr) panic("bind: no command " + std::string(name));
     if (row->signature != typeid(Sig)) panic("bind: another signature for " + row->name);
-    Command fresh = command<Sig>(row->name, row->run, row->params, std::move(body));
+    Command fresh =
+        detail::make_command(row->name, row->caller, row->run, row->params, std::move(body));
     row->bound = fresh.bound;
     row->invoke = std::move(fresh.invoke);
 }

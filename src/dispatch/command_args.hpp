@@ -3,14 +3,17 @@
 // typed arguments of a command body.
 //
 // `ArgReader` looks up one key of the message and reads it with the page's
-// types (page_json.hpp); an absent key answers "command {name} missing required
-// key {key}". Two commands take a record spread over many keys
+// types (page_json.hpp); an absent key answers "{caller} missing required key
+// {key}", where the caller is "command {name}" or "shell API {name}". A `Json`
+// argument takes any value as it is; a `std::optional` one reads an absent key
+// or null as empty. Two commands take a record spread over many keys
 // (`TreeCommandArgs`, `GameInitArgs`): `visit_fields` lists their keys in the
 // order in which they are read, so the first failing key decides the error.
 // `AppendIndices` is the uint64 list of the three `append` arguments, where the
 // page writes -1 for "the undealt chance card", which is the all-ones index.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,19 +127,29 @@ std::vector<std::string> record_keys() {
     return keys;
 }
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 class ArgReader {
   public:
-    ArgReader(const Json& message, std::string_view command)
-        : message_(message), command_(command) {}
+    ArgReader(const Json& message, std::string_view caller) : message_(message), caller_(caller) {}
 
     template <class T>
     Result<T> read(std::string_view key) const {
         auto it = message_.find(key);
-        if (it == message_.end()) {
-            return fail("command " + std::string(command_) + " missing required key " +
-                        std::string(key));
+        if constexpr (IsOptional<T>::value) {
+            if (it == message_.end() || it->is_null()) return T();
+            auto value = read_value<typename T::value_type>(*it);
+            if (!value) return fail(value.error());
+            return T(std::move(*value));
+        } else {
+            if (it == message_.end()) {
+                return fail(std::string(caller_) + " missing required key " + std::string(key));
+            }
+            return read_value<T>(*it);
         }
-        return read_value<T>(*it);
     }
 
     // A record reads its keys one after the other; the first failure decides.
@@ -162,6 +175,8 @@ class ArgReader {
     static Result<T> read_value(const Json& value) {
         if constexpr (std::is_same_v<T, AppendIndices>) {
             return read_append_indices(value);
+        } else if constexpr (std::is_same_v<T, Json>) {
+            return value;
         } else {
             return read_json<T>(value);
         }
@@ -169,7 +184,7 @@ class ArgReader {
     static Result<AppendIndices> read_append_indices(const Json& value);
 
     const Json& message_;
-    std::string_view command_;
+    std::string_view caller_;
 };
 
 }  // namespace varnel

@@ -23,7 +23,7 @@ class PrintingSink : public ReplySink {
 
     void print_unanswerable(const std::string& why) {
         std::lock_guard lock(mutex_);
-        out_ << kReplyPrefix << "none " << Json(why).dump() << std::endl;
+        out_ << kReplyPrefix << "none " << json_text(Json(why)) << std::endl;
     }
 
     void wait_for(size_t replies) {

@@ -1,6 +1,7 @@
 #include "src/dispatch/dispatcher.hpp"
 
 #include "src/base/log.hpp"
+#include "src/dispatch/page_message.hpp"
 
 namespace varnel {
 
@@ -8,52 +9,64 @@ namespace {
 
 Reply make_reply(const std::string& cmd, uint32_t callback, uint32_t error,
                  const Result<OrderedJson>& result) {
-    if (result) return Reply{cmd, callback, error, true, result->dump()};
-    return Reply{cmd, callback, error, false, OrderedJson(result.error()).dump()};
+    if (result) return Reply{cmd, callback, error, true, json_text(*result)};
+    return Reply{cmd, callback, error, false, json_text(OrderedJson(result.error()))};
 }
 
 }  // namespace
 
-Dispatcher::Dispatcher(AppState& states, TaskRuntime& tasks, CommandTable table)
-    : states_(states), tasks_(tasks), table_(std::move(table)) {}
+Dispatcher::Dispatcher(AppState& states, TaskRuntime& tasks, CommandTable commands,
+                       CommandTable shell_apis)
+    : states_(states),
+      tasks_(tasks),
+      commands_(std::move(commands)),
+      shell_apis_(std::move(shell_apis)) {}
+
+Result<const Command*> Dispatcher::route(const std::string& name) const {
+    if (name.starts_with(kShellApiPrefix)) {
+        const std::string api = name.substr(kShellApiPrefix.size());
+        if (const Command* row = shell_apis_.find(api)) return row;
+        return fail("shell API " + api + " is not available");
+    }
+    const Command* row = commands_.find(name);
+    if (row == nullptr) return fail("command " + name + " not found");
+    logger(LogTarget::kCommands).debug("[commands] {}", name);
+    return row;
+}
 
 Result<void> Dispatcher::dispatch_command(std::string_view text,
                                           std::shared_ptr<ReplySink> sink) const {
-    Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object()) return fail("page message is not a JSON object");
-    auto id = [&](const char* key) -> Result<uint32_t> {
-        auto it = message.find(key);
-        if (it == message.end()) return fail(std::string("page message without `") + key + "`");
-        return read_json<uint32_t>(*it);
-    };
-    auto callback = id("callback");
-    if (!callback) return fail(callback.error());
-    auto error = id("error");
-    if (!error) return fail(error.error());
+    Result<PageMessage> read = read_page_message(text);
+    if (!read) return fail(read.error());
+    const uint32_t callback = read->callback;
+    const uint32_t error = read->error;
+    if (!read->refusal.empty()) {
+        sink->send(make_reply("", callback, error, fail(read->refusal)));
+        return {};
+    }
+    Json& message = read->body;
 
     auto cmd = message.find("cmd");
     Result<std::string> read_name = cmd == message.end()
                                         ? Result<std::string>(fail("missing field `cmd`"))
                                         : read_json<std::string>(*cmd);
     if (!read_name) {
-        sink->send(make_reply("", *callback, *error, fail(read_name.error())));
+        sink->send(make_reply("", callback, error, fail(read_name.error())));
         return {};
     }
     std::string name = std::move(*read_name);
 
-    const Command* row = table_.find(name);
-    if (row == nullptr) {
-        sink->send(make_reply(name, *callback, *error, fail("command " + name + " not found")));
+    Result<const Command*> row = route(name);
+    if (!row) {
+        sink->send(make_reply(name, callback, error, fail(row.error())));
         return {};
     }
-    logger(LogTarget::kCommands).debug("[commands] {}", name);
-    if (row->run == RunMode::kNow) {
-        sink->send(make_reply(name, *callback, *error, row->invoke(states_, message)));
+    if ((*row)->run == RunMode::kNow) {
+        sink->send(make_reply(name, callback, error, (*row)->invoke(states_, message)));
         return {};
     }
-    tasks_.spawn([invoke = row->invoke, &states = states_, message = std::move(message),
-                  sink = std::move(sink), name = std::move(name), callback = *callback,
-                  error = *error] {
+    tasks_.spawn([invoke = (*row)->invoke, &states = states_, message = std::move(message),
+                  sink = std::move(sink), name = std::move(name), callback, error] {
         // The body has released every state lock by the time it returns.
         Result<OrderedJson> result = invoke(states, message);
         sink->send(make_reply(name, callback, error, result));

@@ -51,6 +51,14 @@ double page_float(float value);
 // A float32 list written element by element through `page_float`.
 OrderedJson page_floats(const std::vector<float>& values);
 
+// The text of `value` as it leaves for the page: a string that is not UTF-8
+// (a file name, a system's error text) has its bad bytes replaced by U+FFFD
+// instead of failing the write.
+template <class J>
+std::string json_text(const J& value) {
+    return value.dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
 namespace detail {
 template <class T>
 struct IsVector : std::false_type {};

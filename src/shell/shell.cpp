@@ -57,12 +57,6 @@ GVariant* utf8_variant(const std::string& text) {
     return variant;
 }
 
-std::filesystem::path resource_dir() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 void set_window_icon(GtkWindow* window) {
     for (const EmbeddedAsset& asset : embedded_page()) {
         if (asset.path != "/bluecenterlogo.png") continue;
@@ -80,21 +74,16 @@ void set_window_icon(GtkWindow* window) {
 
 }  // namespace
 
-Shell::Shell(const Dispatcher& dispatcher, ShellOptions options)
-    : dispatcher_(dispatcher), options_(options) {
-    replies_ = std::make_shared<PageReplies>(
-        [this](std::uint32_t id, std::string json) { answer(id, json); });
-    // The page reaches only its own folders: not the sign-in token beside them.
-    const auto data = app_data_dir();
-    file_scopes_ = {{"appData", data, "Ranges", true},
-                    {"appData", data, "Configs", true},
-                    {"resource", resource_dir(), "preflop_ranges_viewer", false}};
-}
+Shell::Shell(AppState& states, TaskRuntime& tasks, ShellOptions options)
+    : options_(options),
+      dispatcher_(states, tasks, command_table(), page_apis()),
+      replies_(std::make_shared<PageReplies>(
+          [this](std::uint32_t id, std::string json) { answer(id, json); })) {}
 
-quillet::Result<Shell*> Shell::create(const Dispatcher& dispatcher, ShellOptions options) {
+quillet::Result<Shell*> Shell::create(AppState& states, TaskRuntime& tasks, ShellOptions options) {
     // Lives as long as the process; callbacks registered before a failure keep
     // pointing at it, so even a shell that failed to build is never freed.
-    auto* shell = new Shell(dispatcher, options);
+    auto* shell = new Shell(states, tasks, options);
     if (auto built = shell->build(); !built) return quillet::fail(built.error());
     return shell;
 }
@@ -218,38 +207,8 @@ void Shell::handle_message(const std::string& text) {
             .warn("Ignored a page message from a page that is not the application's");
         return;
     }
-    const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    const auto cmd = message.is_object() ? message.find("cmd") : message.end();
-    if (cmd == message.end() || !cmd->is_string() ||
-        !cmd->get_ref<const std::string&>().starts_with("shell:")) {
-        if (auto sent = dispatcher_.dispatch_command(text, replies_); !sent) {
-            logger(LogTarget::kApp).warn("Unanswerable page message: {}", sent.error());
-        }
-        return;
-    }
-    const auto id_of = [&](const char* key) -> std::optional<std::uint32_t> {
-        const auto it = message.find(key);
-        if (it == message.end() || !it->is_number_unsigned() ||
-            it->get<std::uint64_t>() > UINT32_MAX) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint32_t>(it->get<std::uint64_t>());
-    };
-    const auto callback = id_of("callback"), error = id_of("error");
-    if (!callback || !error) {
-        logger(LogTarget::kApp).warn("Unanswerable page message: no callback ids");
-        return;
-    }
-    const std::string api = cmd->get<std::string>().substr(6);
-    const auto result = call_page_api(api, message);
-    // Invalid UTF-8 (say, a text file in another encoding) is replaced, not fatal.
-    const auto as_text = [](const nlohmann::json& value) {
-        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-    if (result) {
-        answer(*callback, as_text(*result));
-    } else {
-        answer(*error, as_text(result.error()));
+    if (auto sent = dispatcher_.dispatch_command(text, replies_); !sent) {
+        logger(LogTarget::kApp).warn("Unanswerable page message: {}", sent.error());
     }
 }
 

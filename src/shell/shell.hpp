@@ -2,12 +2,13 @@
 // Shell: the application's one window, the web view showing the embedded page,
 // and the bridge between the page and the native side.
 //
-// The page posts one JSON text per call to the message handler "varnel":
-// commands go to the dispatcher, and names in the "shell:" namespace to the
-// shell's own page APIs (page_api.cpp); the reply calls the page's one-shot
-// function named by the message's `callback` or `error` id. Only messages from
-// the application's own page are handled, the web view never leaves that page,
-// and it opens no other window.
+// The page posts one JSON text per call to the message handler "varnel"; the
+// shell hands each to its dispatcher, which routes commands to the command
+// table and names in the "shell:" namespace to the shell's own page APIs
+// (page_api.cpp, a second table of the same dispatcher). The reply calls the
+// page's one-shot function named by the message's `callback` or `error` id.
+// Only messages from the application's own page are handled, the web view
+// never leaves that page, and it opens no other window.
 //
 // Threads: the shell lives on the main thread. `post` and `emit` may be called
 // from any thread (task replies, the sign-in server); the work is handed to the
@@ -22,13 +23,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "quillet/src/result.hpp"
 #include "src/dispatch/dispatcher.hpp"
-#include "src/page/page_scope.hpp"
 
 namespace varnel {
 
@@ -44,8 +41,10 @@ inline constexpr std::string_view kPageOrigin = "varnel-app://localhost/";
 
 class Shell {
   public:
-    // Builds the window and loads the page; fails when no window can be made.
-    static quillet::Result<Shell*> create(const Dispatcher& dispatcher, ShellOptions options);
+    // Builds the window and loads the page, whose messages reach the commands
+    // over `states` and `tasks`; fails when no window can be made.
+    static quillet::Result<Shell*> create(AppState& states, TaskRuntime& tasks,
+                                          ShellOptions options);
 
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -60,7 +59,7 @@ class Shell {
     static void post(std::function<void()> work);
 
   private:
-    Shell(const Dispatcher& dispatcher, ShellOptions options);
+    Shell(AppState& states, TaskRuntime& tasks, ShellOptions options);
     quillet::Result<void> build();
 
     void handle_message(const std::string& text);
@@ -68,7 +67,7 @@ class Shell {
     bool shows_own_page() const;
 
     // The shell's own page APIs (page_api.cpp).
-    quillet::Result<nlohmann::json> call_page_api(std::string_view api, const nlohmann::json& args);
+    CommandTable page_apis();
 
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                            gpointer self);
@@ -79,10 +78,9 @@ class Shell {
                                       gpointer self);
     static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
 
-    const Dispatcher& dispatcher_;
     ShellOptions options_;
+    Dispatcher dispatcher_;
     std::shared_ptr<ReplySink> replies_;
-    std::vector<FileScope> file_scopes_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;  // null once the window is destroyed
 };

@@ -74,6 +74,26 @@ describe('the application window', () => {
     assert.deepEqual(delivered, { token: 'ü-1' })
   })
 
+  it('refuses a message nested too deep or too large with an error reply, and goes on', async () => {
+    const replies = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const send = (text, callback, error) => new Promise((settle) => {
+        window['_' + callback] = (value) => settle({ ok: true, value });
+        window['_' + error] = (error) => settle({ ok: false, error });
+        window.webkit.messageHandlers.varnel.postMessage(text);
+      });
+      const deep = '['.repeat(100000) + ']'.repeat(100000);
+      const large = 'x'.repeat(17 * 1024 * 1024);
+      Promise.all([
+        send('{"cmd":"shell:emit","callback":7001,"error":7002,"event":"deep","payload":' + deep + '}', 7001, 7002),
+        send('{"cmd":"print_to_console","callback":7003,"error":7004,"message":"' + large + '"}', 7003, 7004),
+      ]).then(done);`)
+    assert.deepEqual(replies[0], { ok: false, error: 'page message nested deeper than 128 levels' })
+    assert.equal(replies[1].ok, false)
+    assert.match(replies[1].error, /^page message of \d+ bytes is over the limit of 16 MiB$/)
+    assert.deepEqual(await callCommand(app.driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
+  })
+
   it('keeps the page: no navigation away, no file outside its folders, no foreign link', async () => {
     await app.driver.executeScript('window.location.href = "https://www.varnel.example/"')
     await new Promise((wait) => setTimeout(wait, 500))

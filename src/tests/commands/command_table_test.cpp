@@ -128,7 +128,13 @@ TEST(CommandTable, ListsEveryCommandWithItsKeysAndRunMode) {
         const Command* found = table.find(row.name);
         ASSERT_NE(found, nullptr) << row.name;
         EXPECT_EQ(found->run == RunMode::kTask, row.task) << row.name;
-        EXPECT_EQ(found->keys, split(row.keys)) << row.name;
+        std::vector<std::string> states, args;
+        for (std::string& key : split(row.keys)) {
+            const bool state = key.ends_with("State") || key == "trainerSetting";
+            (state ? states : args).push_back(std::move(key));
+        }
+        EXPECT_EQ(found->states, states) << row.name;
+        EXPECT_EQ(found->args, args) << row.name;
     }
     int tasks = 0;
     for (const Command& row : table.rows()) tasks += row.run == RunMode::kTask;
@@ -137,8 +143,8 @@ TEST(CommandTable, ListsEveryCommandWithItsKeysAndRunMode) {
 
 TEST(CommandTable, RecordsSpreadTheirKeys) {
     CommandTable table = command_table();
-    EXPECT_EQ(table.find("tree_new")->keys.size(), 1u + 28u);
-    EXPECT_EQ(table.find("game_init")->keys.size(), 2u + 30u);
+    EXPECT_EQ(table.find("tree_new")->args.size(), 28u);
+    EXPECT_EQ(table.find("game_init")->args.size(), 30u);
 }
 
 TEST(CommandTable, BindingAnotherSignatureIsAFaultOfTheTable) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/dispatch/page_message.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
 
 namespace varnel {
@@ -21,9 +22,19 @@ struct StubbedApp {
     AppState states;
     TaskRuntime tasks;
     std::atomic<int> body_calls{0};
+    std::string emitted;
     Dispatcher dispatcher;
 
-    StubbedApp() : dispatcher(states, tasks, stubbed_table()) {}
+    StubbedApp() : dispatcher(states, tasks, stubbed_table(), stubbed_shell_apis()) {}
+
+    // The shell's emit as the window has it: the payload is written out whole.
+    CommandTable stubbed_shell_apis() {
+        return CommandTable({shell_api<void(std::string, std::optional<Json>)>(
+            "emit", {"event", "payload"}, [this](std::string, std::optional<Json> payload) {
+                ++body_calls;
+                emitted = json_text(payload.value_or(nullptr));
+            })});
+    }
 
     CommandTable stubbed_table() {
         CommandTable table = command_table();
@@ -64,6 +75,13 @@ struct StubbedApp {
                 for (uint64_t index : append.indices) echoed.push_back(std::to_string(index));
                 return Result<std::vector<std::string>>(echoed);
             });
+        // Text from outside (a system's error text, say) may not be UTF-8.
+        table.bind<Result<std::string>(Ranges, uint64_t)>(
+            "range_to_string", [this](Ranges, uint64_t player) -> Result<std::string> {
+                ++body_calls;
+                if (player == 0) return std::string("AK\xff");
+                return fail("No such file: \xfe");
+            });
         table.bind<Result<void>(std::string)>("log_event",
                                               [this](std::string event) -> Result<void> {
                                                   ++body_calls;
@@ -103,6 +121,25 @@ Json game_init_message() {
               {"oopStackIcm", 0},
               {"ipStackIcm", 0}});
     return m;
+}
+
+// A shell:emit message whose payload nests `levels` arrays.
+std::string emit_nested(size_t levels) {
+    return R"({"cmd":"shell:emit","callback":1,"error":2,"event":"e","payload":)" +
+           std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// A range_from_string message of exactly `bytes` bytes, most of them its text.
+constexpr std::string_view kSizedHead =
+    R"({"cmd":"range_from_string","callback":1,"error":2,"player":0,"str":")";
+constexpr std::string_view kSizedTail = "\"}";
+
+std::string sized_text(size_t bytes) {
+    return std::string(bytes - kSizedHead.size() - kSizedTail.size(), 'x');
+}
+
+std::string message_of_size(size_t bytes) {
+    return std::string(kSizedHead) + sized_text(bytes) + std::string(kSizedTail);
 }
 
 struct Case {
@@ -172,6 +209,29 @@ TEST(Dispatcher, RepliesAndErrorTextsFollowTheTable) {
         {R"({"cmd":"get_cli_args","callback":1,"error":2})", false,
          R"("command get_cli_args is not implemented yet")", false, "an unbound body"},
         {R"({"callback":1,"error":2})", false, R"("missing field `cmd`")", false, "no name"},
+        {emit_nested(1), true, "null", true, "a shell API is a row like any command"},
+        {R"({"cmd":"shell:emit","callback":1,"error":2})", false,
+         R"("shell API emit missing required key event")", false,
+         "the same argument reader, naming the API"},
+        {R"({"cmd":"shell:nope","callback":1,"error":2})", false,
+         R"("shell API nope is not available")", false, "an unknown shell API"},
+        {R"({"cmd":"shell:os_name","callback":1,"error":2})", false,
+         R"("shell API os_name is not available")", false, "a command is no shell API"},
+        {R"({"cmd":"range_to_string","callback":1,"error":2,"player":0})", true,
+         "\"AK\xEF\xBF\xBD\"", true, "a value that is not UTF-8 is repaired, not fatal"},
+        {R"({"cmd":"range_to_string","callback":1,"error":2,"player":1})", false,
+         "\"No such file: \xEF\xBF\xBD\"", true, "and so is an error text"},
+        {emit_nested(127), true, "null", true, "128 levels with the message's own object"},
+        {emit_nested(128), false, R"("page message nested deeper than 128 levels")", false,
+         "one level more"},
+        {emit_nested(100000), false, R"("page message nested deeper than 128 levels")", false,
+         "the payload that overflowed the window's stack"},
+        {message_of_size(kMaxPageMessageBytes), true,
+         json_text(OrderedJson("Invalid range: " + sized_text(kMaxPageMessageBytes))), true,
+         "16 MiB exactly"},
+        {message_of_size(kMaxPageMessageBytes + 1), false,
+         R"("page message of 16777217 bytes is over the limit of 16 MiB")", false,
+         "one byte more is refused unread"},
     };
     for (const Case& c : cases) {
         StubbedApp app;
@@ -202,10 +262,18 @@ TEST(Dispatcher, TaskRepliesComeFromTheRunTimeAndNowRepliesFromTheCaller) {
 TEST(Dispatcher, MessagesWithoutReplyIdsFailToTheCaller) {
     StubbedApp app;
     auto sink = std::make_shared<CollectingSink>();
-    for (const char* message : {"not json", "[1,2]", R"({"cmd":"os_name","error":2})",
-                                R"({"cmd":"os_name","callback":-1,"error":2})",
-                                R"({"cmd":"os_name","callback":1,"error":"2"})"}) {
-        EXPECT_FALSE(app.dispatcher.dispatch_command(message, sink).ok()) << message;
+    const std::string messages[] = {
+        "not json",
+        "[1,2]",
+        R"({"cmd":"os_name","error":2})",
+        R"({"cmd":"os_name","callback":-1,"error":2})",
+        R"({"cmd":"os_name","callback":1,"error":"2"})",
+        R"({"cmd":"os_name","error":2,"x":)" + std::string(kMaxPageMessageBytes, '1') + "}",
+        R"({"cmd":"os_name","callback":"1","error":2,"x":")" +
+            std::string(kMaxPageMessageBytes, 'x') + "\"}",
+    };
+    for (const std::string& message : messages) {
+        EXPECT_FALSE(app.dispatcher.dispatch_command(message, sink).ok()) << message.substr(0, 60);
     }
     // Nothing was answered: a valid message's reply is the first to arrive.
     ASSERT_TRUE(

@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+
+#include "src/dispatch/dispatcher.hpp"
+#include "src/tests/dispatch/collecting_sink.hpp"
 
 namespace varnel {
 namespace {
@@ -27,13 +31,23 @@ class PageFileApi : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(top); }
 
+    // Sends the call as the page does, through the dispatcher's shell route.
     json call(std::string_view api, json args) {
-        auto result = call_file_api(scopes, api, args);
-        return result ? json{{"ok", *result}} : json{{"error", result.error()}};
+        Dispatcher dispatcher(states, tasks, CommandTable({}),
+                              CommandTable(page_file_apis(scopes)));
+        args["cmd"] = "shell:" + std::string(api);
+        args["callback"] = 1;
+        args["error"] = 2;
+        auto sink = std::make_shared<CollectingSink>();
+        EXPECT_TRUE(dispatcher.dispatch_command(args.dump(), sink).ok());
+        const Reply reply = sink->wait_for(1).at(0).reply;
+        return {{reply.ok ? "ok" : "error", json::parse(reply.json)}};
     }
 
     fs::path top;
     std::vector<FileScope> scopes;
+    AppState states;
+    TaskRuntime tasks;
 };
 
 TEST_F(PageFileApi, TheRangesFolderLifeCycle) {
@@ -105,6 +119,21 @@ TEST_F(PageFileApi, RefusalsLeaveTheFilesAlone) {
               json({{"ok", "AA:1"}}));
     EXPECT_EQ(call("fs_exists", {{"path", "Ranges"}}),
               json({{"error", "shell API fs_exists missing required key base"}}));
+}
+
+// Text from outside the page's control, a file's bytes or a file's name, need
+// not be UTF-8: the reply carries it with U+FFFD for each bad byte.
+TEST_F(PageFileApi, TextThatIsNotUtf8ReachesThePageRepaired) {
+    fs::create_directories(top / "data" / "Ranges");
+    std::ofstream(top / "data" / "Ranges" / "latin1.txt") << "caf\xe9";
+    std::ofstream(top / "data" / "Ranges" / "\xff.txt") << "";
+    EXPECT_EQ(call("fs_read_text_file", {{"base", "appData"}, {"path", "Ranges/latin1.txt"}}),
+              json({{"ok", "caf\uFFFD"}}));
+    const json listing = call("fs_read_dir", {{"base", "appData"}, {"path", "Ranges"}});
+    json names = json::array();
+    for (const json& entry : listing.value("ok", json::array())) names.push_back(entry["name"]);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, json({"latin1.txt", "\uFFFD.txt"})) << listing;
 }
 
 }  // namespace
