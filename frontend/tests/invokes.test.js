@@ -1,24 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { fake } from './fake-bridge.js'
 import * as invokes from '../src/invokes.js'
+import { commandManifest } from './command-manifest.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
-const ALL_COMMANDS = `os_name memory set_num_threads range_num_combos range_clear range_invert
-  range_update range_from_string range_to_string range_get_weights range_raw_data tree_new
-  tree_added_lines tree_removed_lines tree_invalid_terminals tree_actions tree_is_terminal_node
-  tree_is_chance_node tree_back_to_root tree_apply_history tree_play tree_total_bet_amount
-  tree_add_bet_action tree_remove_current_node tree_delete_added_line tree_delete_removed_line
-  bunching_init bunching_clear bunching_progress game_init game_private_cards game_memory_usage
-  game_memory_usage_bunching game_allocate_memory game_set_bunching game_solve_step
-  game_exploitability game_finalize game_apply_history game_total_bet_amount game_actions_after
-  game_possible_cards game_get_results game_get_chance_reports load_test_trainer_hand
-  load_trainer_hand restart_hand set_trainer_settings get_trainer_settings get_hand_info
-  get_trainer_ranges process_node process_action build_coach_prompt get_spot_explanation
-  log_session_data print_to_console log_event log_event_with_metadata test_backend_error
-  log_history check_version_update open_clerk_signin handle_auth_callback sign_out
-  check_auth_status get_user_info get_jwt_claims get_raw_jwt_payload poll_auth_token
-  get_auth_callback_url check_deep_link_file get_cli_args`.split(/\s+/)
+// The commands the page's contract leaves to other callers.
 const NOT_USED_BY_THE_PAGE = [
   'range_raw_data',
   'load_test_trainer_hand',
@@ -28,13 +15,8 @@ const NOT_USED_BY_THE_PAGE = [
   'check_deep_link_file',
 ]
 
-const SIZES = `oopFlopBet oopFlopRaise oopTurnBet oopTurnRaise oopTurnDonk oopRiverBet oopRiverRaise
-  oopRiverDonk ipFlopBet ipFlopRaise ipTurnBet ipTurnRaise ipRiverBet ipRiverRaise`.split(/\s+/)
-const TREE_TAIL = [
-  ...SIZES,
-  ...'addAllinThreshold forceAllinThreshold mergingThreshold addedLines removedLines'.split(' '),
-  ...'usingIcm payoutsIcm stacksIcm oopStackIcm ipStackIcm'.split(' '),
-]
+const manifest = commandManifest()
+const argsOf = Object.fromEntries(manifest.map((row) => [row.name, row.args]))
 
 beforeEach(() => {
   fake.reset()
@@ -47,15 +29,20 @@ const argsSent = () => {
 }
 
 describe('wrappers', () => {
-  it('exist for exactly the commands the page uses, one each', async () => {
+  it('exist for exactly the commands the page uses, one each, sending their argument keys in order', async () => {
     fake.handlers = new Proxy({}, { get: () => () => ({}) })
+    const values = Array.from({ length: 40 }, (_, i) => i)
     for (const wrapper of Object.values(invokes).filter((v) => typeof v === 'function')) {
-      await wrapper().catch(() => {})
+      await wrapper(...values).catch(() => {})
     }
     const sent = fake.calls.map((call) => call.cmd)
-    expect(ALL_COMMANDS).toHaveLength(73)
+    expect(manifest).toHaveLength(73)
     expect(new Set(sent).size).toBe(sent.length)
-    expect(sent.sort()).toEqual(ALL_COMMANDS.filter((c) => !NOT_USED_BY_THE_PAGE.includes(c)).sort())
+    const used = manifest.map((row) => row.name).filter((name) => !NOT_USED_BY_THE_PAGE.includes(name))
+    expect(sent.sort()).toEqual(used.sort())
+    for (const { cmd, ...args } of fake.calls) {
+      expect({ cmd, keys: Object.keys(args) }).toEqual({ cmd, keys: argsOf[cmd] })
+    }
   })
 
   it.each([
@@ -98,16 +85,13 @@ describe('wrappers', () => {
   })
 
   it.each([
-    { wrapper: 'treeNew', cmd: 'tree_new', keys: ['boardLen', 'startingPot', 'effectiveStack', 'donkOption', ...TREE_TAIL] },
-    {
-      wrapper: 'gameInit',
-      cmd: 'game_init',
-      keys: ['board', 'startingPot', 'effectiveStack', 'rakeRate', 'rakeCap', 'donkOption', ...TREE_TAIL],
-    },
-  ])('$cmd takes its $keys.length keys in order', async ({ wrapper, cmd, keys }) => {
+    { wrapper: 'treeNew', cmd: 'tree_new', count: 28 },
+    { wrapper: 'gameInit', cmd: 'game_init', count: 30 },
+  ])('$cmd takes its $count keys in order', async ({ wrapper, cmd, count }) => {
     fake.handlers[cmd] = () => null
-    const values = keys.map((_, i) => i)
-    await invokes[wrapper](...values)
+    const keys = argsOf[cmd]
+    expect(keys).toHaveLength(count)
+    await invokes[wrapper](...keys.map((_, i) => i))
     expect(Object.entries(argsSent())).toEqual(keys.map((key, i) => [key, i]))
   })
 

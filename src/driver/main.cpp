@@ -1,12 +1,19 @@
 // varnel-cmd: runs page messages from standard input through the application's
 // dispatcher, without a window; see command_driver.hpp for the line format.
+// With --manifest it prints the command table instead (command_manifest.hpp).
 
 #include <iostream>
+#include <string_view>
 
 #include "src/base/app_main.hpp"
 #include "src/dispatch/command_driver.hpp"
+#include "src/dispatch/command_manifest.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--manifest") {
+        varnel::print_command_manifest(varnel::command_table(), std::cout);
+        return 0;
+    }
     varnel::app_main([] {
         static varnel::AppState states;
         varnel::TaskRuntime tasks;
