@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { chanceRows, handRows, readSortKey, sortRows } from '../src/results/tableRows.js'
+import { chanceRows, handClassRows, handRows, readSortKey, sortRows } from '../src/results/tableRows.js'
 import { rangeLine, STEPS } from '../src/results/rangeGraph.js'
-import { handSortKey } from '../src/results/hands.js'
+import { handSortKey, handText } from '../src/results/hands.js'
 
 const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
 const hand = (text) => card(text.slice(2)) | (card(text.slice(0, 2)) << 8)
@@ -93,5 +93,38 @@ describe('the range line', () => {
     const points = rangeLine({ hands: HANDS, results: results(), player: 0, content: 'eqr' })
     expect(points.at(-1)).toMatchObject({ y: null, hand: hand('KhKs') })
     expect(points[0]).toMatchObject({ y: 1.2 })
+  })
+})
+
+describe('the hand class panel', () => {
+  const rows = sortRows(handRows({ hands: HANDS, results: results(), player: 0, withStrategy: false }), {
+    key: 'hand',
+    order: 'descending',
+  })
+
+  it('shows the first row’s cell with its missing combinations as empty tiles', () => {
+    const panel = handClassRows(rows, null, 40)
+    expect(panel.cell).toEqual({ row: 0, col: 0 })
+    expect(panel.rows.map((row) => row.hand)).toEqual([hand('AhAs')])
+    expect(panel.missing.length).toBe(5)
+  })
+
+  it('shows the hovered cell’s rows', () => {
+    const panel = handClassRows(rows, { name: 'KK', indices: [1] }, 40)
+    expect(panel.cell).toEqual({ row: 1, col: 1 })
+    expect(panel.rows.map((row) => row.index)).toEqual([1])
+  })
+
+  it('shows the six empty ace pairs when nothing has weight', () => {
+    const panel = handClassRows([], null, 40)
+    expect(panel.rows).toEqual([])
+    expect(panel.missing.map(([a, b]) => handText(a | (b << 8)))).toEqual([
+      'A♠A♥',
+      'A♠A♦',
+      'A♥A♦',
+      'A♠A♣',
+      'A♥A♣',
+      'A♦A♣',
+    ])
   })
 })

@@ -149,6 +149,7 @@ export function createResultNavigator(state, api, config) {
       return {
         spot: row()[state.current],
         selectedChance: state.selectedChance,
+        chance: row()[state.selectedChance] ?? null,
         board: boardUpTo(row(), state.selectedChance >= 0 ? state.selectedChance : state.current),
         results,
         chanceReports,

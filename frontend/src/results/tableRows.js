@@ -1,6 +1,6 @@
 // The rows of the results table: one per hand of the shown player that has
 // weight and normalizer (or, for chance reports, one per card), and their order.
-import { handSortKey } from './hands.js'
+import { cellCombos, handSortKey, handToGridCell, unpackHand } from './hands.js'
 
 const finiteOrNaN = (value) => (Number.isFinite(value) ? value : NaN)
 
@@ -98,3 +98,30 @@ export function readSortKey(storage, tableMode) {
 export function writeSortKey(storage, tableMode, sortKey) {
   storage.setItem(`sort-key-table-${tableMode}`, JSON.stringify(sortKey))
 }
+
+// The rows of one grid cell for the detail panel: the hovered cell's rows
+// (at most `limit`), else the leading rows of the first row's cell; then the
+// cell's combinations that have no row. With no rows at all: the ace pairs.
+export function handClassRows(sortedRows, hover, limit) {
+  const cellOf = (row) => {
+    const [a, b] = unpackHand(row.hand)
+    return handToGridCell(a, b)
+  }
+  let rows
+  if (hover) {
+    const hovered = new Set(hover.indices)
+    rows = sortedRows.filter((row) => hovered.has(row.index)).slice(0, limit)
+  } else {
+    rows = []
+    for (const row of sortedRows) {
+      if (rows.length && !sameCell(cellOf(row), cellOf(rows[0]))) break
+      rows.push(row)
+    }
+  }
+  const cell = rows.length ? cellOf(rows[0]) : { row: 0, col: 0 }
+  const present = new Set(rows.map((row) => row.hand))
+  const missing = cellCombos(cell.row, cell.col).filter(([a, b]) => !present.has(a | (b << 8)) && !present.has(b | (a << 8)))
+  return { cell, rows, missing }
+}
+
+const sameCell = (x, y) => x.row === y.row && x.col === y.col

@@ -1,0 +1,257 @@
+// The results screen in the real window: a turn spot solved through the page
+// bridge, then walked as a user would (actions, a dealt river card, the end of
+// a line), with the numbers shown compared against the headless driver's
+// answers for the same path.
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { writeFileSync } from 'node:fs'
+import { createInterface } from 'node:readline'
+import { join } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import { artifactsDir, buildDir, callCommand, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, waitFor } from './harness.mjs'
+
+const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
+const BOARD = ['Qs', 'Jh', '2h', '8d'].map(card)
+const POT = 100
+const STACK = 200
+const ITERATIONS = 60
+const SIZES = {
+  oopFlopBet: '', oopFlopRaise: '', oopTurnBet: '50%,a', oopTurnRaise: '', oopTurnDonk: '',
+  oopRiverBet: '75%', oopRiverRaise: '', oopRiverDonk: '',
+  ipFlopBet: '', ipFlopRaise: '', ipTurnBet: '50%', ipTurnRaise: '', ipRiverBet: '75%', ipRiverRaise: '',
+}
+const SET_UP = [
+  { cmd: 'range_from_string', player: 0, str: 'AA-99,AKs-ATs,KQs,AKo-AJo,KQo' },
+  { cmd: 'range_from_string', player: 1, str: 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo' },
+  {
+    cmd: 'game_init', board: BOARD, startingPot: POT, effectiveStack: STACK, rakeRate: 0, rakeCap: 0,
+    donkOption: false, ...SIZES, addAllinThreshold: 1.5, forceAllinThreshold: 0.15, mergingThreshold: 0.1,
+    addedLines: '', removedLines: '', usingIcm: false, payoutsIcm: [], stacksIcm: [], oopStackIcm: 0, ipStackIcm: 0,
+  },
+  { cmd: 'set_num_threads', numThreads: 2 },
+  { cmd: 'game_allocate_memory', enableCompression: true },
+  ...Array.from({ length: ITERATIONS }, (_, i) => ({ cmd: 'game_solve_step', currentIteration: i })),
+  { cmd: 'game_finalize' },
+]
+const CHECK = 0
+const BET = 1
+const FOLD = 0
+const CALL = 1
+const RIVER = card('7c')
+
+// The same spot solved by the headless driver: the replies to `queries`,
+// sent after the set-up (the solve is the same for any thread count).
+async function askDriver(queries) {
+  const child = spawn(join(buildDir, 'src/varnel-cmd'), [], { stdio: ['pipe', 'pipe', 'inherit'] })
+  const replies = new Map()
+  const lines = createInterface({ input: child.stdout })
+  lines.on('line', (line) => {
+    const match = line.match(/^@reply (callback|error) (\d+) (.*)$/)
+    if (match) replies.set(Number(match[2]), { ok: match[1] === 'callback', value: JSON.parse(match[3]) })
+  })
+  const messages = [...SET_UP, ...queries]
+  messages.forEach((message, i) => child.stdin.write(`${JSON.stringify({ ...message, callback: 2 * i + 1, error: 2 * i + 2 })}\n`))
+  child.stdin.end()
+  await new Promise((done) => child.once('exit', done))
+  return queries.map((_, q) => {
+    const i = SET_UP.length + q
+    const reply = replies.get(2 * i + 1) ?? replies.get(2 * i + 2)
+    assert.ok(reply?.ok, `driver: ${JSON.stringify(queries[q])} answered ${JSON.stringify(reply)}`)
+    return reply.value
+  })
+}
+
+async function driverResults(history) {
+  const [, results] = await askDriver([{ cmd: 'game_apply_history', history }, { cmd: 'game_get_results' }])
+  return results
+}
+
+// Normalizer-weighted mean of per-hand values of a player.
+function weightedMean(values, normalizer) {
+  let sum = 0
+  let total = 0
+  values.forEach((value, h) => {
+    sum += value * normalizer[h]
+    total += normalizer[h]
+  })
+  return sum / total
+}
+
+const percent = (value) => `${(value * 100).toFixed(1)}%`
+
+describe('the results screen', () => {
+  let fakes, home, app, driver
+  const timings = []
+
+  const text = (selector) => driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`)
+  const texts = (selector) =>
+    driver.executeScript(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim())`)
+  const until = (script, what) => waitFor(driver, `return ${script}`, what)
+  // WebDriver's own input is refused by the web view's automation session,
+  // so a user's pointer is played through the page's events.
+  const click = (selector) => driver.executeScript(`document.querySelector(${JSON.stringify(selector)}).click()`)
+  const hover = (selector, x = 0.5, y = 0.5) =>
+    driver.executeScript(
+      `const [selector, x, y] = arguments;
+       const target = document.querySelector(selector);
+       const box = target.getBoundingClientRect();
+       const at = { bubbles: true, clientX: box.left + box.width * x, clientY: box.top + box.height * y };
+       for (const type of ['mouseover', 'mouseenter', 'mousemove']) target.dispatchEvent(new MouseEvent(type, at));`,
+      selector,
+      x,
+      y,
+    )
+  const current = (index) => until(`document.querySelector('[data-spot-index="${index}"]')?.dataset.current === 'true'`, `spot ${index} to be current`)
+
+  // Clicks like a user and measures until the new spot is drawn (two frames
+  // after the viewer took the update).
+  async function clickAndTime(selector, what) {
+    const ms = await driver.executeAsyncScript(
+      `const [selector, done] = arguments;
+       const viewer = document.querySelector('[data-result-viewer]');
+       const before = viewer.dataset.updates;
+       const start = performance.now();
+       document.querySelector(selector).click();
+       const check = () => {
+         if (viewer.dataset.updates !== before) {
+           requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+         } else requestAnimationFrame(check);
+       };
+       check();`,
+      selector,
+    )
+    timings.push({ what, ms: Math.round(ms) })
+  }
+  const chooseAction = (spot, action, what) =>
+    clickAndTime(`[data-spot-index="${spot}"] [data-action-index="${action}"]`, what)
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+    for (const message of SET_UP) {
+      const reply = await callCommand(driver, message)
+      assert.ok(reply.ok, `${message.cmd}: ${reply.error}`)
+    }
+    // What the run-solver screen leaves behind once a solve is done.
+    await driver.executeScript(
+      `const pinia = document.getElementById('app').__vue_app__.config.globalProperties.$pinia;
+       pinia._s.get('savedConfig').$patch({ board: arguments[0], startingPot: arguments[1], effectiveStack: arguments[2] });
+       pinia._s.get('app').$patch({ navView: 'results', isSolverFinished: true });`,
+      BOARD,
+      POT,
+      STACK,
+    )
+  })
+  after(async () => {
+    if (timings.length) writeFileSync(join(artifactsDir, 'results-timings.json'), `${JSON.stringify(timings, null, 2)}\n`)
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  it('starts the row at the root (TURN) and OOP, with OOP’s overall strategy', async () => {
+    await current(1)
+    assert.deepEqual(await texts('[data-spot-index] > div:first-child'), ['TURN', 'OOP'])
+    const results = await driverResults([])
+    const hands = results.weights[0].length
+    const expected = [0, 1, 2].map((a) =>
+      percent(weightedMean(results.strategy.slice(a * hands, (a + 1) * hands), results.normalizer[0])),
+    )
+    assert.deepEqual(await texts('[data-action-box] [data-frequency]'), expected)
+    assert.deepEqual(await texts('[data-action-box] > span:first-child'), ['Check', 'Bet 50', 'All-in 200'])
+  })
+
+  it('shows a hovered cell’s combinations with their strategy', async () => {
+    await hover('[data-layout="strategy"] [data-cell="AA"]')
+    await until(`document.querySelectorAll('[data-tile="filled"]').length === 6`, 'the six AA tiles')
+    const [privateCards, , results] = await askDriver([
+      { cmd: 'game_private_cards' },
+      { cmd: 'game_apply_history', history: [] },
+      { cmd: 'game_get_results' },
+    ])
+    const asAh = privateCards[0].indexOf(card('Ah') | (card('As') << 8))
+    const hands = privateCards[0].length
+    const tile = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-tile="filled"]')].find((t) => t.textContent.includes('A♠A♥')).textContent`,
+    )
+    assert.ok(tile.includes(percent(results.strategy[asAh])), `${tile} shows AsAh checking ${results.strategy[asAh]}`)
+    assert.ok(tile.includes(percent(results.strategy[2 * hands + asAh])))
+    await saveScreenshot(driver, 'results-strategy.png')
+  })
+
+  it('opens the river card after check, check: board cards dead, per-card reports for OOP', async () => {
+    await chooseAction(1, CHECK, 'OOP check -> IP')
+    await chooseAction(2, CHECK, 'IP check -> river card and OOP')
+    await current(4)
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-spot-index="3"]').dataset.spotType`), 'chance')
+    await until(`document.querySelector('[data-layout="chance"] [data-chance-modal]') !== null`, 'the chance view')
+    const disabled = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-chance-modal] button:disabled')].map((b) => Number(b.dataset.card)).sort((a, b) => a - b)`,
+    )
+    assert.deepEqual(disabled, [...BOARD].sort((a, b) => a - b))
+    const [, labels, , reports] = await askDriver([
+      { cmd: 'game_apply_history', history: [CHECK, CHECK] },
+      { cmd: 'game_actions_after', append: [-1] },
+      { cmd: 'game_apply_history', history: [CHECK, CHECK] },
+      { cmd: 'game_get_chance_reports', append: [-1], numActions: 2 },
+    ])
+    assert.deepEqual(labels, ['Check:0', 'Bet:75'])
+    // the table lists the cards highest first: the ace of spades, OOP's equity after it
+    const firstRow = await texts('[data-table-row]:first-child > span')
+    assert.equal(firstRow[0], 'A♠')
+    assert.equal(firstRow[2], `${(reports.equity[0][card('As')] * 100).toFixed(1)}`)
+    await saveScreenshot(driver, 'results-chance.png')
+  })
+
+  it('deals a river card from the chance view and shows the spot after it', async () => {
+    await clickAndTime(`[data-chance-modal] button[data-card="${RIVER}"]`, 'deal the river card')
+    await until(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view again')
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-spot-index="3"] [data-face-down]')`), null)
+    const [privateCards, , results] = await askDriver([
+      { cmd: 'game_private_cards' },
+      { cmd: 'game_apply_history', history: [CHECK, CHECK, RIVER] },
+      { cmd: 'game_get_results' },
+    ])
+    const hands = results.weights[0].length
+    const expected = [0, 1].map((a) =>
+      percent(weightedMean(results.strategy.slice(a * hands, (a + 1) * hands), results.normalizer[0])),
+    )
+    assert.deepEqual(await texts('[data-action-box] [data-frequency]'), expected)
+    // the table's first row: OOP's strongest hand, with its EV
+    const [hand, , , ev] = await texts('[data-table-row]:first-child > span')
+    assert.equal(hand, 'A♠A♥')
+    const h = privateCards[0].indexOf(card('Ah') | (card('As') << 8))
+    const magnitude = Math.abs(results.ev[0][h])
+    assert.equal(ev, results.ev[0][h].toFixed(magnitude < 10 ? 3 : magnitude < 100 ? 2 : 1))
+  })
+
+  it('shows both ranges side by side with the summary and the range chart', async () => {
+    await click('[data-switch="mode"]')
+    await until(`document.querySelector('[data-layout="ranges"] canvas') !== null`, 'the ranges view')
+    const results = await driverResults([CHECK, CHECK, RIVER])
+    const equity = await texts('[data-compare-row="Equity"] > div:nth-child(2) > span')
+    assert.deepEqual(equity, [0, 1].map((p) => percent(weightedMean(results.equity[p], results.normalizer[p]))))
+    await hover('[data-range-graph] canvas', 0.3, 0.5)
+    await saveScreenshot(driver, 'results-ranges.png')
+    await click('[data-switch="mode"]')
+    await until(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view')
+  })
+
+  it('ends a line: IP folding leaves OOP all the equity; a call shows OOP’s equity at showdown', async () => {
+    await chooseAction(4, BET, 'OOP bet -> IP')
+    await chooseAction(5, FOLD, 'IP fold -> end')
+    assert.equal(await text('[data-spot-index="6"] > div:first-child'), 'Done')
+    assert.equal(await text('[data-spot-index="6"] [data-equity-oop]'), 'OOP eq 100.0%')
+    await chooseAction(5, CALL, 'IP call -> end')
+    const results = await driverResults([CHECK, CHECK, RIVER, BET, CALL])
+    assert.equal(
+      await text('[data-spot-index="6"] [data-equity-oop]'),
+      `OOP eq ${percent(weightedMean(results.equity[0], results.normalizer[0]))}`,
+    )
+    await saveScreenshot(driver, 'results-end-of-line.png')
+    console.log('moves (click -> drawn):', JSON.stringify(timings))
+  })
+})
