@@ -153,6 +153,14 @@ describe('the results row', () => {
     expect(state.selectedChance).toBe(6)
   })
 
+  it('starts the line again from the root', async () => {
+    await toTurn()
+    const update = await nav.open(0)
+    expect(kinds()).toEqual(['root:flop', 'player:oop'])
+    expect(update).toMatchObject({ selectedChance: -1, chance: null })
+    expect(state.current).toBe(1)
+  })
+
   it('ignores clicks while an update runs', async () => {
     await nav.rebuild()
     const first = nav.chooseAction(1, CHECK)
