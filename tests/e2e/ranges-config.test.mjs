@@ -47,6 +47,7 @@ describe('the range editor and the tree configuration', () => {
     driver.executeScript(
       `const target = arguments[0];
        target.scrollIntoView({ block: 'center' });
+       if (target.closest('button')?.disabled) return;
        for (const type of ['mousedown', 'mouseup', 'click'])
          target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window }));`,
       element,
@@ -160,6 +161,114 @@ describe('the range editor and the tree configuration', () => {
       await waitCombos('1326.0 combos', '100.0%')
       assert.equal(await native({ cmd: 'range_num_combos', player: 0 }), 1326)
       await saveScreenshot(driver, 'range-editor-all.png')
+    })
+  })
+
+  describe('the tree configuration', () => {
+    const CONFIG = '[data-role="tree-config"]'
+    const CONFIG_X = '//*[@data-role="tree-config"]'
+    const store = (name) =>
+      driver.executeScript(
+        `const pinia = document.getElementById('app').__vue_app__.config.globalProperties.$pinia;
+         return JSON.parse(JSON.stringify(pinia.state.value[arguments[0]]));`,
+        name,
+      )
+    const flagged = (css) => driver.executeScript('return document.querySelector(arguments[0]).classList.contains("input-error")', css)
+    const enabled = (element) => driver.executeScript('return !arguments[0].disabled', element)
+    const sizeField = (key) => `${CONFIG} [data-size="${key}"]`
+
+    before(async () => {
+      await click(await driver.findElement(By.xpath("//button[normalize-space(.)='Config']")))
+      await until(async () => (await driver.findElements(By.css(`${CONFIG} [data-role="starting-pot"]`))).length, 'the config screen')
+    })
+
+    it('sets pot, stack and rake, flagging values beyond the limits', async () => {
+      await typeInto(`${CONFIG} [data-role="starting-pot"]`, '15001', 'Tab')
+      assert.equal(await flagged(`${CONFIG} [data-role="starting-pot"]`), true)
+      await typeInto(`${CONFIG} [data-role="starting-pot"]`, '60', 'Tab')
+      await typeInto(`${CONFIG} [data-role="effective-stack"]`, '500', 'Tab')
+      await typeInto(`${CONFIG} [data-role="rake"]`, '5', 'Tab')
+      await typeInto(`${CONFIG} [data-role="rake-cap"]`, '3', 'Tab')
+      assert.equal(await flagged(`${CONFIG} [data-role="starting-pot"]`), false)
+      assert.deepEqual(await store('config').then(({ startingPot, effectiveStack, rakePercent, rakeCap }) =>
+        [startingPot, effectiveStack, rakePercent, rakeCap]), [60, 500, 5, 3])
+    })
+
+    it('normalises sizes and refuses a bad one with its message', async () => {
+      await typeInto(sizeField('oopFlopBet'), '33 75', 'Tab')
+      await waitText(sizeField('oopFlopBet'), '33, 75', valueOf)
+      await typeInto(sizeField('oopFlopRaise'), '2.5X', 'Tab')
+      await waitText(sizeField('oopFlopRaise'), '2.5x', valueOf)
+      await typeInto(sizeField('oopTurnBet'), '2.5x', 'Tab')
+      await waitText(`${CONFIG} [data-size-problem="oopTurnBet"]`, 'Multiplicative size is not allowed: 2.5x')
+      assert.equal(await flagged(sizeField('oopTurnBet')), true)
+      assert.equal(await enabled(await button(CONFIG_X, 'Save')), false, 'a bad size forbids saving')
+      await saveScreenshot(driver, 'tree-config-bad-size.png')
+      await typeInto(sizeField('oopTurnBet'), '50', 'Tab')
+      await waitText(`${CONFIG} [data-size-problem="oopTurnBet"]`, null)
+      await click(await button(CONFIG_X, 'IP Bets'))
+      await typeInto(sizeField('ipFlopBet'), '50', 'Tab')
+      assert.equal(await enabled(await button(CONFIG_X, 'Save')), true)
+    })
+
+    it('saves a config file, leaves it as it is under the same name, and loads it back', async () => {
+      await click(await button(CONFIG_X, 'Save'))
+      await typeInto(`${CONFIG} [data-role="name-box"]`, 'srp', 'Enter')
+      const file = join(dataDir, 'Configs/srp.txt')
+      await until(() => existsSync(file), 'the config file')
+      const saved = readFileSync(file, 'utf8')
+      const config = JSON.parse(saved)
+      assert.equal(Object.keys(config).length, 27)
+      assert.deepEqual(
+        [config.startingPot, config.effectiveStack, config.oopFlopBet, config.oopFlopRaise, config.ipFlopBet, config.usingICM],
+        [60, 500, '33, 75', '2.5x', '50', false],
+      )
+      await typeInto(`${CONFIG} [data-role="starting-pot"]`, '80', 'Tab')
+      await click(await button(CONFIG_X, 'Save'))
+      await typeInto(`${CONFIG} [data-role="name-box"]`, 'srp', 'Enter')
+      await waitText(`${CONFIG} [data-role="config-file"]`, '- srp.txt')
+      assert.equal(readFileSync(file, 'utf8'), saved)
+      await click(await find(`${CONFIG} [data-role="config-file"]`))
+      await waitText(`${CONFIG} [data-role="starting-pot"]`, '60', valueOf)
+      assert.equal((await store('config')).startingPot, 60)
+      await click(await button(CONFIG_X, 'OOP Bets'))
+      await saveScreenshot(driver, 'tree-config.png')
+    })
+
+    it('adds and removes a line in the tree editor and keeps them in the config', async () => {
+      await driver.executeScript(
+        "document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app.isTreeEditing = true",
+      )
+      const cards = `${CONFIG} [data-role="spot-card"]`
+      await until(async () => (await driver.findElements(By.css(cards))).length === 2, 'the root and the first decision')
+      const cardX = (n) => `(${CONFIG_X}//*[@data-role="spot-card"])[${n}]`
+      const action = (n, label) => driver.findElement(By.xpath(`${cardX(n)}//*[@data-role="action"][starts-with(normalize-space(.), '${label}')]`))
+      assert.match(await textOf(`${cards}[data-type="root"]`), /^FLOP\s*Pot 60\s*Stack 500$/)
+
+      await click(await action(2, 'Check'))
+      await until(async () => (await driver.findElements(By.css(cards))).length === 3, 'the IP decision')
+      await typeInto(`${CONFIG} [data-role="bet-amount"]`, '30', 'Tab')
+      assert.equal(await enabled(await button(CONFIG_X, 'Add Bet Action')), false, 'IP can bet 30 already')
+      await typeInto(`${CONFIG} [data-role="bet-amount"]`, '40', 'Tab')
+      await waitText(`${CONFIG} [data-role="pot-share"]`, '(66.7% of the pot)')
+      await click(await button(CONFIG_X, 'Add Bet Action'))
+      await waitText(`${CONFIG} [data-lines="added"] [data-role="line"]`, 'Check - Bet 40')
+      assert.equal(await native({ cmd: 'tree_added_lines' }), 'X-B40')
+
+      const firstBet = (await (await action(2, 'Bet')).getText()).split(/\s+/)[1]
+      await click(await action(2, 'Bet'))
+      await until(async () => (await driver.findElements(By.css(cards))).length === 3, 'the IP answer to the bet')
+      await click(await button(CONFIG_X, 'Remove Selected Node'))
+      await waitText(`${CONFIG} [data-lines="removed"] [data-role="line"]`, `Bet ${firstBet}`)
+      assert.match(await textOf(`${CONFIG} [data-lines="removed"]`), /^Removed line: /)
+      assert.equal(await native({ cmd: 'tree_removed_lines' }), `B${firstBet}`)
+      await saveScreenshot(driver, 'tree-editor.png')
+
+      await click(await button(CONFIG_X, 'Save Edit'))
+      await until(async () => (await driver.findElements(By.css(`${CONFIG} [data-role="starting-pot"]`))).length, 'the form again')
+      const config = await store('config')
+      assert.deepEqual([config.addedLines, config.removedLines, config.expectedBoardLength], ['X-B40', `B${firstBet}`, 3])
+      assert.equal(await driver.executeScript(`return document.querySelector('${CONFIG} [data-role="starting-pot"]').disabled`), true)
     })
   })
 })

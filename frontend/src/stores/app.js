@@ -49,6 +49,8 @@ export const useAppStore = defineStore('app', {
     userEmail: '',
     isFreeplayMode: false,
     handHistory: [],
+    // Shows the tree editor in place of the config form; no control sets it.
+    isTreeEditing: false,
   }),
   getters: {
     hasSolverRun: (s) =>
