@@ -204,6 +204,11 @@ describe('the results screen', () => {
     assert.equal(firstRow[0], 'A♠')
     assert.equal(firstRow[2], `${(reports.equity[0][card('As')] * 100).toFixed(1)}`)
     await saveScreenshot(driver, 'results-chance.png')
+    // the switch leaves the cards for the other views and comes back to them
+    for (const layout of ['strategy', 'ranges', 'chance']) {
+      await click('[data-switch="mode"]')
+      await until(`document.querySelector('[data-layout="${layout}"]') !== null`, `the ${layout} view`)
+    }
   })
 
   it('deals a river card from the chance view and shows the spot after it', async () => {
