@@ -259,4 +259,13 @@ describe('the results screen', () => {
     await saveScreenshot(driver, 'results-end-of-line.png')
     console.log('moves (click -> drawn):', JSON.stringify(timings))
   })
+
+  it('draws in the dark theme', async () => {
+    await driver.executeScript(
+      `document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get('app').setColoration('dark')`,
+    )
+    await clickAndTime('[data-spot-index="4"]', 'back to OOP on the river')
+    await hover('[data-layout="strategy"] [data-cell="AA"]')
+    await saveScreenshot(driver, 'results-dark.png')
+  })
 })
