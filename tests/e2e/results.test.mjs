@@ -200,9 +200,11 @@ describe('the results screen', () => {
     ])
     assert.deepEqual(labels, ['Check:0', 'Bet:75'])
     // the table lists the cards highest first: the ace of spades, OOP's equity after it
-    const firstRow = await texts('[data-table-row]:first-child > span')
-    assert.equal(firstRow[0], 'A♠')
-    assert.equal(firstRow[2], `${(reports.equity[0][card('As')] * 100).toFixed(1)}`)
+    assert.equal(await text('[data-table-row]:first-child > [data-column="hand"]'), 'A♠')
+    assert.equal(
+      await text('[data-table-row]:first-child > [data-column="equity"]'),
+      `${(reports.equity[0][card('As')] * 100).toFixed(1)}`,
+    )
     await saveScreenshot(driver, 'results-chance.png')
     // the switch leaves the cards for the other views and comes back to them
     for (const layout of ['strategy', 'ranges', 'chance']) {
@@ -226,8 +228,8 @@ describe('the results screen', () => {
     )
     assert.deepEqual(await texts('[data-action-box] [data-frequency]'), expected)
     // the table's first row: OOP's strongest hand, with its EV
-    const [hand, , , ev] = await texts('[data-table-row]:first-child > span')
-    assert.equal(hand, 'A♠A♥')
+    assert.equal(await text('[data-table-row]:first-child > [data-column="hand"]'), 'A♠A♥')
+    const ev = await text('[data-table-row]:first-child > [data-column="ev"]')
     const h = privateCards[0].indexOf(card('Ah') | (card('As') << 8))
     const magnitude = Math.abs(results.ev[0][h])
     assert.equal(ev, results.ev[0][h].toFixed(magnitude < 10 ? 3 : magnitude < 100 ? 2 : 1))
