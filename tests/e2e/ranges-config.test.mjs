@@ -254,6 +254,7 @@ describe('the range editor and the tree configuration', () => {
       await click(await button(CONFIG_X, 'Add Bet Action'))
       await waitText(`${CONFIG} [data-lines="added"] [data-role="line"]`, 'Check - Bet 40')
       assert.equal(await native({ cmd: 'tree_added_lines' }), 'X-B40')
+      await saveScreenshot(driver, 'tree-editor-row.png')
 
       const firstBet = (await (await action(2, 'Bet')).getText()).split(/\s+/)[1]
       await click(await action(2, 'Bet'))
@@ -269,6 +270,23 @@ describe('the range editor and the tree configuration', () => {
       const config = await store('config')
       assert.deepEqual([config.addedLines, config.removedLines, config.expectedBoardLength], ['X-B40', `B${firstBet}`, 3])
       assert.equal(await driver.executeScript(`return document.querySelector('${CONFIG} [data-role="starting-pot"]').disabled`), true)
+    })
+
+    it('converts the ICM lists, keeps the lines locked until Clear, and Clear resets the ICM stacks', async () => {
+      await click(await button(CONFIG_X, 'ICM'))
+      await typeInto(`${CONFIG} [data-role="payouts"]`, '1000, 500, x', 'Enter')
+      await typeInto(`${CONFIG} [data-role="stacks"]`, '', 'Tab')
+      assert.equal(await flagged(`${CONFIG} [data-role="stacks"]`), true, 'an empty list is flagged')
+      assert.equal(await driver.executeScript(`return document.querySelector('${CONFIG} [data-role="oop-stack-icm"]').disabled`), true)
+      assert.deepEqual((await store('config')).payoutsICM, [1000, 500, 0])
+      await saveScreenshot(driver, 'tree-config-icm.png')
+      await click(await button(CONFIG_X, 'Clear'))
+      await waitText(`${CONFIG} [data-role="payouts"]`, '', valueOf)
+      const config = await store('config')
+      assert.deepEqual(
+        [config.usingICM, config.addedLines, config.expectedBoardLength, config.oopStackICM, config.payoutsICM, config.startingPot],
+        [true, '', 0, 100, [0], 40],
+      )
     })
   })
 })
