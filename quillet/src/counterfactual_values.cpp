@@ -5,7 +5,7 @@
 #include "quillet/src/alloc.hpp"
 #include "quillet/src/game/compression.hpp"
 #include "quillet/src/game/walk.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/strategy.hpp"
 
 namespace quillet {
 

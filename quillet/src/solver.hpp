@@ -1,6 +1,7 @@
 #pragma once
-// The solve: one iteration of discounted regret minimisation over a game, the
-// regret walk it consists of, and the per-node strategy rules every walk uses.
+// The solve: one iteration of discounted regret minimisation over a game, and
+// the regret walk it consists of. The per-node strategy rules it shares with
+// the other walks and the interpreter live in strategy.hpp.
 //
 // An iteration t walks the whole game tree once for OOP, then once for IP
 // (so IP's walk sees OOP's tables of the same iteration). At each node of the
@@ -45,29 +46,5 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t);
 void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& node,
                           int player, std::span<const float> reach,
                           const IterationDiscounts& discounts);
-
-// Strategy rules: `strategy` and the table have actions x hands entries
-// (action-major). Each hand's non-negative values are normalised to sum 1; a
-// hand whose values sum to exactly 0 gets 1 / actions everywhere.
-
-// The current strategy: positive regrets normalised (NaN counts as 0).
-void match_regrets(std::span<float> strategy, std::span<const float> regrets,
-                   std::size_t num_actions);
-// The same from 16-bit regrets; the table's scale is common and cancels.
-void match_regrets_compressed(std::span<float> strategy, std::span<const std::int16_t> regrets,
-                              std::size_t num_actions);
-// The average strategy: the accumulated strategy normalised.
-void average_strategy(std::span<float> strategy, std::span<const float> accumulated,
-                      std::size_t num_actions);
-void average_strategy_compressed(std::span<float> strategy,
-                                 std::span<const std::uint16_t> accumulated,
-                                 std::size_t num_actions);
-
-// The current strategy (regret matching) or average strategy of a player
-// node, read from the game's storage in whichever width it has.
-void current_strategy_of(std::span<float> strategy, const PostFlopGame& game,
-                         const GameTreeNode& node);
-void average_strategy_of(std::span<float> strategy, const PostFlopGame& game,
-                         const GameTreeNode& node);
 
 }  // namespace quillet

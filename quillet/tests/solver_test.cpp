@@ -9,6 +9,7 @@
 #include "quillet/src/counterfactual_values.hpp"
 #include "quillet/src/exploitability.hpp"
 #include "quillet/src/game/walk.hpp"
+#include "quillet/src/strategy.hpp"
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/game_fixture.hpp"
 
@@ -337,8 +338,7 @@ TEST(Exploitability, IcmGamesMeasureEachBestResponseAgainstItsCurrentValue) {
     float mean = ((*best)[0] + (*best)[1]) * 0.5f;
     EXPECT_LT(std::abs(exploit), 0.01f * std::abs(mean)) << exploit << " against " << mean;
     EXPECT_GE(exploit, -1e-4f);
-    EXPECT_EQ(printed.rfind("payout: 100, effective_stack: 150, exploit: 0.00", 0), 0u) << printed;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(printed, "") << "the engine prints nothing; the application reports ICM lines";
 }
 
 TEST(Exploitability, RakedGamesMeasureEachBestResponseAgainstItsCurrentValue) {

@@ -1,12 +1,8 @@
 #include "src/commands/game_setup.hpp"
 
-#include <charconv>
-#include <iostream>
-#include <sstream>
-#include <vector>
-
 #include "src/commands/action_text.hpp"
 #include "src/commands/allocation_guard.hpp"
+#include "src/commands/icm_report.hpp"
 #include "src/commands/tree.hpp"
 
 namespace varnel {
@@ -22,23 +18,6 @@ constexpr const char* kInvalidBoardLength = "Invalid board length";
 constexpr const char* kAddLineFailed = "Failed to add line (loaded broken tree?)";
 constexpr const char* kRemoveLineFailed = "Failed to remove line (loaded broken tree?)";
 constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
-
-std::string list_text(const std::vector<int32_t>& values) {
-    std::string text = "[";
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(values[i]);
-    }
-    return text + "]";
-}
-
-// Plain decimal with the fewest digits that read back to the same double; no
-// double takes more than 330 characters written out in full.
-std::string decimal_text(double value) {
-    char buffer[400];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, written.ptr);
-}
 
 // Applies every piece of a line list with `edit`; an empty text has no lines,
 // while an empty piece within one is a line without tokens and so refused.
@@ -83,25 +62,6 @@ Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_
         return quillet::fail(kRemoveLineFailed);
     }
     return tree;
-}
-
-void print_icm_inputs(const GameInitArgs& args) {
-    std::ostringstream out;
-    out << "using icm: " << (args.using_icm ? "true" : "false") << '\n'
-        << "payouts icm: " << list_text(args.payouts_icm) << '\n'
-        << "stacks icm: " << list_text(args.stacks_icm) << '\n'
-        << "oop stack icm: " << args.oop_stack_icm << '\n'
-        << "ip stack icm: " << args.ip_stack_icm << '\n';
-    std::cout << out.str() << std::flush;
-}
-
-void print_icm_values(const PostFlopGame& game) {
-    std::ostringstream out;
-    out << "-----------self.total_payout: " << game.icm_total_payout << '\n'
-        << "oop_icm_value: " << decimal_text(game.icm_stack_values[0])
-        << " ip_icm_value: " << decimal_text(game.icm_stack_values[1]) << '\n'
-        << "sorted stacks: " << list_text(quillet::icm_sorted_stacks(game.tree_config)) << '\n';
-    std::cout << out.str() << std::flush;
 }
 
 Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,

@@ -5,6 +5,7 @@
 #include "quillet/src/solver.hpp"
 #include "src/base/crash_hook.hpp"
 #include "src/commands/allocation_guard.hpp"
+#include "src/commands/icm_report.hpp"
 
 namespace varnel {
 
@@ -37,7 +38,10 @@ Result<float> game_exploitability(Managed<PostFlopGame>& game, Managed<SolverPoo
     auto locked_game = game.lock();
     auto locked_pool = pool.lock();
     return guard_allocation([&] {
-        return locked_pool->workers().run([&] { return quillet::exploitability(*locked_game); });
+        auto exploit =
+            locked_pool->workers().run([&] { return quillet::exploitability(*locked_game); });
+        if (exploit.ok() && locked_game->icm_enabled) print_icm_exploitability(*locked_game, *exploit);
+        return exploit;
     });
 }
 

@@ -34,7 +34,8 @@ quillet::Result<void> game_allocate_memory(Managed<quillet::PostFlopGame>& game,
 quillet::Result<void> game_solve_step(Managed<quillet::PostFlopGame>& game,
                                       Managed<SolverPool>& pool, uint32_t current_iteration);
 
-// The exploitability of the current strategy, in chips.
+// The exploitability of the current strategy, in chips. An ICM game also
+// prints its exploitability line (icm_report.hpp).
 quillet::Result<float> game_exploitability(Managed<quillet::PostFlopGame>& game,
                                            Managed<SolverPool>& pool);
 

@@ -9,7 +9,7 @@ namespace quillet {
 float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q) {
     assert(x.size() == q.size());
     float scale = max_value(x);
-    float factor = scale == 0.0f ? 65535.0f : 65535.0f / scale;
+    float factor = scale == 0.0f ? kUnsignedCodeMax : kUnsignedCodeMax / scale;
     // 0.49999997 is the float just below one half: x * factor + 0.5 would
     // round 0.49999997 up to 1 in f32.
     for (std::size_t i = 0; i < x.size(); ++i) q[i] = saturating_u16(x[i] * factor + 0.49999997f);
@@ -19,7 +19,7 @@ float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q) {
 float encode_signed(std::span<const float> x, std::span<std::int16_t> q) {
     assert(x.size() == q.size());
     float scale = max_abs(x);
-    float factor = scale == 0.0f ? 32767.0f : 32767.0f / scale;
+    float factor = scale == 0.0f ? kSignedCodeMax : kSignedCodeMax / scale;
     for (std::size_t i = 0; i < x.size(); ++i) q[i] = rounded_saturating_i16(x[i] * factor);
     return scale;
 }

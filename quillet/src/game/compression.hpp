@@ -19,29 +19,36 @@
 
 namespace quillet {
 
+// The largest codes: a table's scale encodes as these, and a code decodes as
+// q * scale / kUnsignedCodeMax or q * scale / kSignedCodeMax.
+inline constexpr float kUnsignedCodeMax = 65535.0f;
+inline constexpr float kSignedCodeMax = 32767.0f;
+inline constexpr float kSignedCodeMin = -32768.0f;
+
 // Encodes x into q (same length); returns the scale to keep in the node.
 float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q);
 float encode_signed(std::span<const float> x, std::span<std::int16_t> q);
 
 inline float decode_unsigned(std::uint16_t q, float scale) {
-    return static_cast<float>(q) * scale / 65535.0f;
+    return static_cast<float>(q) * scale / kUnsignedCodeMax;
 }
 inline float decode_signed(std::int16_t q, float scale) {
-    return static_cast<float>(q) * scale / 32767.0f;
+    return static_cast<float>(q) * scale / kSignedCodeMax;
 }
 
 // trunc(v) clamped to 0..65535; NaN gives 0.
 inline std::uint16_t saturating_u16(float v) {
     // Written as selects so that the encode loops vectorise; NaN fails both
     // comparisons and lands on 0.
-    float clamped = v >= 65535.0f ? 65535.0f : (v > 0.0f ? v : 0.0f);
+    float clamped = v >= kUnsignedCodeMax ? kUnsignedCodeMax : (v > 0.0f ? v : 0.0f);
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped));
 }
 
 // v rounded to the nearest integer, halves away from zero, clamped to
 // -32768..32767; NaN gives 0.
 inline std::int16_t rounded_saturating_i16(float v) {
-    float clamped = v >= 32767.0f ? 32767.0f : (v > -32768.0f ? v : -32768.0f);
+    float clamped =
+        v >= kSignedCodeMax ? kSignedCodeMax : (v > kSignedCodeMin ? v : kSignedCodeMin);
     clamped = v == v ? clamped : 0.0f;
     auto whole = static_cast<std::int32_t>(clamped);  // toward zero
     // Exact: |clamped| < 2^15, so the fraction is representable.

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "quillet/src/game/compression.hpp"
 #include "quillet/src/invariant.hpp"
 #include "quillet/src/sliceop.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/strategy.hpp"
 
 namespace quillet {
 
@@ -103,7 +104,7 @@ void decode_signed_values(std::span<float> out, const std::byte* start, float sc
         std::memcpy(out.data(), start, out.size() * sizeof(float));
         return;
     }
-    const float factor = scale / 32767.0f;
+    const float factor = scale / kSignedCodeMax;
     for (std::size_t i = 0; i < out.size(); ++i) {
         std::int16_t q;
         std::memcpy(&q, start + i * sizeof(q), sizeof(q));

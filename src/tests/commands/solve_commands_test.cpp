@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "src/tests/commands/spot_fixture.hpp"
 
 namespace varnel {
@@ -72,6 +75,38 @@ TEST(SolveCommands, ExploitabilityFallsBelowHalfAPercentOfThePot) {
         app.value("game_finalize");
         EXPECT_FLOAT_EQ(exploitability(app), last) << "finalisation keeps the strategy";
     }
+}
+
+TEST(SolveCommands, IcmExploitabilityPrintsItsLine) {
+    CommandHarness app;
+    set_ranges(app);
+    Json args = spot_args(kRiverBoard);
+    args["usingIcm"] = true;
+    args["payoutsIcm"] = {50, 30, 20};
+    args["stacksIcm"] = {1000};
+    args["oopStackIcm"] = 900;
+    args["ipStackIcm"] = 700;
+    testing::internal::CaptureStdout();
+    init_game(app, args);
+    testing::internal::GetCapturedStdout();  // the set-up's own report
+    allocate(app);
+    solve_steps(app, 0, 4);
+
+    testing::internal::CaptureStdout();
+    const float exploit = app.value("game_exploitability").get<float>();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string prefix = "payout: 100, effective_stack: 700, exploit: ";
+    ASSERT_EQ(printed.rfind(prefix, 0), 0u) << printed;
+    ASSERT_EQ(printed.back(), '\n') << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(std::stof(printed.substr(prefix.size())), exploit) << "the value the page gets";
+
+    set_ranges(app);
+    init_game(app, spot_args(kRiverBoard));
+    allocate(app);
+    testing::internal::CaptureStdout();
+    exploitability(app);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing without ICM";
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "quillet/src/strategy.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "quillet/src/alloc.hpp"
+
+namespace quillet {
+
+namespace {
+
+// What every strategy rule ends with, on the values already in `strategy`:
+// per-hand sums in f32 in action order, then each value over its hand's sum,
+// or 1 / actions where the sum is exactly 0.
+void normalise_per_hand(std::span<float> strategy, std::size_t num_actions) {
+    std::size_t hands = strategy.size() / num_actions;
+    ScratchVector<float> sums(hands, kUnfilled);
+    for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h];
+    for (std::size_t a = 1; a < num_actions; ++a) {
+        const float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h];
+    }
+    // The division runs for every entry, by 1 where the sum is 0, so that the
+    // loop is a select the compiler can vectorise.
+    float uniform = 1.0f / static_cast<float>(num_actions);
+    for (std::size_t a = 0; a < num_actions; ++a) {
+        float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) {
+            bool empty = sums[h] == 0.0f;
+            float share = row[h] / (empty ? 1.0f : sums[h]);
+            row[h] = empty ? uniform : share;
+        }
+    }
+}
+
+}  // namespace
+
+void match_regrets(std::span<float> strategy, std::span<const float> regrets,
+                   std::size_t num_actions) {
+    assert(strategy.size() == regrets.size());
+    // A NaN regret compares false and counts as 0.
+    for (std::size_t i = 0; i < regrets.size(); ++i) {
+        strategy[i] = regrets[i] > 0.0f ? regrets[i] : 0.0f;
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void match_regrets_compressed(std::span<float> strategy, std::span<const std::int16_t> regrets,
+                              std::size_t num_actions) {
+    assert(strategy.size() == regrets.size());
+    for (std::size_t i = 0; i < regrets.size(); ++i) {
+        strategy[i] = static_cast<float>(std::max<std::int32_t>(regrets[i], 0));
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void average_strategy(std::span<float> strategy, std::span<const float> accumulated,
+                      std::size_t num_actions) {
+    assert(strategy.size() == accumulated.size());
+    for (std::size_t i = 0; i < accumulated.size(); ++i) strategy[i] = accumulated[i];
+    normalise_per_hand(strategy, num_actions);
+}
+
+void average_strategy_compressed(std::span<float> strategy,
+                                 std::span<const std::uint16_t> accumulated,
+                                 std::size_t num_actions) {
+    assert(strategy.size() == accumulated.size());
+    for (std::size_t i = 0; i < accumulated.size(); ++i) {
+        strategy[i] = static_cast<float>(accumulated[i]);
+    }
+    normalise_per_hand(strategy, num_actions);
+}
+
+void current_strategy_of(std::span<float> strategy, const PostFlopGame& game,
+                         const GameTreeNode& node) {
+    std::size_t n = node.num_storage;
+    if (game.compression_enabled) {
+        match_regrets_compressed(strategy, table_at<std::int16_t>(game.storage2_ptr(node), n),
+                                 node.num_actions);
+    } else {
+        match_regrets(strategy, table_at<float>(game.storage2_ptr(node), n), node.num_actions);
+    }
+}
+
+void average_strategy_of(std::span<float> strategy, const PostFlopGame& game,
+                         const GameTreeNode& node) {
+    std::size_t n = node.num_storage;
+    if (game.compression_enabled) {
+        average_strategy_compressed(strategy, table_at<std::uint16_t>(game.storage1_ptr(node), n),
+                                    node.num_actions);
+    } else {
+        average_strategy(strategy, table_at<float>(game.storage1_ptr(node), n), node.num_actions);
+    }
+}
+
+}  // namespace quillet
