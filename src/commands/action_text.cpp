@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
+
+#include "src/base/crash_hook.hpp"
 
 namespace varnel {
 
@@ -29,7 +30,7 @@ std::string token_text(Action action) {
         case ActionKind::Chance:
             break;
     }
-    std::abort();  // lines pass chance nodes without an entry
+    panic("a line holds no chance action and no empty one");
 }
 
 // from_chars takes a "-" but not a "+"; saved configurations may hold either.
@@ -138,7 +139,7 @@ std::string action_label(Action action) {
         case ActionKind::Chance:
             break;
     }
-    std::abort();  // the actions shown are those of a decision node
+    panic("only a decision node's actions have a label");
 }
 
 }  // namespace varnel
