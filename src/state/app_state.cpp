@@ -4,8 +4,6 @@
 
 namespace varnel {
 
-namespace {
-
 // The tree of the default configuration: a flop root, pot and stack of 1, no
 // sizes, no thresholds, no ICM. It passes every check, so a failure here is a
 // broken invariant.
@@ -20,18 +18,5 @@ SolverPool default_pool() {
     if (!pool) panic("cannot start the solver pool: " + pool.error());
     return std::move(*pool);
 }
-
-}  // namespace
-
-AppState::AppState()
-    : range(kRangeRank),
-      tree(kTreeRank, default_tree()),
-      bunching(kBunchingRank, std::nullopt),
-      game(kGameRank),
-      pool(kPoolRank, default_pool()),
-      trainer_hand(kTrainerHandRank),
-      trainer_node(kTrainerNodeRank),
-      trainer_setting(kTrainerSettingRank),
-      auth(kAuthRank) {}
 
 }  // namespace varnel

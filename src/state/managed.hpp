@@ -57,12 +57,27 @@ class Locked {
 };
 
 template <class T>
+T default_value() {
+    return T();
+}
+
+// What a Managed<T> starts from: its rank, and the function that makes its
+// first value (a plain T() unless given).
+template <class T>
+struct StateSpec {
+    LockRank rank;
+    T (*make)() = default_value<T>;
+};
+
+template <class T>
 class Managed {
   public:
     // The value is built in place from `args`: some states cannot be moved.
     template <class... Args>
     explicit Managed(LockRank rank, Args&&... args)
         : rank_(rank), value_(std::forward<Args>(args)...) {}
+    // The value is `spec.make()` itself, never a moved copy of it.
+    explicit Managed(const StateSpec<T>& spec) : rank_(spec.rank), value_(spec.make()) {}
     Managed(const Managed&) = delete;
     Managed& operator=(const Managed&) = delete;
 

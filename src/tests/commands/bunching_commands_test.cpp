@@ -26,7 +26,7 @@ void set_range(CommandHarness& app, int slot, const char* text) {
 
 // The fold ranges and flop the bunching state holds; no ranges when empty.
 std::pair<std::vector<quillet::Range>, std::array<quillet::Card, 3>> held(CommandHarness& app) {
-    auto data = app.states().bunching.lock();
+    auto data = app.states().get<std::optional<BunchingData>>().lock();
     if (!data->has_value()) return {};
     return {(*data)->fold_ranges(), (*data)->flop()};
 }

@@ -44,7 +44,7 @@ TEST(CommandDriver, AnswersAScriptLineByLine) {
     EXPECT_EQ(lines[3], R"(@reply error 8 "invalid value: integer `-1`, expected u32")");
     EXPECT_EQ(lines[4], R"(@reply none "page message is not a JSON object")");
     EXPECT_EQ(lines[5], R"(@reply error 10 "command no_such not found")");
-    EXPECT_EQ(states.pool.lock()->num_threads(), 2u);
+    EXPECT_EQ(states.get<SolverPool>().lock()->num_threads(), 2u);
 }
 
 }  // namespace

@@ -367,7 +367,7 @@ TEST(Dispatcher, SetNumThreadsWaitsForASolveStepHoldingThePool) {
                         R"({"cmd":"set_num_threads","callback":3,"error":4,"numThreads":3})", sink)
                     .ok());
     EXPECT_TRUE(step_over.load());
-    EXPECT_EQ(states.pool.lock()->num_threads(), 3u);
+    EXPECT_EQ(states.get<SolverPool>().lock()->num_threads(), 3u);
     for (const auto& r : sink->wait_for(2)) EXPECT_TRUE(r.reply.ok) << r.reply.json;
 }
 

@@ -11,55 +11,55 @@ TEST(ManagedDeathTest, LocksFollowTheOrderOfTheirChain) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     AppState s;
     {
-        auto range = s.range.lock();
-        auto bunching = s.bunching.lock();
-        auto game = s.game.lock();
-        auto pool = s.pool.lock();
+        auto range = s.get<RangeManager>().lock();
+        auto bunching = s.get<std::optional<BunchingData>>().lock();
+        auto game = s.get<PostFlopGame>().lock();
+        auto pool = s.get<SolverPool>().lock();
     }
     {
-        auto setting = s.trainer_setting.lock();
-        auto hand = s.trainer_hand.lock();
-        auto node = s.trainer_node.lock();
+        auto setting = s.get<TrainerSetting>().lock();
+        auto hand = s.get<trainer::TrainerHand>().lock();
+        auto node = s.get<trainer::Node>().lock();
     }
-    { auto auth = s.auth.lock(); }  // after the trainer locks were released
+    { auto auth = s.get<AuthManager>().lock(); }  // after the trainer locks were released
     {
-        auto game = s.game.lock();
-        { auto pool = s.pool.lock(); }
-        auto pool_again = s.pool.lock();  // released locks are forgotten
+        auto game = s.get<PostFlopGame>().lock();
+        { auto pool = s.get<SolverPool>().lock(); }
+        auto pool_again = s.get<SolverPool>().lock();  // released locks are forgotten
     }
     EXPECT_DEATH(
         {
-            auto game = s.game.lock();
-            auto range = s.range.lock();
+            auto game = s.get<PostFlopGame>().lock();
+            auto range = s.get<RangeManager>().lock();
         },
         "CRASH: lock order broken: rangeState taken while holding gameState");
     EXPECT_DEATH(
         {
-            auto hand = s.trainer_hand.lock();
-            auto auth = s.auth.lock();
+            auto hand = s.get<trainer::TrainerHand>().lock();
+            auto auth = s.get<AuthManager>().lock();
         },
         "authState taken while holding trainerState");
     EXPECT_DEATH(
         {
-            auto tree = s.tree.lock();
-            auto game = s.game.lock();
+            auto tree = s.get<ActionTree>().lock();
+            auto game = s.get<PostFlopGame>().lock();
         },
         "gameState taken while holding treeState");
     EXPECT_DEATH(
         {
-            auto game = s.game.lock();
-            auto node = s.trainer_node.lock();
+            auto game = s.get<PostFlopGame>().lock();
+            auto node = s.get<trainer::Node>().lock();
         },
         "nodeState taken while holding gameState");
 }
 
 TEST(Managed, StatesStartAtTheirInitialValues) {
     AppState s;
-    EXPECT_FALSE(s.bunching.lock()->has_value());
-    EXPECT_EQ(s.game.lock()->state, quillet::GameState::New);
-    EXPECT_EQ(s.pool.lock()->num_threads(), default_pool_size(read_pool_size_inputs()));
-    EXPECT_EQ(s.tree.lock()->config().starting_pot, 1);
-    EXPECT_EQ(s.tree.lock()->config().effective_stack, 1);
+    EXPECT_FALSE(s.get<std::optional<BunchingData>>().lock()->has_value());
+    EXPECT_EQ(s.get<PostFlopGame>().lock()->state, quillet::GameState::New);
+    EXPECT_EQ(s.get<SolverPool>().lock()->num_threads(), default_pool_size(read_pool_size_inputs()));
+    EXPECT_EQ(s.get<ActionTree>().lock()->config().starting_pot, 1);
+    EXPECT_EQ(s.get<ActionTree>().lock()->config().effective_stack, 1);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(SolverPool, RequestedSizeIsCutAndZeroMeansDefault) {
 }
 
 TEST(SolverPool, SetNumThreadsZeroGivesTheDefaultSize) {
-    Managed<SolverPool> pool(kPoolRank, SolverPool::create(2).value());
+    Managed<SolverPool> pool(state_rank<SolverPool>(), SolverPool::create(2).value());
     ASSERT_TRUE(set_num_threads(pool, 0).ok());
     EXPECT_EQ(pool.lock()->num_threads(), default_pool_size(read_pool_size_inputs()));
     ASSERT_TRUE(set_num_threads(pool, 3).ok());
@@ -88,7 +88,7 @@ TEST(SolverPool, ParallelLoopUsesAtMostItsThreads) {
 // A solver operation holds `poolState`; set_num_threads waits for it to end,
 // and the next operation runs on the new pool.
 TEST(SolverPool, SetNumThreadsWaitsForTheHolderOfThePool) {
-    Managed<SolverPool> pool(kPoolRank, SolverPool::create(2).value());
+    Managed<SolverPool> pool(state_rank<SolverPool>(), SolverPool::create(2).value());
     std::promise<void> holding;
     std::atomic<bool> step_done{false};
     std::thread step([&] {
