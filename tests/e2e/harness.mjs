@@ -11,7 +11,8 @@ import { join, resolve } from 'node:path'
 
 const root = resolve(import.meta.dirname, '../..')
 const require = createRequire(join(root, 'frontend/package.json'))
-const { WebDriver } = require('selenium-webdriver')
+const { By, Key, WebDriver } = require('selenium-webdriver')
+export { By, Key }
 const { Executor, HttpClient } = require('selenium-webdriver/http')
 
 export const buildDir = resolve(root, process.env.VARNEL_BUILD_DIR ?? 'build/release')
@@ -228,4 +229,27 @@ export async function saveScreenshot(driver, name) {
   const file = join(artifactsDir, name)
   writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'))
   return file
+}
+
+// The web view's automation session refuses WebDriver's own input (element
+// click, send keys and actions all answer "unsupported operation"), so tests
+// act through the page: a click on an element the user can see, and text
+// typed into a field followed by the events a user's typing and leaving fire.
+export async function clickOn(driver, element) {
+  if (!(await element.isDisplayed())) throw new Error('the element to click is not shown')
+  await driver.executeScript('arguments[0].click()', element)
+}
+
+export async function typeInto(driver, element, text) {
+  if (!(await element.isDisplayed())) throw new Error('the field to type into is not shown')
+  await driver.executeScript(
+    `const [field, text] = arguments;
+     field.focus();
+     field.value = text;
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     field.dispatchEvent(new Event('change', { bubbles: true }));
+     field.blur();`,
+    element,
+    text,
+  )
 }

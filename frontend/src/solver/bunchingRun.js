@@ -1,0 +1,162 @@
+// The bunching screen's work: the folded players' ranges (slots 2-5) and the
+// precomputation of the card-removal tables, one awaited step at a time so
+// that it can be paused, resumed or cancelled between steps.
+import { computed, reactive } from 'vue'
+import {
+  bunchingClear,
+  bunchingInit,
+  bunchingProgress,
+  rangeClear,
+  rangeFromString,
+  rangeGetWeights,
+  rangeInvert,
+  rangeNumCombos,
+  rangeToString,
+  setNumThreads,
+} from '../invokes.js'
+import { useAppStore } from '../stores/app.js'
+import { useConfigStore } from '../stores/config.js'
+import { isValidThreadCount } from './solverRun.js'
+import { bunchingRamUsage } from './formats.js'
+
+export const FOLD_SLOTS = [2, 3, 4, 5]
+export const NO_DATA = 'No bunching data'
+const DONE = [3, 100]
+
+export function useBunchingRun() {
+  const app = useAppStore()
+  const config = useConfigStore()
+
+  const state = reactive({
+    threads: navigator.hardwareConcurrency || 1,
+    slots: FOLD_SLOTS.map((slot) => ({ slot, text: '', error: '', combos: 0 })),
+    status: NO_DATA,
+    phase: 0,
+    percent: 0,
+    elapsedMs: 0,
+    pendingFlop: [],
+    cancelRequested: false,
+    pauseRequested: false,
+    isPaused: false,
+  })
+
+  const threadsValid = computed(() => isValidThreadCount(state.threads))
+  const foldedPlayers = computed(() => state.slots.filter((s) => s.combos > 0).length)
+  const ramUsage = computed(() => bunchingRamUsage(foldedPlayers.value))
+  const solving = computed(() => app.isSolverRunning || app.isFinalizing)
+  const canRun = computed(
+    () => foldedPlayers.value > 0 && !app.isBunchingRunning && !solving.value && threadsValid.value,
+  )
+  const canClear = computed(() => app.bunchingFlop.length > 0 || app.isBunchingRunning || state.isPaused)
+  const canResume = computed(() => state.isPaused && !solving.value && threadsValid.value)
+
+  const entry = (slot) => state.slots[FOLD_SLOTS.indexOf(slot)]
+
+  // The page's copy of a slot, its text and its count, from the native side.
+  async function reload(slot) {
+    const weights = await rangeGetWeights(slot)
+    app.ranges[slot] = weights.map((w) => w * 100)
+    entry(slot).text = await rangeToString(slot)
+    entry(slot).combos = await rangeNumCombos(slot)
+    entry(slot).error = ''
+  }
+
+  async function setText(slot, text) {
+    entry(slot).text = text
+    const error = await rangeFromString(slot, text.trim())
+    if (error) entry(slot).error = error
+    else await reload(slot)
+  }
+
+  async function invert(slot) {
+    await rangeInvert(slot)
+    await reload(slot)
+  }
+
+  async function clearRange(slot) {
+    await rangeClear(slot)
+    await reload(slot)
+  }
+
+  async function dropData() {
+    await bunchingClear()
+    app.bunchingFlop = []
+    state.isPaused = false
+    state.phase = 0
+    state.percent = 0
+    state.status = NO_DATA
+  }
+
+  async function progressLoop() {
+    app.isBunchingRunning = true
+    state.isPaused = false
+    state.cancelRequested = false
+    state.pauseRequested = false
+    await setNumThreads(state.threads)
+    const started = performance.now()
+    for (;;) {
+      if (state.cancelRequested) {
+        await dropData()
+        break
+      }
+      if (state.pauseRequested) {
+        state.isPaused = true
+        break
+      }
+      ;[state.phase, state.percent] = await bunchingProgress()
+      if (state.phase === DONE[0] && state.percent === DONE[1]) {
+        app.bunchingFlop = state.pendingFlop
+        state.status = 'Bunching data ready!'
+        break
+      }
+      state.status = `Phase ${state.phase}/3 - ${state.percent}% completed...`
+    }
+    state.elapsedMs += performance.now() - started
+    if (!state.cancelRequested && !state.isPaused) state.status += ` (Time: ${(state.elapsedMs / 1000).toFixed(2)}s)`
+    app.isBunchingRunning = false
+  }
+
+  async function run() {
+    app.bunchingFlop = []
+    const board = [...config.board]
+    const error = await bunchingInit(board)
+    if (error) {
+      state.status = `Error: ${error}`
+      return
+    }
+    state.status = 'Phase 1/3 - Preparing...'
+    state.phase = 0
+    state.percent = 0
+    state.pendingFlop = board.slice(0, 3)
+    state.elapsedMs = 0
+    await progressLoop()
+  }
+
+  async function clear() {
+    if (app.isBunchingRunning) {
+      state.cancelRequested = true
+      return
+    }
+    await dropData()
+  }
+
+  function pause() {
+    state.pauseRequested = true
+  }
+
+  return {
+    state,
+    foldedPlayers,
+    ramUsage,
+    canRun,
+    canClear,
+    canResume,
+    setText,
+    invert,
+    clearRange,
+    run,
+    clear,
+    pause,
+    resume: progressLoop,
+  }
+}

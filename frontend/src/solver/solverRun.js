@@ -1,0 +1,252 @@
+// The run-solver screen's work: build the game from the edited spot, weigh its
+// memory against the machine's, and drive the solve one awaited command at a
+// time, so that only one solver task holds the game and the window keeps
+// answering between steps.
+import { computed, reactive } from 'vue'
+import {
+  gameAllocateMemory,
+  gameExploitability,
+  gameFinalize,
+  gameInit,
+  gameMemoryUsage,
+  gameMemoryUsageBunching,
+  gameSetBunching,
+  gameSolveStep,
+  logSessionData,
+  memory,
+  printToConsole,
+  setNumThreads,
+  SIZE_KEYS,
+} from '../invokes.js'
+import { logEvent } from '../reporting.js'
+import { appendPercentSuffix, sanitizeBetSizes } from '../betSizes.js'
+import { useAppStore } from '../stores/app.js'
+import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../stores/config.js'
+import { configProblem } from './configCheck.js'
+import { sameFlop } from './board.js'
+import { ALLOCATING, PREPARING_BUNCHING } from './formats.js'
+
+export const MAX_ITERATIONS = 500
+export const MAX_THREADS = 64
+// The "Building tree..." state stays up this long after a quick build.
+export const BUILD_SETTLE_MS = 500
+export const PROGRESS_INTERVAL_MS = 100
+
+const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
+const SOLVER_FLAGS = ['isSolverRunning', 'isSolverPaused', 'isSolverFinished', 'isSolverError', 'isFinalizing']
+
+export const isValidThreadCount = (n) => Number.isInteger(n) && n >= 1 && n <= MAX_THREADS
+
+const wait = (ms) => new Promise((done) => setTimeout(done, ms))
+
+// game_init's arguments from the copy of the spot taken for the build. Sizes
+// go in the normal form the page checked ("60 120" as "60, 120").
+export function gameInitArgs(spot) {
+  const size = (key) =>
+    DONK_KEYS.includes(key) && !spot.donkOption
+      ? ''
+      : appendPercentSuffix(sanitizeBetSizes(spot[key], key.endsWith('Raise')).s)
+  return [
+    [...spot.board],
+    Number(spot.startingPot),
+    Number(spot.effectiveStack),
+    Number(spot.rakePercent) / 100,
+    Number(spot.rakeCap),
+    spot.donkOption,
+    ...SIZE_KEYS.map(size),
+    Number(spot.addAllInThreshold) / 100,
+    Number(spot.forceAllInThreshold) / 100,
+    Number(spot.mergingThreshold) / 100,
+    spot.addedLines,
+    spot.removedLines,
+    spot.usingICM,
+    [...spot.payoutsICM],
+    [...spot.stacksICM],
+    Number(spot.oopStackICM),
+    Number(spot.ipStackICM),
+  ]
+}
+
+export function useSolverRun() {
+  const app = useAppStore()
+  const config = useConfigStore()
+  const tmpConfig = useTmpConfigStore()
+  const savedConfig = useSavedConfigStore()
+
+  const state = reactive({
+    threads: navigator.hardwareConcurrency || 1,
+    targetPercent: 0.3,
+    memoryUsage: 0,
+    memoryUsageCompressed: 0,
+    memoryUsageBunching: 0,
+    availableMemory: 0,
+    totalMemory: 0,
+    isBuilt: false,
+    isBuilding: false,
+    buildStatus: 'Module not loaded',
+    cancelRequested: false,
+    iteration: 0,
+    exploitability: Infinity,
+    runError: '',
+    startedAt: 0,
+    endedAt: null,
+  })
+
+  const problem = computed(() => configProblem(app.ranges, config))
+  const usesBunching = computed(() => app.isBunchingEnabled && app.bunchingFlop.length > 0)
+  // Storage is always compressed; the bunching tables come on top when used.
+  const memoryEstimate = computed(
+    () => state.memoryUsageCompressed + (usesBunching.value ? state.memoryUsageBunching : 0),
+  )
+  const exceedsMemory = computed(() => memoryEstimate.value > state.availableMemory)
+  const threadsValid = computed(() => isValidThreadCount(state.threads))
+  const targetValid = computed(() => Number(state.targetPercent) > 0)
+  // The pot of the game being solved: the edited spot may have moved on since
+  // the build.
+  const pot = computed(() => Number(savedConfig.startingPot))
+
+  const canBuild = computed(
+    () => !state.isBuilding && !app.isSolverRunning && !app.isFinalizing && problem.value === null,
+  )
+  const canSolve = computed(
+    () =>
+      state.isBuilt &&
+      !app.hasSolverRun &&
+      !app.isBunchingRunning &&
+      !exceedsMemory.value &&
+      (app.bunchingFlop.length === 0 || sameFlop(app.bunchingFlop, savedConfig.board)) &&
+      threadsValid.value &&
+      targetValid.value,
+  )
+
+  function resetFlags() {
+    for (const flag of SOLVER_FLAGS) app[flag] = false
+  }
+
+  async function buildTree() {
+    await printToConsole('started building tree')
+    state.isBuilt = false
+    for (const key of ['oopStackICM', 'ipStackICM']) {
+      if (config[key] === '' || !Number.isFinite(Number(config[key]))) config[key] = 0
+    }
+    const found = problem.value
+    if (found) {
+      if (found.print) await printToConsole(found.print)
+      state.buildStatus = `Error: ${found.message}`
+      return
+    }
+    tmpConfig.copyConfigIntoTmp()
+    state.isBuilding = true
+    state.buildStatus = 'Building tree...'
+    const error = await gameInit(...gameInitArgs(tmpConfig))
+    if (error) {
+      state.isBuilding = false
+      state.buildStatus = `Error: ${error}`
+      return
+    }
+    savedConfig.copyTmpToSaved()
+    ;[state.memoryUsage, state.memoryUsageCompressed] = await gameMemoryUsage()
+    state.memoryUsageBunching = await gameMemoryUsageBunching()
+    ;[state.availableMemory, state.totalMemory] = await memory()
+    await wait(BUILD_SETTLE_MS)
+    state.isBuilding = false
+    state.isBuilt = true
+    state.buildStatus = 'Successfully built tree'
+    resetFlags()
+  }
+
+  const measure = async () => Math.max(await gameExploitability(), 0)
+
+  // Steps until the target, the limit or a cancel; the exploitability is
+  // measured after every second step and once more if the last step was odd.
+  // The screen is told where the loop stands at most every PROGRESS_INTERVAL_MS:
+  // drawing after each step would cost a river solve more than its steps.
+  async function solveLoop(firstExploitability) {
+    const target = (pot.value * Number(state.targetPercent)) / 100
+    let iteration = 0
+    let exploitability = firstExploitability
+    let fresh = true
+    let shownAt = performance.now()
+    const show = () => {
+      state.iteration = iteration
+      state.exploitability = exploitability
+      shownAt = performance.now()
+    }
+    while (!state.cancelRequested && iteration < MAX_ITERATIONS && exploitability > target) {
+      await gameSolveStep(iteration)
+      iteration += 1
+      fresh = iteration % 2 === 0
+      if (fresh) exploitability = await measure()
+      if (performance.now() - shownAt >= PROGRESS_INTERVAL_MS) show()
+    }
+    if (!fresh) exploitability = await measure()
+    show()
+    app.isSolverRunning = false
+    app.isFinalizing = true
+    await gameFinalize()
+    app.isFinalizing = false
+    app.isSolverFinished = true
+    state.endedAt = performance.now()
+    app.stats.solverRuns += 1
+    localStorage.setItem('varnelStats', JSON.stringify(app.stats))
+  }
+
+  async function runSolve() {
+    state.cancelRequested = false
+    state.iteration = ALLOCATING
+    state.exploitability = Infinity
+    state.runError = ''
+    state.startedAt = performance.now()
+    state.endedAt = null
+    app.isSolverRunning = true
+    await setNumThreads(state.threads)
+    await gameAllocateMemory(true)
+    if (usesBunching.value) {
+      state.iteration = PREPARING_BUNCHING
+      const error = await gameSetBunching()
+      if (error) return fail(`Error: ${error}`)
+    }
+    state.iteration = 0
+    state.exploitability = await measure()
+    await solveLoop(state.exploitability)
+  }
+
+  function fail(message) {
+    state.runError = message
+    state.endedAt = performance.now()
+    app.isSolverRunning = false
+    app.isFinalizing = false
+    app.isSolverError = true
+  }
+
+  async function solve() {
+    logEvent('SOLVER_SOLVE')
+    await logSessionData('SolverPlays')
+    try {
+      await runSolve()
+    } catch (error) {
+      // A refused command ends the run where the user can see it and build
+      // again; the page's error reporting still gets it.
+      fail(`Error: ${error?.message ?? error}`)
+      throw error
+    }
+  }
+
+  function cancel() {
+    state.cancelRequested = true
+  }
+
+  return {
+    state,
+    problem,
+    memoryEstimate,
+    exceedsMemory,
+    targetValid,
+    pot,
+    canBuild,
+    canSolve,
+    buildTree,
+    solve,
+    cancel,
+  }
+}

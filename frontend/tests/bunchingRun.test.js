@@ -1,0 +1,139 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { fake } from './fake-bridge.js'
+import { NO_DATA, useBunchingRun } from '../src/solver/bunchingRun.js'
+import { useAppStore } from '../src/stores/app.js'
+import { useConfigStore } from '../src/stores/config.js'
+
+vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
+
+let app, bunching, step
+
+// The native progress: (0,0) -> (1,0) -> ... -> (1,100) -> (2,0) ... -> (3,100).
+function advance([phase, percent]) {
+  if (phase === 0) return [1, 0]
+  if (phase === 3 && percent === 100) return [3, 100]
+  return percent === 100 ? [phase + 1, 0] : [phase, percent + 1]
+}
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  fake.reset()
+  app = useAppStore()
+  useConfigStore().board = [51, 47, 43, 39]
+  let progress = [0, 0]
+  step = null
+  Object.assign(fake.handlers, {
+    bunching_init: () => {
+      progress = [0, 0]
+      return null
+    },
+    bunching_clear: () => null,
+    bunching_progress: () => {
+      progress = advance(progress)
+      step?.(progress)
+      return progress
+    },
+    set_num_threads: () => null,
+    range_from_string: ({ str }) => (str.startsWith('Z') ? 'Failed to parse range: Z' : null),
+    range_get_weights: () => new Array(169).fill(0.5),
+    range_to_string: () => '22:0.5',
+    range_num_combos: () => 12.5,
+    range_invert: () => null,
+    range_clear: () => null,
+  })
+  bunching = useBunchingRun()
+})
+
+describe('fold ranges', () => {
+  it('loads a slot from the native side after an accepted text', async () => {
+    await bunching.setText(3, ' 22:0.5 ')
+    expect(fake.sent('range_from_string')).toEqual([{ cmd: 'range_from_string', player: 3, str: '22:0.5' }])
+    expect(app.ranges[3].every((w) => w === 50)).toBe(true)
+    expect(bunching.state.slots[1]).toMatchObject({ slot: 3, text: '22:0.5', combos: 12.5, error: '' })
+    expect(bunching.foldedPlayers.value).toBe(1)
+    expect(bunching.ramUsage.value).toBe('60MB')
+  })
+
+  it('marks a refused text and leaves the slot as it was', async () => {
+    await bunching.setText(2, 'ZZ')
+    expect(bunching.state.slots[0]).toMatchObject({ text: 'ZZ', error: 'Failed to parse range: Z', combos: 0 })
+    expect(fake.sent('range_get_weights')).toHaveLength(0)
+  })
+
+  it.each([
+    ['invert', 'range_invert'],
+    ['clearRange', 'range_clear'],
+  ])('%s goes through %s and reloads the slot', async (action, cmd) => {
+    await bunching[action](5)
+    expect(fake.sent(cmd)).toEqual([{ cmd, player: 5 }])
+    expect(bunching.state.slots[3].combos).toBe(12.5)
+  })
+
+  it('needs a folded player to run', async () => {
+    expect(bunching.canRun.value).toBe(false)
+    await bunching.setText(2, '22')
+    expect(bunching.canRun.value).toBe(true)
+  })
+})
+
+describe('precomputation', () => {
+  beforeEach(() => bunching.setText(2, '22'))
+
+  it('runs every phase to the end and keeps the flop of the board', async () => {
+    const seen = new Set()
+    step = () => seen.add(bunching.state.status)
+    await bunching.run()
+    expect(fake.sent('bunching_init')[0].board).toEqual([51, 47, 43, 39])
+    expect(fake.sent('bunching_progress')).toHaveLength(303)
+    expect(seen.has('Phase 1/3 - Preparing...')).toBe(true)
+    expect(seen.has('Phase 2/3 - 57% completed...')).toBe(true)
+    expect(bunching.state.status).toMatch(/^Bunching data ready! \(Time: \d+\.\d\ds\)$/)
+    expect(app.bunchingFlop).toEqual([51, 47, 43])
+    expect(app.isBunchingRunning).toBe(false)
+  })
+
+  it('shows a refused set-up and drops earlier data', async () => {
+    app.bunchingFlop = [0, 4, 8]
+    fake.handlers.bunching_init = () => 'Fold ranges must be suit-symmetric'
+    await bunching.run()
+    expect(bunching.state.status).toBe('Error: Fold ranges must be suit-symmetric')
+    expect(app.bunchingFlop).toEqual([])
+    expect(fake.sent('bunching_progress')).toHaveLength(0)
+  })
+
+  it('pauses between steps and resumes where it stopped', async () => {
+    step = ([phase, percent]) => phase === 2 && percent === 10 && bunching.pause()
+    await bunching.run()
+    expect(bunching.state).toMatchObject({ isPaused: true, status: 'Phase 2/3 - 10% completed...' })
+    expect(app.isBunchingRunning).toBe(false)
+    expect(bunching.canResume.value).toBe(true)
+    step = null
+    await bunching.resume()
+    expect(fake.sent('bunching_progress')).toHaveLength(303)
+    expect(bunching.state.status).toMatch(/^Bunching data ready! \(Time: /)
+  })
+
+  it('cancels through Clear while running, dropping the data', async () => {
+    step = ([phase]) => phase === 2 && bunching.clear()
+    await bunching.run()
+    expect(fake.sent('bunching_clear')).toHaveLength(1)
+    expect(bunching.state.status).toBe(NO_DATA)
+    expect(app.bunchingFlop).toEqual([])
+    expect(bunching.canClear.value).toBe(false)
+  })
+
+  it('clears finished data', async () => {
+    await bunching.run()
+    expect(bunching.canClear.value).toBe(true)
+    await bunching.clear()
+    expect(fake.sent('bunching_clear')).toHaveLength(1)
+    expect(bunching.state.status).toBe(NO_DATA)
+    expect(app.bunchingFlop).toEqual([])
+  })
+
+  it('does not run while the solver does', () => {
+    app.isSolverRunning = true
+    expect(bunching.canRun.value).toBe(false)
+  })
+})

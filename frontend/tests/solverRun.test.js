@@ -1,0 +1,282 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { fake } from './fake-bridge.js'
+import { BUILD_SETTLE_MS, gameInitArgs, MAX_ITERATIONS, useSolverRun } from '../src/solver/solverRun.js'
+import { useAppStore } from '../src/stores/app.js'
+import { useConfigStore, useSavedConfigStore } from '../src/stores/config.js'
+import { GAME_INIT_KEYS } from '../src/invokes.js'
+
+vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
+
+const MB = 1024 * 1024
+let app, config, run
+
+// A river spot that passes the page's check, on a game answering `exploitabilities`
+// in turn (the last one repeats).
+function solverGame({ exploitabilities = [10, 5, 0.2], available = 1000 * MB } = {}) {
+  let measured = 0
+  Object.assign(fake.handlers, {
+    game_init: () => null,
+    game_memory_usage: () => [60 * MB, 30 * MB],
+    game_memory_usage_bunching: () => 200 * MB,
+    memory: () => [available, 4000 * MB],
+    set_num_threads: () => null,
+    game_allocate_memory: () => null,
+    game_set_bunching: () => null,
+    game_solve_step: () => null,
+    game_exploitability: () => exploitabilities[Math.min(measured++, exploitabilities.length - 1)],
+    game_finalize: () => null,
+    log_session_data: () => null,
+  })
+}
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  localStorage.clear()
+  fake.reset()
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  app = useAppStore()
+  config = useConfigStore()
+  app.ranges[0].fill(100)
+  app.ranges[1].fill(50)
+  Object.assign(config, { board: [51, 47, 43, 39, 35], startingPot: 100, effectiveStack: 200, oopRiverBet: '50' })
+  solverGame()
+  run = useSolverRun()
+})
+afterEach(() => vi.useRealTimers())
+
+async function build() {
+  vi.useFakeTimers({ toFake: ['setTimeout'] })
+  const building = run.buildTree()
+  await vi.advanceTimersByTimeAsync(BUILD_SETTLE_MS)
+  await building
+  vi.useRealTimers()
+}
+
+// The solve commands in the order sent: s<n> a step, e a measurement.
+const loopCalls = () =>
+  fake.calls
+    .filter(({ cmd }) => ['game_solve_step', 'game_exploitability', 'game_finalize'].includes(cmd))
+    .map((call) => ({ game_solve_step: `s${call.currentIteration}`, game_exploitability: 'e', game_finalize: 'f' })[call.cmd])
+    .join(' ')
+
+describe('building the tree', () => {
+  it('sends the spot as game_init takes it and weighs its memory', async () => {
+    Object.assign(config, {
+      rakePercent: 5,
+      rakeCap: 3,
+      oopRiverBet: '33, 75',
+      oopRiverRaise: '2.5x',
+      oopRiverDonk: '50',
+      ipRiverBet: '60 120',
+    })
+    app.isSolverFinished = true
+    await build()
+    const [init] = fake.sent('game_init')
+    expect(Object.keys(init).slice(1)).toEqual(GAME_INIT_KEYS)
+    expect(init).toMatchObject({
+      board: [51, 47, 43, 39, 35],
+      startingPot: 100,
+      effectiveStack: 200,
+      rakeRate: 0.05,
+      rakeCap: 3,
+      oopRiverBet: '33%,75%',
+      oopRiverRaise: '2.5x',
+      oopRiverDonk: '',
+      ipRiverBet: '60%,120%',
+      oopFlopBet: '',
+      addAllinThreshold: 1.5,
+      forceAllinThreshold: 0.2,
+      mergingThreshold: 0.1,
+      usingIcm: false,
+    })
+    expect(fake.printed()).toEqual(['started building tree'])
+    expect(useSavedConfigStore().board).toEqual([51, 47, 43, 39, 35])
+    expect(run.state).toMatchObject({
+      isBuilt: true,
+      isBuilding: false,
+      buildStatus: 'Successfully built tree',
+      memoryUsage: 60 * MB,
+      memoryUsageCompressed: 30 * MB,
+      availableMemory: 1000 * MB,
+    })
+    expect(app.hasSolverRun).toBe(false)
+    expect(run.canSolve.value).toBe(true)
+  })
+
+  it('sends the donk sizes only with the donk option', () => {
+    const spot = { ...useConfigStore().$state, oopTurnDonk: '50', donkOption: true }
+    expect(gameInitArgs(spot)[GAME_INIT_KEYS.indexOf('oopTurnDonk')]).toBe('50%')
+  })
+
+  it('stops at a failing page check or a refused game, keeping the last built spot', async () => {
+    app.ranges[0].fill(0)
+    await run.buildTree()
+    expect(run.state.buildStatus).toBe('Error: Range issue')
+    expect(fake.printed()).toEqual(['started building tree', 'range issue'])
+    expect(fake.sent('game_init')).toHaveLength(0)
+
+    app.ranges[0].fill(100)
+    fake.handlers.game_init = () => 'Invalid bet size: 50%%'
+    await run.buildTree()
+    expect(run.state).toMatchObject({ isBuilt: false, isBuilding: false, buildStatus: 'Error: Invalid bet size: 50%%' })
+    expect(fake.sent('game_memory_usage')).toHaveLength(0)
+    expect(useSavedConfigStore().board).toEqual([])
+  })
+
+  it.each([
+    { available: 30 * MB, bunching: false, exceeds: false, why: 'the compressed size fits exactly' },
+    { available: 30 * MB - 1, bunching: false, exceeds: true, why: 'one byte too many' },
+    { available: 100 * MB, bunching: true, exceeds: true, why: 'the bunching tables count when used' },
+  ])('memory: $why', async ({ available, bunching, exceeds }) => {
+    solverGame({ available })
+    app.isBunchingEnabled = bunching
+    app.bunchingFlop = [43, 47, 51]
+    await build()
+    expect(run.exceedsMemory.value).toBe(exceeds)
+    expect(run.canSolve.value).toBe(!exceeds)
+  })
+})
+
+describe('solving', () => {
+  beforeEach(build)
+
+  const preparation = () =>
+    fake.calls.map(({ cmd }) => cmd).filter((cmd) => !['game_solve_step', 'game_exploitability', 'game_finalize'].includes(cmd))
+
+  it('measures before the first step and after every second one, then finishes', async () => {
+    fake.calls = []
+    await run.solve()
+    expect(preparation()).toEqual(['log_event', 'log_session_data', 'set_num_threads', 'game_allocate_memory'])
+    expect(fake.sent('log_event')[0].eventType).toBe('SOLVER_SOLVE')
+    expect(fake.sent('log_session_data')[0].increment).toBe('SolverPlays')
+    expect(fake.sent('game_allocate_memory')[0].enableCompression).toBe(true)
+    // 10 and 5 chips are above the target of 0.3 % of 100; 0.2 is below
+    expect(loopCalls()).toBe('e s0 s1 e s2 s3 e f')
+    expect(run.state).toMatchObject({ iteration: 4, exploitability: 0.2 })
+    expect(app).toMatchObject({ isSolverRunning: false, isFinalizing: false, isSolverFinished: true })
+    expect(JSON.parse(localStorage.getItem('varnelStats')).solverRuns).toBe(1)
+  })
+
+  it('stops at the iteration limit', async () => {
+    solverGame({ exploitabilities: [50] })
+    await run.solve()
+    expect(fake.sent('game_solve_step')).toHaveLength(MAX_ITERATIONS)
+    // before the first step and after each of the 250 pairs; 500 is even
+    expect(fake.sent('game_exploitability')).toHaveLength(1 + MAX_ITERATIONS / 2)
+    expect(run.state.iteration).toBe(MAX_ITERATIONS)
+  })
+
+  it('takes a negative exploitability as zero, which meets any target', async () => {
+    solverGame({ exploitabilities: [3, -0.001] })
+    await run.solve()
+    expect(loopCalls()).toBe('e s0 s1 e f')
+    expect(run.state.exploitability).toBe(0)
+  })
+
+  it('measures once more after a cancel that follows an odd step, then finishes', async () => {
+    fake.handlers.game_solve_step = ({ currentIteration }) => {
+      if (currentIteration === 2) run.cancel()
+      return null
+    }
+    await run.solve()
+    expect(loopCalls()).toBe('e s0 s1 e s2 e f')
+    expect(app.isSolverFinished).toBe(true)
+  })
+
+  it('measures no more after a cancel that follows an even step', async () => {
+    fake.handlers.game_solve_step = ({ currentIteration }) => {
+      if (currentIteration === 1) run.cancel()
+      return null
+    }
+    await run.solve()
+    expect(loopCalls()).toBe('e s0 s1 e f')
+  })
+
+  it('counts the target from the built spot\'s pot', async () => {
+    config.startingPot = 10000
+    await run.solve()
+    expect(loopCalls()).toBe('e s0 s1 e s2 s3 e f')
+  })
+
+  it('shows what the run is doing while it runs', async () => {
+    const seen = []
+    const look = () => seen.push([run.state.iteration, app.isSolverRunning, app.isFinalizing])
+    fake.handlers.game_allocate_memory = look
+    fake.handlers.game_finalize = look
+    await run.solve()
+    expect(seen).toEqual([
+      [-1, true, false],
+      [4, false, true],
+    ])
+    expect(run.canSolve.value).toBe(false)
+  })
+
+  it('applies the bunching tables when they are enabled and ready', async () => {
+    app.isBunchingEnabled = true
+    app.bunchingFlop = [43, 51, 47]
+    let iteration
+    fake.handlers.game_set_bunching = () => {
+      iteration = run.state.iteration
+      return null
+    }
+    await run.solve()
+    expect(iteration).toBe(-2)
+    expect(fake.sent('game_set_bunching')).toHaveLength(1)
+    expect(app.isSolverFinished).toBe(true)
+  })
+
+  it('ends in the error state when the game refuses the bunching tables', async () => {
+    app.isBunchingEnabled = true
+    app.bunchingFlop = [43, 51, 47]
+    fake.handlers.game_set_bunching = () => 'Flop cards do not match'
+    await run.solve()
+    expect(run.state.runError).toBe('Error: Flop cards do not match')
+    expect(app).toMatchObject({ isSolverRunning: false, isSolverError: true, isSolverFinished: false })
+    expect(fake.sent('game_exploitability')).toHaveLength(0)
+  })
+
+  it('refuses to solve with tables made for another flop', () => {
+    app.bunchingFlop = [0, 4, 8]
+    expect(run.canSolve.value).toBe(false)
+  })
+
+  it('does not start when the session counter is refused', async () => {
+    fake.handlers.log_session_data = () => {
+      throw 'Failed to upload session data'
+    }
+    await expect(run.solve()).rejects.toBe('Failed to upload session data')
+    expect(fake.sent('set_num_threads')).toHaveLength(0)
+    expect(app.hasSolverRun).toBe(false)
+  })
+
+  it('ends in the error state on a refused command and passes the refusal on', async () => {
+    fake.handlers.game_solve_step = () => {
+      throw 'the game is not ready'
+    }
+    await expect(run.solve()).rejects.toBe('the game is not ready')
+    expect(run.state.runError).toBe('Error: the game is not ready')
+    expect(app).toMatchObject({ isSolverRunning: false, isSolverError: true })
+    expect(run.canBuild.value).toBe(true)
+  })
+
+  it('needs a new build after a run', async () => {
+    await run.solve()
+    expect(run.canSolve.value).toBe(false)
+    await build()
+    expect(app.hasSolverRun).toBe(false)
+    expect(run.canSolve.value).toBe(true)
+  })
+
+  it.each([
+    { threads: 0, target: 0.3, why: 'no threads' },
+    { threads: 65, target: 0.3, why: 'more threads than allowed' },
+    { threads: 2.5, target: 0.3, why: 'a part of a thread' },
+    { threads: '', target: 0.3, why: 'an emptied thread count' },
+    { threads: 4, target: 0, why: 'a target of zero' },
+  ])('refuses to solve with $why', ({ threads, target }) => {
+    run.state.threads = threads
+    run.state.targetPercent = target
+    expect(run.canSolve.value).toBe(false)
+  })
+})

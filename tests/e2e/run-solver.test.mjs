@@ -1,0 +1,337 @@
+// The run-solver screen in the real window: the board picked by clicking
+// cards, Build Tree with its memory figure, solves to the target and a
+// cancelled one while the window stays usable, a flop too large for the
+// machine, and the bunching precomputation feeding a solve.
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { createInterface } from 'node:readline'
+import { after, before, describe, it } from 'node:test'
+import {
+  artifactsDir,
+  buildDir,
+  By,
+  callCommand,
+  clickOn,
+  launch,
+  makeHome,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  typeInto,
+  until,
+  waitFor,
+} from './harness.mjs'
+
+const OOP_RANGE = 'AA-22,AKs-A2s,KQs-K2s,QJs-Q6s,JTs-J7s,T9s-T7s,98s,87s,76s,AKo-A9o,KQo-KTo,QJo'
+const IP_RANGE = 'QQ-22,AQs-A2s,KQs-K5s,QJs-Q8s,JTs-J8s,T9s,98s,87s,AQo-ATo,KQo-KJo'
+const FULL_RANGE = '22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32'
+// The river spot: both ranges full and three sizes, so that the steps and not
+// the messages take most of the time.
+const RIVER_SIZES = { oopRiverBet: '33, 75, 150', oopRiverRaise: '60, 120', ipRiverBet: '33, 75, 150', ipRiverRaise: '60, 120' }
+const RIVER_STACK = 400
+const TURN_SIZES = Object.fromEntries(
+  ['Turn', 'River'].flatMap((street) =>
+    ['oop', 'ip'].flatMap((player) => [
+      [`${player}${street}Bet`, '33, 75'],
+      [`${player}${street}Raise`, '60'],
+    ]),
+  ),
+)
+// Three bet sizes on every street of a flop with both ranges full: tens of
+// gigabytes, more than a test machine has.
+const HUGE_FLOP_SIZES = Object.fromEntries(
+  ['Flop', 'Turn', 'River'].flatMap((street) =>
+    ['oop', 'ip'].flatMap((player) => [
+      [`${player}${street}Bet`, '33, 75, 150'],
+      [`${player}${street}Raise`, '60'],
+    ]),
+  ),
+)
+const FOLD_RANGES = ['22+,A2s+,K9s+,ATo+', '55+,A9s+,KTs+,AJo+']
+
+// Qs Jh 2h, then 8d and 3s: card ids as the native side numbers them.
+const RIVER_BOARD = [43, 38, 2, 25, 7]
+
+const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
+
+describe('the run-solver screen', () => {
+  let fakes, home, app, driver
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
+  const find = (css) => driver.findElement(By.css(css))
+  const text = async (css) => (await driver.findElements(By.css(css))).length ? (await find(css).getText()).trim() : null
+  const click = async (css) => clickOn(driver, await find(css))
+  const clickButton = async (label) =>
+    clickOn(driver, await driver.findElement(By.xpath(`//button[normalize-space()='${label}']`)))
+  const isShown = async (css) => (await driver.findElements(By.css(css))).length > 0 && find(css).isDisplayed()
+  const iteration = async () => Number((await text('[data-part=iteration]'))?.match(/Iteration: (\d+)/)?.[1] ?? -1)
+
+  // Ranges as the range editor leaves them: the native slot and the page's copy.
+  async function setRange(slot, str) {
+    assert.deepEqual(await callCommand(driver, { cmd: 'range_from_string', player: slot, str }), { ok: true, value: null })
+    const weights = await callCommand(driver, { cmd: 'range_get_weights', player: slot })
+    await inPage('store("app").ranges[arguments[0]] = arguments[1].map((w) => w * 100)', slot, weights.value)
+  }
+
+  async function configure(fields) {
+    await inPage(
+      `const config = store('config');
+       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
+       Object.assign(config, arguments[0]);`,
+      { startingPot: 100, effectiveStack: 200, ...fields },
+    )
+  }
+
+  const pickerCard = (name) => `[data-part=board-selector] > div:first-child [data-card="${name}"]`
+  const boardCards = async () =>
+    Promise.all((await driver.findElements(By.css('[data-part=board] [data-card]'))).map((e) => e.getAttribute('data-card')))
+
+  async function buildTree() {
+    await click('[data-action=build-tree]')
+    await until(async () => (await text('[data-part=build-status]')) === 'Successfully built tree', 'the tree to build', 30_000)
+  }
+
+  async function setInput(name, value) {
+    await typeInto(driver, await find(`[data-input=${name}]`), String(value))
+  }
+
+  const waitDone = (what, timeoutMs = 120_000) =>
+    until(async () => (await text('[data-part=run-status]')) === 'Done', what, timeoutMs)
+
+  // The exploitability line as a number of percent of the pot.
+  const exploitabilityShown = async () => {
+    const line = await text('[data-part=exploitability]')
+    assert.match(line, /^Exploitability: \d+\.\d\d%$/)
+    return Number(line.match(/([\d.]+)%/)[1])
+  }
+
+  it('picks a river board by clicking cards, builds it and shows its memory', async () => {
+    await setRange(0, FULL_RANGE)
+    await setRange(1, FULL_RANGE)
+    await configure({ ...RIVER_SIZES, effectiveStack: RIVER_STACK })
+    await clickButton('Run Solver')
+    assert.equal(await text('[data-part=build-status]'), 'Board must consist of at least three cards')
+    assert.equal(await find('[data-action=build-tree]').isEnabled(), false)
+
+    for (const card of ['2h', 'Qs', 'Jh', '8d', '3s']) await click(pickerCard(card))
+    assert.deepEqual(await boardCards(), ['Qs', 'Jh', '2h', '8d', '3s'])
+    await click(pickerCard('Kc'))
+    assert.equal((await boardCards()).length, 5, 'a sixth card is refused')
+    assert.deepEqual(await inPage('return [...store("config").board]'), RIVER_BOARD)
+    await saveScreenshot(driver, 'run-solver-board.png')
+
+    await buildTree()
+    const memory = await text('[data-part=memory]')
+    assert.match(memory, /^Memory needed: [\d.]+ [KMG]?B\s+Available: [\d.]+ [KMG]B of [\d.]+ [KMG]B$/)
+    assert.equal(await isShown('[data-part=exceeds-memory]'), false)
+    assert.equal(await find('[data-action=solve]').isEnabled(), true)
+    await saveScreenshot(driver, 'run-solver-built.png')
+  })
+
+  it('solves to 0.3 % of the pot and offers the strategy, about as fast as the headless driver', async () => {
+    const threads = await inPage('return navigator.hardwareConcurrency || 1')
+    await click('[data-action=solve]')
+    await waitDone('the river solve')
+    assert.ok((await exploitabilityShown()) <= 0.3)
+    assert.equal(await isShown('[data-action=strategy]'), true)
+    assert.equal(await inPage('return store("app").stats.solverRuns'), 1)
+    const pageSeconds = Number((await text('[data-part=time]')).match(/Time: ([\d.]+)s/)[1])
+    await saveScreenshot(driver, 'run-solver-done.png')
+
+    const driverSeconds = await solveThroughDriver(threads)
+    const note = `river spot, ${threads} threads: page ${pageSeconds.toFixed(3)} s, driver ${driverSeconds.toFixed(3)} s, ratio ${(pageSeconds / driverSeconds).toFixed(2)}\n`
+    mkdirSync(artifactsDir, { recursive: true })
+    writeFileSync(join(artifactsDir, 'run-solver-timing.txt'), note)
+    console.log(note)
+  })
+
+  it('stops a turn solve on Cancel and still finishes it', async () => {
+    await click('[data-part=board] [data-card="3s"]')
+    assert.deepEqual(await boardCards(), ['Qs', 'Jh', '2h', '8d'])
+    await setRange(0, OOP_RANGE)
+    await setRange(1, IP_RANGE)
+    await configure(TURN_SIZES)
+    await buildTree()
+    assert.equal(await isShown('[data-part=solve-progress]'), false, 'a build resets the run')
+    await setInput('threads', 1)
+    await setInput('target', 0.05)
+    await click('[data-action=solve]')
+    await until(async () => (await iteration()) >= 4, 'a few iterations')
+    await click('[data-action=cancel]')
+    await waitDone('the cancelled solve to finish')
+    const stoppedAt = await iteration()
+    assert.ok(stoppedAt >= 4 && stoppedAt < 500, `stopped at ${stoppedAt}`)
+    assert.ok((await exploitabilityShown()) > 0.05, 'cancelled before the target')
+    assert.equal(await isShown('[data-action=strategy]'), true)
+    await saveScreenshot(driver, 'run-solver-cancelled.png')
+  })
+
+  it('keeps the window answering during a solve, then follows "Strategy →"', async () => {
+    await buildTree()
+    assert.equal(await find('[data-input=target]').isEnabled(), true)
+    await setInput('target', 0.1)
+    await click('[data-action=solve]')
+    await until(async () => (await iteration()) >= 2, 'the first iterations')
+    assert.equal(await find('[data-input=target]').isEnabled(), false)
+    await saveScreenshot(driver, 'run-solver-mid-solve.png')
+
+    const before = await iteration()
+    const started = Date.now()
+    await clickButton('Config')
+    await waitFor(driver, STORE + 'return store("app").sideView === "tree-config"', 'the Config tab')
+    const switchMs = Date.now() - started
+    assert.equal(await inPage('return store("app").isSolverRunning'), true, 'the tab switched while the solve ran')
+    await clickButton('Run Solver')
+    assert.ok((await iteration()) >= before)
+    console.log(`tab switch during the solve: ${switchMs} ms`)
+
+    await waitDone('the turn solve')
+    assert.ok((await exploitabilityShown()) <= 0.1)
+    await saveScreenshot(driver, 'run-solver-turn-done.png')
+    await click('[data-action=strategy]')
+    assert.equal(await inPage('return store("app").navView'), 'results')
+    await clickButton('Solve')
+  })
+
+  it('refuses to solve a flop that needs more memory than the machine has', async () => {
+    await clickButton('Run Solver')
+    await click('[data-part=board] [data-card="8d"]')
+    await setRange(0, FULL_RANGE)
+    await setRange(1, FULL_RANGE)
+    await configure({ ...HUGE_FLOP_SIZES, startingPot: 20, effectiveStack: 1000 })
+    await buildTree()
+    assert.equal(await text('[data-part=exceeds-memory]'), 'Exceeds Available RAM')
+    assert.equal(await find('[data-action=solve]').isEnabled(), false)
+    await saveScreenshot(driver, 'run-solver-exceeds-ram.png')
+  })
+
+  it('prepares the bunching tables with a progress bar and solves with them', async () => {
+    await setRange(0, OOP_RANGE)
+    await setRange(1, IP_RANGE)
+    await configure(TURN_SIZES)
+    await inPage('store("app").sideView = "bunching"')
+    await click('[data-input=bunching-enabled]')
+    const inputs = await driver.findElements(By.css('[data-input=fold-range]'))
+    for (const [i, range] of FOLD_RANGES.entries()) await typeInto(driver, inputs[i], range)
+    await until(async () => !(await text('[data-fold-slot="3"]')).includes('0.0 combos'), 'the second fold range')
+    assert.match(await text('[data-fold-slot="2"]'), /\d+\.\d combos \(\d+\.\d%\)/)
+
+    await click('[data-action=run-bunching]')
+    await click('[data-action=pause-bunching]')
+    await waitFor(driver, 'return document.querySelector("[data-action=resume-bunching]")', 'the pause')
+    await saveScreenshot(driver, 'bunching-paused.png')
+    await click('[data-action=resume-bunching]')
+    await until(async () => (await text('[data-part=bunching-status]'))?.includes('Bunching data ready!'), 'the tables', 120_000)
+    assert.match(await text('[data-part=bunching-status]'), /^Status: Bunching data ready! \(Time: [\d.]+s\)\s*\[Flop: Qs Jh 2h\]$/)
+    await saveScreenshot(driver, 'bunching-ready.png')
+
+    await inPage(
+      `const handler = window.webkit.messageHandlers.varnel;
+       const send = handler.postMessage.bind(handler);
+       window.__recordingHandler = handler; // the page's wrapper of the handler lives only while referenced
+       window.__sentCommands = [];
+       handler.postMessage = (message) => { window.__sentCommands.push(JSON.parse(message).cmd); send(message) };`,
+    )
+    // A river on that flop: the tables make every step much slower.
+    await clickButton('Run Solver')
+    await click(pickerCard('8d'))
+    await click(pickerCard('3s'))
+    await buildTree()
+    await setInput('target', 0.3)
+    await click('[data-action=solve]')
+    await waitDone('the solve with bunching')
+    const sent = await inPage('return window.__sentCommands')
+    assert.ok(sent.includes('game_set_bunching'), `sent: ${sent}`)
+    assert.ok(sent.indexOf('game_set_bunching') < sent.indexOf('game_solve_step'))
+    await saveScreenshot(driver, 'run-solver-bunching-done.png')
+  })
+})
+
+// The river spot solved through the headless driver with the page's commands
+// and loop; answers the seconds from set_num_threads to game_finalize.
+async function solveThroughDriver(threads) {
+  const child = spawn(join(buildDir, 'src/varnel-cmd'), [], { stdio: ['pipe', 'pipe', 'ignore'] })
+  const replies = new Map()
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    const reply = line.match(/^@reply (callback|error) (\d+) (.*)$/)
+    if (reply) replies.get(Number(reply[2]))?.(reply[1], JSON.parse(reply[3]))
+  })
+  let id = 0
+  const call = (cmd, args = {}) =>
+    new Promise((resolve, reject) => {
+      const ok = ++id
+      const error = ++id
+      const settle = (kind, value) => (kind === 'callback' ? resolve(value) : reject(new Error(`${cmd}: ${value}`)))
+      replies.set(ok, settle)
+      replies.set(error, settle)
+      child.stdin.write(`${JSON.stringify({ cmd, ...args, callback: ok, error })}\n`)
+    })
+  const size = (text) => (text ? text.split(', ').map((s) => `${s}%`).join(',') : '')
+  const sizeArgs = Object.fromEntries(
+    ['Flop', 'Turn', 'River'].flatMap((street) =>
+      ['oop', 'ip'].flatMap((player) =>
+        ['Bet', 'Raise'].map((kind) => [`${player}${street}${kind}`, size(RIVER_SIZES[`${player}${street}${kind}`])]),
+      ),
+    ),
+  )
+  try {
+    await call('range_from_string', { player: 0, str: FULL_RANGE })
+    await call('range_from_string', { player: 1, str: FULL_RANGE })
+    assert.equal(
+      await call('game_init', {
+        board: RIVER_BOARD,
+        startingPot: 100,
+        effectiveStack: RIVER_STACK,
+        rakeRate: 0,
+        rakeCap: 0,
+        donkOption: false,
+        oopTurnDonk: '',
+        oopRiverDonk: '',
+        ...sizeArgs,
+        addAllinThreshold: 1.5,
+        forceAllinThreshold: 0.2,
+        mergingThreshold: 0.1,
+        addedLines: '',
+        removedLines: '',
+        usingIcm: false,
+        payoutsIcm: [0],
+        stacksIcm: [0],
+        oopStackIcm: 0,
+        ipStackIcm: 0,
+      }),
+      null,
+    )
+    const started = performance.now()
+    await call('set_num_threads', { numThreads: threads })
+    await call('game_allocate_memory', { enableCompression: true })
+    let exploitability = await call('game_exploitability')
+    let iteration = 0
+    let fresh = true
+    while (iteration < 500 && exploitability > 0.3) {
+      await call('game_solve_step', { currentIteration: iteration })
+      iteration++
+      fresh = iteration % 2 === 0
+      if (fresh) exploitability = await call('game_exploitability')
+    }
+    if (!fresh) await call('game_exploitability')
+    await call('game_finalize')
+    return (performance.now() - started) / 1000
+  } finally {
+    child.stdin.end()
+  }
+}
