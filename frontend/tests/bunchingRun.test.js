@@ -35,7 +35,7 @@ beforeEach(() => {
       return progress
     },
     set_num_threads: () => null,
-    range_from_string: ({ str }) => (str.startsWith('Z') ? 'Failed to parse range: Z' : null),
+    range_from_string: () => null,
     range_get_weights: () => new Array(169).fill(0.5),
     range_to_string: () => '22:0.5',
     range_num_combos: () => 12.5,
@@ -46,39 +46,28 @@ beforeEach(() => {
 })
 
 describe('fold ranges', () => {
-  it('loads a slot from the native side after an accepted text', async () => {
-    await bunching.setText(3, ' 22:0.5 ')
+  it('edits slots 2-5 and counts the folded players whose range has combos', async () => {
+    expect(bunching.foldRanges.map((range) => range.slot)).toEqual([2, 3, 4, 5])
+    expect(bunching.ramUsage.value).toBe('-')
+    expect(bunching.canRun.value).toBe(false)
+    await bunching.foldRanges[1].applyText(' 22 : 0.5 ')
     expect(fake.sent('range_from_string')).toEqual([{ cmd: 'range_from_string', player: 3, str: '22:0.5' }])
     expect(app.ranges[3].every((w) => w === 50)).toBe(true)
-    expect(bunching.state.slots[1]).toMatchObject({ slot: 3, text: '22:0.5', combos: 12.5, error: '' })
+    expect(bunching.foldRanges[1]).toMatchObject({ text: '22:0.5', combos: 12.5, error: '' })
     expect(bunching.foldedPlayers.value).toBe(1)
     expect(bunching.ramUsage.value).toBe('60MB')
+    expect(bunching.canRun.value).toBe(true)
   })
 
   it('marks a refused text and leaves the slot as it was', async () => {
-    await bunching.setText(2, 'ZZ')
-    expect(bunching.state.slots[0]).toMatchObject({ text: 'ZZ', error: 'Failed to parse range: Z', combos: 0 })
-    expect(fake.sent('range_get_weights')).toHaveLength(0)
-  })
-
-  it.each([
-    ['invert', 'range_invert'],
-    ['clearRange', 'range_clear'],
-  ])('%s goes through %s and reloads the slot', async (action, cmd) => {
-    await bunching[action](5)
-    expect(fake.sent(cmd)).toEqual([{ cmd, player: 5 }])
-    expect(bunching.state.slots[3].combos).toBe(12.5)
-  })
-
-  it('needs a folded player to run', async () => {
-    expect(bunching.canRun.value).toBe(false)
-    await bunching.setText(2, '22')
-    expect(bunching.canRun.value).toBe(true)
+    await bunching.foldRanges[0].applyText('ZZ')
+    expect(bunching.foldRanges[0]).toMatchObject({ error: 'Failed to parse range: ZZ', combos: 0 })
+    expect(fake.sent('range_from_string')).toHaveLength(0)
   })
 })
 
 describe('precomputation', () => {
-  beforeEach(() => bunching.setText(2, '22'))
+  beforeEach(() => bunching.foldRanges[0].applyText('22'))
 
   it('runs every phase to the end and keeps the flop of the board', async () => {
     const seen = new Set()

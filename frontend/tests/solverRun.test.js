@@ -96,7 +96,6 @@ describe('building the tree', () => {
       isBuilt: true,
       isBuilding: false,
       buildStatus: 'Successfully built tree',
-      memoryUsage: 60 * MB,
       memoryUsageCompressed: 30 * MB,
       availableMemory: 1000 * MB,
     })

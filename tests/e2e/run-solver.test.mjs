@@ -81,13 +81,23 @@ describe('the run-solver screen', () => {
   const isShown = async (css) => (await driver.findElements(By.css(css))).length > 0 && find(css).isDisplayed()
   const iteration = async () => Number((await text('[data-part=iteration]'))?.match(/Iteration: (\d+)/)?.[1] ?? -1)
 
-  // Ranges as the range editor leaves them: the native slot and the page's copy.
+  // A range typed into its range editor screen; the screen shown before stays.
   async function setRange(slot, str) {
-    assert.deepEqual(await callCommand(driver, { cmd: 'range_from_string', player: slot, str }), { ok: true, value: null })
-    const weights = await callCommand(driver, { cmd: 'range_get_weights', player: slot })
-    await inPage('store("app").ranges[arguments[0]] = arguments[1].map((w) => w * 100)', slot, weights.value)
+    const shown = await inPage('return store("app").sideView')
+    await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+    const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+    await typeInto(driver, await find(field), str)
+    // Taken once the field shows the native canonical text of the slot.
+    await until(
+      async () =>
+        (await inPage('return document.querySelector(arguments[0]).value', field)) ===
+        (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+      `range ${slot} to be taken`,
+    )
+    await inPage('store("app").sideView = arguments[0]', shown)
   }
 
+  // The spot's sizes, pot and stack, as the configuration screen would leave them.
   async function configure(fields) {
     await inPage(
       `const config = store('config');
@@ -229,6 +239,11 @@ describe('the run-solver screen', () => {
     const inputs = await driver.findElements(By.css('[data-input=fold-range]'))
     for (const [i, range] of FOLD_RANGES.entries()) await typeInto(driver, inputs[i], range)
     await until(async () => !(await text('[data-fold-slot="3"]')).includes('0.0 combos'), 'the second fold range')
+    await click('[data-fold-slot="3"] [data-action=edit-fold-range]')
+    await waitFor(driver, 'return document.querySelector("[data-part=fold-range-editor] [data-range-slot=\'3\']")', 'the range editor')
+    assert.equal(await find('[data-part=fold-range-editor] [data-role=range-text]').getAttribute('value'), FOLD_RANGES[1])
+    await saveScreenshot(driver, 'bunching-fold-range-editor.png')
+    await click('[data-action=close-fold-range-editor]')
     assert.match(await text('[data-fold-slot="2"]'), /\d+\.\d combos \(\d+\.\d%\)/)
 
     await click('[data-action=run-bunching]')

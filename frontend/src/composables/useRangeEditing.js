@@ -77,5 +77,5 @@ export function useRangeEditing(slot, initialText = '') {
 
   const selectAll = () => applyText(SELECT_ALL_TEXT)
 
-  return { text, error, combos, setCell, applyText, clear, invert, selectAll }
+  return { text, error, combos, setCell, applyText, clear, invert, selectAll, refresh }
 }

@@ -2,20 +2,10 @@
 // precomputation of the card-removal tables, one awaited step at a time so
 // that it can be paused, resumed or cancelled between steps.
 import { computed, reactive } from 'vue'
-import {
-  bunchingClear,
-  bunchingInit,
-  bunchingProgress,
-  rangeClear,
-  rangeFromString,
-  rangeGetWeights,
-  rangeInvert,
-  rangeNumCombos,
-  rangeToString,
-  setNumThreads,
-} from '../invokes.js'
+import { bunchingClear, bunchingInit, bunchingProgress, setNumThreads } from '../invokes.js'
 import { useAppStore } from '../stores/app.js'
 import { useConfigStore } from '../stores/config.js'
+import { useRangeEditing } from '../composables/useRangeEditing.js'
 import { isValidThreadCount } from './solverRun.js'
 import { bunchingRamUsage } from './formats.js'
 
@@ -29,7 +19,6 @@ export function useBunchingRun() {
 
   const state = reactive({
     threads: navigator.hardwareConcurrency || 1,
-    slots: FOLD_SLOTS.map((slot) => ({ slot, text: '', error: '', combos: 0 })),
     status: NO_DATA,
     phase: 0,
     percent: 0,
@@ -40,8 +29,11 @@ export function useBunchingRun() {
     isPaused: false,
   })
 
+  // One editor per folded player's slot, as the range editor edits a slot.
+  const foldRanges = FOLD_SLOTS.map((slot) => reactive({ slot, ...useRangeEditing(slot) }))
+
   const threadsValid = computed(() => isValidThreadCount(state.threads))
-  const foldedPlayers = computed(() => state.slots.filter((s) => s.combos > 0).length)
+  const foldedPlayers = computed(() => foldRanges.filter((range) => range.combos > 0).length)
   const ramUsage = computed(() => bunchingRamUsage(foldedPlayers.value))
   const solving = computed(() => app.isSolverRunning || app.isFinalizing)
   const canRun = computed(
@@ -49,34 +41,6 @@ export function useBunchingRun() {
   )
   const canClear = computed(() => app.bunchingFlop.length > 0 || app.isBunchingRunning || state.isPaused)
   const canResume = computed(() => state.isPaused && !solving.value && threadsValid.value)
-
-  const entry = (slot) => state.slots[FOLD_SLOTS.indexOf(slot)]
-
-  // The page's copy of a slot, its text and its count, from the native side.
-  async function reload(slot) {
-    const weights = await rangeGetWeights(slot)
-    app.ranges[slot] = weights.map((w) => w * 100)
-    entry(slot).text = await rangeToString(slot)
-    entry(slot).combos = await rangeNumCombos(slot)
-    entry(slot).error = ''
-  }
-
-  async function setText(slot, text) {
-    entry(slot).text = text
-    const error = await rangeFromString(slot, text.trim())
-    if (error) entry(slot).error = error
-    else await reload(slot)
-  }
-
-  async function invert(slot) {
-    await rangeInvert(slot)
-    await reload(slot)
-  }
-
-  async function clearRange(slot) {
-    await rangeClear(slot)
-    await reload(slot)
-  }
 
   async function dropData() {
     await bunchingClear()
@@ -146,14 +110,12 @@ export function useBunchingRun() {
 
   return {
     state,
+    foldRanges,
     foldedPlayers,
     ramUsage,
     canRun,
     canClear,
     canResume,
-    setText,
-    invert,
-    clearRange,
     run,
     clear,
     pause,

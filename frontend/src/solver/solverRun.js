@@ -14,15 +14,15 @@ import {
   gameSolveStep,
   logSessionData,
   memory,
-  printToConsole,
   setNumThreads,
   SIZE_KEYS,
 } from '../invokes.js'
 import { logEvent } from '../reporting.js'
+import { printNative } from '../nativeConsole.js'
 import { appendPercentSuffix, sanitizeBetSizes } from '../betSizes.js'
 import { useAppStore } from '../stores/app.js'
 import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../stores/config.js'
-import { configProblem } from './configCheck.js'
+import { buildProblem } from './buildCheck.js'
 import { sameFlop } from './board.js'
 import { ALLOCATING, PREPARING_BUNCHING } from './formats.js'
 
@@ -76,7 +76,6 @@ export function useSolverRun() {
   const state = reactive({
     threads: navigator.hardwareConcurrency || 1,
     targetPercent: 0.3,
-    memoryUsage: 0,
     memoryUsageCompressed: 0,
     memoryUsageBunching: 0,
     availableMemory: 0,
@@ -92,7 +91,7 @@ export function useSolverRun() {
     endedAt: null,
   })
 
-  const problem = computed(() => configProblem(app.ranges, config))
+  const problem = computed(() => buildProblem(app.ranges, config))
   const usesBunching = computed(() => app.isBunchingEnabled && app.bunchingFlop.length > 0)
   // Storage is always compressed; the bunching tables come on top when used.
   const memoryEstimate = computed(
@@ -124,14 +123,14 @@ export function useSolverRun() {
   }
 
   async function buildTree() {
-    await printToConsole('started building tree')
+    await printNative('started building tree')
     state.isBuilt = false
     for (const key of ['oopStackICM', 'ipStackICM']) {
       if (config[key] === '' || !Number.isFinite(Number(config[key]))) config[key] = 0
     }
     const found = problem.value
     if (found) {
-      if (found.print) await printToConsole(found.print)
+      if (found.print) await printNative(found.print)
       state.buildStatus = `Error: ${found.message}`
       return
     }
@@ -145,7 +144,8 @@ export function useSolverRun() {
       return
     }
     savedConfig.copyTmpToSaved()
-    ;[state.memoryUsage, state.memoryUsageCompressed] = await gameMemoryUsage()
+    // the first figure is for uncompressed storage, which this screen never uses
+    ;[, state.memoryUsageCompressed] = await gameMemoryUsage()
     state.memoryUsageBunching = await gameMemoryUsageBunching()
     ;[state.availableMemory, state.totalMemory] = await memory()
     await wait(BUILD_SETTLE_MS)

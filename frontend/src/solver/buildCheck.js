@@ -1,28 +1,13 @@
 // The run-solver screen's check of the spot before it is built: the first
 // broken rule gives the message shown to the user.
-import { formatLineString, INVALID_LINE, splitLines } from '../lineText.js'
+import { sanitizeBetSizes } from '../betSizes.js'
+import { linesProblem, MAX_POT_OR_STACK, SIZE_FIELDS } from '../configChecks.js'
 
-export const MAX_POT_OR_STACK = 15000
 const MIN_BOARD = 3
 
-// Size fields in the order they are checked, with the names the user sees.
-const SIZE_FIELDS = [
-  ['oopFlopBet', 'OOP flop bet'],
-  ['oopFlopRaise', 'OOP flop raise'],
-  ['oopTurnBet', 'OOP turn bet'],
-  ['oopTurnRaise', 'OOP turn raise'],
-  ['oopRiverBet', 'OOP river bet'],
-  ['oopRiverRaise', 'OOP river raise'],
-  ['ipFlopBet', 'IP flop bet'],
-  ['ipFlopRaise', 'IP flop raise'],
-  ['ipTurnBet', 'IP turn bet'],
-  ['ipTurnRaise', 'IP turn raise'],
-  ['ipRiverBet', 'IP river bet'],
-  ['ipRiverRaise', 'IP river raise'],
-]
 const DONK_FIELDS = [
-  ['oopTurnDonk', 'OOP turn donk'],
-  ['oopRiverDonk', 'OOP river donk'],
+  { key: 'oopTurnDonk', name: 'OOP turn donk', raise: false },
+  { key: 'oopRiverDonk', name: 'OOP river donk', raise: false },
 ]
 const THRESHOLDS = [
   ['addAllInThreshold', 'Invalid add all-in threshold'],
@@ -58,41 +43,40 @@ function cashProblem(config) {
 
 function sizeProblem(config) {
   const fields = config.donkOption ? [...SIZE_FIELDS, ...DONK_FIELDS] : SIZE_FIELDS
-  for (const [key, name] of fields) {
-    const { s, valid } = config[`${key}Sanitized`]
-    if (!valid) return `${name}: ${s}`
+  for (const { key, name, raise } of fields) {
+    const { s, valid } = sanitizeBetSizes(config[key], raise)
+    if (!valid) return { message: `${name}: ${s}` }
   }
   return null
 }
 
-// The lines were made for a tree of one board length; they must all read and
-// the length must be known exactly when there are lines.
-export function lineProblem(config) {
-  const lines = [...splitLines(config.addedLines), ...splitLines(config.removedLines)]
-  if (lines.some((line) => formatLineString(line) === INVALID_LINE)) {
-    return 'Invalid line found (loaded broken configurations?)'
-  }
+function thresholdProblem(config) {
+  const broken = THRESHOLDS.find(([key]) => Number(config[key]) < 0)
+  return broken ? { message: broken[1] } : null
+}
+
+function boardLengthProblem(config) {
   const expected = Number(config.expectedBoardLength)
-  if (![0, 3, 4, 5].includes(expected) || (expected === 0) !== (lines.length === 0)) {
-    return 'Invalid configurations (loaded broken configurations?)'
-  }
-  return null
+  return expected && expected !== config.board.length ? { message: `Invalid board (expected ${expected} cards)` } : null
+}
+
+function lineProblem(config) {
+  const message = linesProblem(config)
+  return message ? { message } : null
 }
 
 // -> null when the spot can be built, else {message, print?}: `print` is a
 // line for the native console that the build writes before failing.
-export function configProblem(ranges, config) {
+export function buildProblem(ranges, config) {
   if (isEmptyGrid(ranges[0])) return { message: 'Range issue', print: 'range issue' }
   if (isEmptyGrid(ranges[1])) return { message: 'Range issue' }
   if (config.board.length < MIN_BOARD) return { message: 'Board must consist of at least three cards' }
-  const money = potProblem(config) ?? (config.usingICM ? icmProblem(config) : cashProblem(config))
-  if (money) return money
-  const sizes = sizeProblem(config)
-  if (sizes) return { message: sizes }
-  const threshold = THRESHOLDS.find(([key]) => Number(config[key]) < 0)
-  if (threshold) return { message: threshold[1] }
-  const expected = Number(config.expectedBoardLength)
-  if (expected && expected !== config.board.length) return { message: `Invalid board (expected ${expected} cards)` }
-  const lines = lineProblem(config)
-  return lines ? { message: lines } : null
+  return (
+    potProblem(config) ??
+    (config.usingICM ? icmProblem(config) : cashProblem(config)) ??
+    sizeProblem(config) ??
+    thresholdProblem(config) ??
+    boardLengthProblem(config) ??
+    lineProblem(config)
+  )
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useConfigStore } from '../src/stores/config.js'
-import { configProblem } from '../src/solver/configCheck.js'
+import { buildProblem } from '../src/solver/buildCheck.js'
 
 const grid = (percent) => new Array(169).fill(percent)
 
@@ -12,7 +12,7 @@ beforeEach(() => {
   ranges = [grid(0), grid(0), grid(0), grid(0), grid(0), grid(0)]
 })
 
-const message = () => configProblem(ranges, config)?.message ?? null
+const message = () => buildProblem(ranges, config)?.message ?? null
 
 // Starting from a spot that breaks every rule, each repair uncovers the next
 // rule's message: the rules are checked in this order.
@@ -24,7 +24,7 @@ function expectRepairs(repairs) {
   expect(message()).toBeNull()
 }
 
-describe('configProblem', () => {
+describe('buildProblem', () => {
   it('reports a cash spot\'s faults in order, one at a time', () => {
     Object.assign(config, {
       startingPot: 0,
@@ -80,10 +80,10 @@ describe('configProblem', () => {
   })
 
   it('hands the build a line for the native console where one is due', () => {
-    expect(configProblem(ranges, config)).toEqual({ message: 'Range issue', print: 'range issue' })
+    expect(buildProblem(ranges, config)).toEqual({ message: 'Range issue', print: 'range issue' })
     ranges = [grid(100), grid(100)]
     Object.assign(config, { board: [51, 47, 43], usingICM: true, oopStackICM: 1, ipStackICM: 1 })
-    expect(configProblem(ranges, config)).toEqual({ message: 'payouts not set', print: '0' })
+    expect(buildProblem(ranges, config)).toEqual({ message: 'payouts not set', print: '0' })
   })
 
   it.each([
