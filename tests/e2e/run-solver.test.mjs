@@ -51,6 +51,8 @@ const HUGE_FLOP_SIZES = Object.fromEntries(
 )
 const FOLD_RANGES = ['22+,A2s+,K9s+,ATo+', '55+,A9s+,KTs+,AJo+']
 
+const TIMED_RUNS = 3
+
 // Qs Jh 2h, then 8d and 3s: card ids as the native side numbers them.
 const RIVER_BOARD = [43, 38, 2, 25, 7]
 
@@ -120,6 +122,7 @@ describe('the run-solver screen', () => {
     await typeInto(driver, await find(`[data-input=${name}]`), String(value))
   }
 
+  const solveSeconds = async () => Number((await text('[data-part=time]')).match(/Time: ([\d.]+)s/)[1])
   const waitDone = (what, timeoutMs = 120_000) =>
     until(async () => (await text('[data-part=run-status]')) === 'Done', what, timeoutMs)
 
@@ -160,11 +163,22 @@ describe('the run-solver screen', () => {
     assert.ok((await exploitabilityShown()) <= 0.3)
     assert.equal(await isShown('[data-action=strategy]'), true)
     assert.equal(await inPage('return store("app").stats.solverRuns'), 1)
-    const pageSeconds = Number((await text('[data-part=time]')).match(/Time: ([\d.]+)s/)[1])
     await saveScreenshot(driver, 'run-solver-done.png')
 
-    const driverSeconds = await solveThroughDriver(threads)
-    const note = `river spot, ${threads} threads: page ${pageSeconds.toFixed(3)} s, driver ${driverSeconds.toFixed(3)} s, ratio ${(pageSeconds / driverSeconds).toFixed(2)}\n`
+    // The same solve from the page and through the driver, the best of a few
+    // runs each: a measurement for the notes, not a check.
+    const pageRuns = [await solveSeconds()]
+    for (let run = 1; run < TIMED_RUNS; run++) {
+      await buildTree()
+      await click('[data-action=solve]')
+      await waitDone('a timed river solve')
+      pageRuns.push(await solveSeconds())
+    }
+    const driverRuns = await solveThroughDriver(threads, TIMED_RUNS)
+    const [pageSeconds, driverSeconds] = [Math.min(...pageRuns), Math.min(...driverRuns)]
+    const note =
+      `river spot, ${threads} threads, best of ${TIMED_RUNS}: page ${pageSeconds.toFixed(3)} s, ` +
+      `driver ${driverSeconds.toFixed(3)} s, ratio ${(pageSeconds / driverSeconds).toFixed(2)}\n`
     mkdirSync(artifactsDir, { recursive: true })
     writeFileSync(join(artifactsDir, 'run-solver-timing.txt'), note)
     console.log(note)
@@ -241,7 +255,10 @@ describe('the run-solver screen', () => {
     await until(async () => !(await text('[data-fold-slot="3"]')).includes('0.0 combos'), 'the second fold range')
     await click('[data-fold-slot="3"] [data-action=edit-fold-range]')
     await waitFor(driver, 'return document.querySelector("[data-part=fold-range-editor] [data-range-slot=\'3\']")', 'the range editor')
-    assert.equal(await find('[data-part=fold-range-editor] [data-role=range-text]').getAttribute('value'), FOLD_RANGES[1])
+    assert.equal(
+      await find('[data-part=fold-range-editor] [data-role=range-text]').getAttribute('value'),
+      (await callCommand(driver, { cmd: 'range_to_string', player: 3 })).value,
+    )
     await saveScreenshot(driver, 'bunching-fold-range-editor.png')
     await click('[data-action=close-fold-range-editor]')
     assert.match(await text('[data-fold-slot="2"]'), /\d+\.\d combos \(\d+\.\d%\)/)
@@ -277,9 +294,10 @@ describe('the run-solver screen', () => {
   })
 })
 
-// The river spot solved through the headless driver with the page's commands
-// and loop; answers the seconds from set_num_threads to game_finalize.
-async function solveThroughDriver(threads) {
+// The river spot solved `runs` times through the headless driver with the
+// page's commands and loop; answers the seconds of each run from
+// set_num_threads to game_finalize.
+async function solveThroughDriver(threads, runs) {
   const child = spawn(join(buildDir, 'src/varnel-cmd'), [], { stdio: ['pipe', 'pipe', 'ignore'] })
   const replies = new Map()
   createInterface({ input: child.stdout }).on('line', (line) => {
@@ -304,6 +322,25 @@ async function solveThroughDriver(threads) {
       ),
     ),
   )
+  // Allocating again empties the solution, so one game serves every run.
+  async function timedSolve() {
+    const started = performance.now()
+    await call('set_num_threads', { numThreads: threads })
+    await call('game_allocate_memory', { enableCompression: true })
+    let exploitability = await call('game_exploitability')
+    let iteration = 0
+    let fresh = true
+    while (iteration < 500 && exploitability > 0.3) {
+      await call('game_solve_step', { currentIteration: iteration })
+      iteration++
+      fresh = iteration % 2 === 0
+      if (fresh) exploitability = await call('game_exploitability')
+    }
+    if (!fresh) await call('game_exploitability')
+    await call('game_finalize')
+    return (performance.now() - started) / 1000
+  }
+
   try {
     await call('range_from_string', { player: 0, str: FULL_RANGE })
     await call('range_from_string', { player: 1, str: FULL_RANGE })
@@ -331,21 +368,9 @@ async function solveThroughDriver(threads) {
       }),
       null,
     )
-    const started = performance.now()
-    await call('set_num_threads', { numThreads: threads })
-    await call('game_allocate_memory', { enableCompression: true })
-    let exploitability = await call('game_exploitability')
-    let iteration = 0
-    let fresh = true
-    while (iteration < 500 && exploitability > 0.3) {
-      await call('game_solve_step', { currentIteration: iteration })
-      iteration++
-      fresh = iteration % 2 === 0
-      if (fresh) exploitability = await call('game_exploitability')
-    }
-    if (!fresh) await call('game_exploitability')
-    await call('game_finalize')
-    return (performance.now() - started) / 1000
+    const seconds = []
+    for (let run = 0; run < runs; run++) seconds.push(await timedSolve())
+    return seconds
   } finally {
     child.stdin.end()
   }
