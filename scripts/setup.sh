@@ -8,7 +8,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libtbb-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  libtbb-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libcpp-jwt-dev libssl-dev
   libspdlog-dev libfmt-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -9,28 +9,33 @@ namespace varnel {
 
 namespace {
 
-std::filesystem::path home_dir() {
+std::optional<std::filesystem::path> home_dir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
         return entry->pw_dir;
     }
-    return "/";
+    return std::nullopt;
 }
 
-std::filesystem::path xdg_dir(const char* variable, const char* below_home) {
+std::optional<std::filesystem::path> xdg_dir(const char* variable, const char* below_home) {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
         return value;
     }
-    return home_dir() / below_home;
+    if (auto home = home_dir()) return *home / below_home;
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::filesystem::path user_data_dir() {
-    return xdg_dir("XDG_DATA_HOME", ".local/share");
+    return xdg_dir("XDG_DATA_HOME", ".local/share").value_or("/.local/share");
 }
 std::filesystem::path app_data_dir() {
     return user_data_dir() / kAppIdentifier;
+}
+
+std::optional<std::filesystem::path> user_cache_dir() {
+    return xdg_dir("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace varnel

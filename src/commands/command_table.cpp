@@ -22,6 +22,7 @@
 #include "src/commands/game_results.hpp"
 #include "src/commands/game_setup.hpp"
 #include "src/commands/range.hpp"
+#include "src/commands/sign_in_commands.hpp"
 #include "src/commands/solve_commands.hpp"
 #include "src/commands/system_commands.hpp"
 #include "src/commands/tree.hpp"
@@ -195,15 +196,17 @@ CommandTable command_table() {
                                   [] { return check_version_update(); }),
 
         // Account.
-        command<Result<void>()>("open_clerk_signin", kNow, {}),
-        command<Result<Record>(Text, Auth)>("handle_auth_callback", kNow, {"token", "authState"}),
-        command<Result<void>(Auth)>("sign_out", kNow, {"authState"}),
-        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"}),
-        command<Result<Record>(Auth)>("get_user_info", kNow, {"authState"}),
-        command<Result<Record>(Auth)>("get_jwt_claims", kNow, {"authState"}),
-        command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}),
-        command<Result<MaybeText>()>("poll_auth_token", kNow, {}),
-        command<Result<Text>()>("get_auth_callback_url", kNow, {}),
+        command<Result<void>()>("open_clerk_signin", kNow, {}, open_clerk_signin),
+        command<Result<Record>(Text, Auth)>("handle_auth_callback", kNow, {"token", "authState"},
+                                            handle_auth_callback),
+        command<Result<void>(Auth)>("sign_out", kNow, {"authState"}, sign_out),
+        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"},
+                                      check_auth_status),
+        command<Result<Record>(Auth)>("get_user_info", kNow, {"authState"}, get_user_info),
+        command<Result<Record>(Auth)>("get_jwt_claims", kNow, {"authState"}, get_jwt_claims),
+        command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
+        command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
+        command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),
         command<Result<Text>()>("check_deep_link_file", kNow, {}),
         command<Result<Texts>()>("get_cli_args", kNow, {}),
     });

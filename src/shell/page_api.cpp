@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/base/app_info.hpp"
+#include "src/base/url_opener.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/online/endpoints.hpp"
 #include "src/page/page_files.hpp"
@@ -39,13 +40,7 @@ Result<void> open_url(const Text& url) {
     if (!is_allowed_link(url, endpoints::kLinkHosts)) {
         return fail("opening this link is not allowed: " + url);
     }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        std::string text = error->message;
-        g_error_free(error);
-        return fail(text);
-    }
-    return {};
+    return open_in_browser(url);
 }
 
 // A native open or save dialog over the window; the chosen path, or null when

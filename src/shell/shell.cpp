@@ -8,6 +8,7 @@
 #include "src/base/app_info.hpp"
 #include "src/base/crash_hook.hpp"
 #include "src/base/log.hpp"
+#include "src/base/url_opener.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/online/endpoints.hpp"
 #include "src/page/page_assets.hpp"
@@ -55,6 +56,18 @@ GVariant* utf8_variant(const std::string& text) {
     GVariant* variant = g_variant_new_string(valid);
     g_free(valid);
     return variant;
+}
+
+// The desktop's default browser (or other handler) for `url`; no command shell
+// is involved.
+quillet::Result<void> open_in_default_browser(const std::string& url) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        std::string text = error->message;
+        g_error_free(error);
+        return quillet::fail(text);
+    }
+    return {};
 }
 
 void set_window_icon(GtkWindow* window) {
@@ -151,6 +164,7 @@ quillet::Result<void> Shell::build() {
 
     webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "index.html").c_str());
     gtk_widget_show_all(window_);
+    install_url_opener(&open_in_default_browser);
     return {};
 }
 

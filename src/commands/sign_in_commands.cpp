@@ -1,0 +1,161 @@
+#include "src/commands/sign_in_commands.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "src/base/base64url.hpp"
+#include "src/base/log.hpp"
+#include "src/base/url_opener.hpp"
+#include "src/base/utf8.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/online/pending_token.hpp"
+#include "src/online/telemetry.hpp"
+#include "src/online/token_verification.hpp"
+#include "src/state/token_file.hpp"
+
+namespace varnel {
+
+namespace {
+
+spdlog::logger& log() {
+    return logger(LogTarget::kCommands);
+}
+
+void take_claims(AuthManager& auth, std::string token, const JwtClaims& claims) {
+    auth.token = std::move(token);
+    auth.token_expiry = claims.exp;
+    auth.user_email = claims.email;
+}
+
+// Verifies, writes the file, then sets the AuthManager; a failing step leaves
+// what follows it untouched.
+AuthResult<void> store_token(AuthManager& auth, const std::string& token) {
+    auto claims = validate_token(token);
+    if (!claims) return claims.error();
+    if (auto written = write_token_file(token); !written) return written.error();
+    take_claims(auth, token, *claims);
+    return {};
+}
+
+std::string email_or_unknown(const JwtClaims& claims) {
+    return claims.email.value_or("unknown");
+}
+
+OrderedJson user_info(const JwtClaims& claims) {
+    OrderedJson info = OrderedJson::object();
+    info["email"] = email_or_unknown(claims);
+    info["user_id"] = claims.sub;
+    info["authenticated"] = true;
+    return info;
+}
+
+OrderedJson auth_status(const AuthManager& auth) {
+    OrderedJson status = OrderedJson::object();
+    status["authenticated"] = auth.is_signed_in(unix_now());
+    status["user_email"] = auth.user_email ? OrderedJson(*auth.user_email) : OrderedJson(nullptr);
+    status["token_expiry"] =
+        auth.token_expiry ? OrderedJson(*auth.token_expiry) : OrderedJson(nullptr);
+    return status;
+}
+
+// "{prefix}{error}" as a command failure.
+quillet::Error failed(const char* prefix, const AuthError& error) {
+    return fail(prefix + error.text());
+}
+
+}  // namespace
+
+Result<void> open_clerk_signin() {
+    log().info("🔗 Opening sign-in with callback URL: {}", get_auth_callback_url());
+    if (auto opened = open_in_browser(std::string(endpoints::kSignInUrl)); !opened) {
+        return fail("Failed to open browser: " + opened.error());
+    }
+    return {};
+}
+
+std::string get_auth_callback_url() {
+    return "http://localhost:" + std::to_string(endpoints::kSignInCallbackPort) + "/auth";
+}
+
+Result<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManager>& auth_state) {
+    log().info("🔐 [commands] handle_auth_callback called with token length: {}", token.size());
+    auto auth = auth_state.lock();
+    log().info("🔐 [commands] Storing token...");
+    if (auto stored = store_token(*auth, token); !stored) {
+        log().error("❌ [commands] Failed to store token: {}", stored.error().text());
+        return failed("Failed to store token: ", stored.error());
+    }
+    log().info("🔐 [commands] Validating JWT...");
+    const auto claims = validate_token(*auth->token);
+    if (!claims) {
+        log().error("❌ [commands] Failed to validate token: {}", claims.error().text());
+        return failed("Failed to validate token: ", claims.error());
+    }
+    OrderedJson info = user_info(*claims);
+    const std::string email = email_or_unknown(*claims);
+    log().info("✅ [commands] Authentication successful for user: {}", email);
+    log_sign_in(email, claims->sub);  // in the background; its outcome is only logged
+    return info;
+}
+
+Result<OrderedJson> check_auth_status(Managed<AuthManager>& auth_state) {
+    auto auth = auth_state.lock();
+    const auto stored = read_token_file();
+    if (!stored) return failed("Failed to load token: ", stored.error());
+    if (*stored) {
+        const auto claims = validate_token(**stored);
+        if (claims) {
+            take_claims(*auth, **stored, *claims);
+        } else if (claims.error().kind == AuthError::Kind::kTokenExpired) {
+            if (auto deleted = delete_token(*auth); !deleted) {
+                return failed("Failed to load token: ", deleted.error());
+            }
+        } else {
+            return failed("Failed to load token: ", claims.error());
+        }
+    }
+    return auth_status(*auth);
+}
+
+Result<OrderedJson> get_user_info(Managed<AuthManager>& auth_state) {
+    auto auth = auth_state.lock();
+    if (!auth->is_signed_in(unix_now()) || !auth->token) return OrderedJson(nullptr);
+    const auto claims = validate_token(*auth->token);
+    if (!claims) return failed("Failed to validate token: ", claims.error());
+    return user_info(*claims);
+}
+
+Result<OrderedJson> get_jwt_claims(Managed<AuthManager>& auth_state) {
+    auto auth = auth_state.lock();
+    if (!auth->token) return OrderedJson(nullptr);
+    const auto claims = validate_token(*auth->token);
+    if (!claims) return failed("Failed to validate token: ", claims.error());
+    return claims_json(*claims);
+}
+
+Result<void> sign_out(Managed<AuthManager>& auth_state) {
+    auto auth = auth_state.lock();
+    if (auto deleted = delete_token(*auth); !deleted) {
+        return failed("Failed to clear token: ", deleted.error());
+    }
+    return {};
+}
+
+std::optional<std::string> poll_auth_token() {
+    return pending_token::take();
+}
+
+Result<std::string> get_raw_jwt_payload(std::string token) {
+    const auto parts = std::count(token.begin(), token.end(), '.') + 1;
+    if (parts != 3) {
+        return fail("Invalid JWT format - expected 3 parts, got " + std::to_string(parts));
+    }
+    const size_t start = token.find('.') + 1;
+    auto payload = base64url_decode(
+        std::string_view(token).substr(start, token.find('.', start) - start));
+    if (!payload) return fail("Failed to decode base64: " + payload.error());
+    if (!is_utf8(*payload)) return fail("Failed to convert to UTF-8: invalid UTF-8 sequence");
+    return std::move(*payload);
+}
+
+}  // namespace varnel

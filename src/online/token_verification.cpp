@@ -1,0 +1,114 @@
+#include "src/online/token_verification.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <variant>
+
+#include "src/base/base64url.hpp"
+#include "src/base/log.hpp"
+#include "src/base/utf8.hpp"
+#include "src/online/http_client.hpp"
+#include "src/online/jwt_verifier.hpp"
+
+namespace varnel {
+
+namespace {
+
+spdlog::logger& log() {
+    return logger(LogTarget::kAuth);
+}
+
+// The key list: from the cache, else fetched (without the cache's lock held) and
+// then cached.
+AuthResult<std::vector<JwksKey>> key_set(const IdentityProvider& provider, KeyCache& cache) {
+    if (auto cached = cache.get()) return std::move(*cached);
+    log().info("🔑 Fetching JWKS from {}", provider.key_set_url);
+    http::Request request;
+    request.url = provider.key_set_url;
+    request.timeout = std::chrono::seconds(30);
+    auto response = http::fetch(request);
+    if (!response) return AuthError::validation("Failed to fetch JWKS: " + response.error());
+    // The status is not looked at: an error page fails as an unreadable key set.
+    auto keys = parse_key_set(response->body);
+    if (!keys) return AuthError::validation("Failed to parse JWKS: " + keys.error());
+    log().info("✅ Fetched {} JWKS keys", keys->size());
+    cache.put(*keys);
+    return std::move(*keys);
+}
+
+size_t count_parts(const std::string& token) {
+    return static_cast<size_t>(std::count(token.begin(), token.end(), '.')) + 1;
+}
+
+// Logs that the payload could be read, and its size; never its text, which is
+// part of the bearer token.
+void log_payload_size(const std::string& token) {
+    const size_t start = token.find('.') + 1;
+    const auto payload = base64url_decode(
+        std::string_view(token).substr(start, token.find('.', start) - start));
+    if (!payload || !is_utf8(*payload)) return;
+    log().info("🔍 Raw JWT payload:");
+    log().info("({} bytes, not shown)", payload->size());
+}
+
+}  // namespace
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityProvider& provider,
+                                     KeyCache& cache) {
+    if (const size_t parts = count_parts(token); parts != 3) {
+        log().error("❌ Invalid JWT format - expected 3 parts, got {}", parts);
+        return AuthError::invalid_token();
+    }
+    log_payload_size(token);
+
+    auto keys = key_set(provider, cache);
+    if (!keys) return keys.error();
+
+    const VerifierConfig config{provider.issuer};
+    std::optional<VerifierError> last_error;
+    std::optional<JwtClaims> claims;
+    for (const JwksKey& key : *keys) {
+        if (key.kty != "RSA") continue;
+        const auto pem = rsa_public_key_pem(key);
+        if (!pem) {
+            log().warn("⚠️ Failed to create decoding key: {}", pem.error());
+            continue;
+        }
+        auto outcome = verify_rs256(token, *pem, config, unix_now());
+        if (auto* verified = std::get_if<JwtClaims>(&outcome)) {
+            claims = std::move(*verified);
+            break;
+        }
+        last_error = std::get<VerifierError>(std::move(outcome));
+    }
+
+    if (!claims) {
+        if (!last_error) {
+            log().error("❌ No suitable RSA keys found in JWKS");
+            return AuthError::invalid_token();
+        }
+        log().error("❌ JWT validation failed with all keys: {}", last_error->text);
+        if (last_error->kind == VerifierError::Kind::kExpired) return AuthError::token_expired();
+        if (last_error->kind == VerifierError::Kind::kIssuer) {
+            return AuthError::validation("Invalid issuer: " + last_error->text);
+        }
+        return AuthError::invalid_token();
+    }
+    if (claims->exp < unix_now()) return AuthError::token_expired();
+
+    log().info("✅ JWT signature verified and validated for user: {}",
+               claims->email ? "Some(\"" + *claims->email + "\")" : std::string("None"));
+    log().info("  - sub: {}", claims->sub);
+    log().info("  - exp: {}", claims->exp);
+    log().info("  - iss: {}", claims->iss);
+    return std::move(*claims);
+}
+
+}  // namespace varnel

@@ -1,0 +1,39 @@
+#pragma once
+// validate_token: whether a bearer token is a genuine, current sign-in token of
+// the identity provider, and its claims.
+//
+// The token must have three dot-separated parts. The provider's key set is
+// fetched over HTTPS on the first call of the process (blocking, 30 s at most)
+// and kept in the key cache; then every RSA key of the set is tried in order with
+// the JWT verifier (RS256 only, "exp" with 60 s of leeway, the provider's base URL
+// as the one issuer). The first key that verifies wins. When none does, only the
+// last attempt's error counts: expired → TokenExpired, wrong issuer →
+// ValidationError "Invalid issuer: ...", anything else → InvalidToken; a set
+// without a usable RSA key → InvalidToken. A verified token whose "exp" lies
+// before the current second is still refused as expired: the leeway only keeps
+// the verifier from refusing first.
+//
+// Logs go to `varnel::auth`. Of the token itself only lengths are ever logged.
+
+#include <cstdint>
+#include <string>
+
+#include "src/online/endpoints.hpp"
+#include "src/online/json_web_keys.hpp"
+#include "src/online/jwt_claims.hpp"
+#include "src/state/auth_error.hpp"
+
+namespace varnel {
+
+struct IdentityProvider {
+    std::string issuer{endpoints::kIdentityUrl};  // also the one accepted issuer
+    std::string key_set_url{endpoints::kKeySetUrl};
+};
+
+AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityProvider& provider = {},
+                                     KeyCache& cache = KeyCache::process());
+
+// The current Unix time in whole seconds.
+std::int64_t unix_now();
+
+}  // namespace varnel

@@ -1,0 +1,302 @@
+// The sign-in commands as the page reaches them: through the real command table
+// and dispatcher, to the compiled-in identity provider, which a CONNECT proxy on
+// loopback hands to a fake holding keys made at test time. Each test runs in a
+// throwaway data folder with an empty key cache; no log line may show a token.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/fakes/connect_proxy.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/identity_provider_fake.hpp"
+#include "tests/fakes/scoped_env.hpp"
+#include "src/base/url_opener.hpp"
+#include "src/commands/sign_in_commands.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/online/json_web_keys.hpp"
+#include "src/online/pending_token.hpp"
+#include "src/online/token_verification.hpp"
+#include "src/state/token_file.hpp"
+#include "src/tests/base/log_capture.hpp"
+#include "src/tests/commands/command_harness.hpp"
+#include "tests/fakes/test_ca.hpp"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::IdentityProviderFake;
+using Key = IdentityProviderFake::Key;
+
+std::string host_of(std::string_view url) {
+    url.remove_prefix(url.find("://") + 3);
+    return std::string(url.substr(0, url.find_first_of(":/?")));
+}
+
+const IdentityProviderFake& provider() {
+    static const auto* fake = new IdentityProviderFake;
+    return *fake;
+}
+
+Json claims_expiring_at(std::int64_t exp) {
+    return {{"sub", "user_1"}, {"exp", exp}, {"iat", exp - 3600},
+            {"iss", std::string(endpoints::kIdentityUrl)}, {"email", "a+b@c.io"}};
+}
+Json valid_claims() {
+    return claims_expiring_at(unix_now() + 3600);
+}
+
+class SignInCommandsTest : public ::testing::Test {
+  protected:
+    SignInCommandsTest() {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy",
+                                 "ALL_PROXY", "no_proxy", "NO_PROXY", "SSL_CERT_DIR"}) {
+            env_.unset(name);
+        }
+        fs::create_directories(scratch_ / "home");
+        ca_.write_ca_file(scratch_ / "ca.pem");
+        env_.set("HTTPS_PROXY", proxy_.url())
+            .set("SSL_CERT_FILE", (scratch_ / "ca.pem").string())
+            .set("HOME", (scratch_ / "home").string())
+            .set("XDG_DATA_HOME", (scratch_ / "data").string());
+        server_.route(identity_host_, "/.well-known/jwks.json",
+                      fakes::Reply{.body = provider().key_set({Key::kFirstRsa})});
+        KeyCache::process().clear();
+        LogCapture::instance().clear();
+    }
+    ~SignInCommandsTest() override {
+        for (const std::string& token : tokens_) expect_not_logged(token);
+        KeyCache::process().clear();
+        fs::remove_all(scratch_);
+    }
+
+    // A token of `claims`, remembered so that the log can be searched for it.
+    std::string token(const Json& claims, Key key = Key::kFirstRsa) {
+        tokens_.push_back(provider().sign(claims, key));
+        return tokens_.back();
+    }
+
+    static void expect_not_logged(const std::string& token) {
+        for (const auto& line : LogCapture::instance().lines()) {
+            for (size_t start = 0; start < token.size();) {
+                const size_t dot = std::min(token.find('.', start), token.size());
+                const std::string part = token.substr(start, dot - start);
+                EXPECT_TRUE(part.size() < 8 || line.text.find(part) == std::string::npos)
+                    << "logged: " << line.text;
+                start = dot + 1;
+            }
+        }
+    }
+
+    fs::path token_file() const { return scratch_ / "data/com.varnel.app" / kTokenFileName; }
+
+    // `answer` rejected with exactly `text`.
+    static void expect_rejected(const Answer& answer, const std::string& text) {
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value, Json(text));
+    }
+
+    fs::path scratch_ = fs::temp_directory_path() / ("varnel-sign-in-" + std::to_string(::getpid()));
+    fakes::ScopedEnv env_;
+    std::string identity_host_ = host_of(endpoints::kIdentityUrl);
+    std::vector<std::string> hosts_{identity_host_, host_of(endpoints::kTelemetryUrl)};
+    fakes::TestCa ca_{hosts_};
+    fakes::FakeServer server_;
+    fakes::ConnectProxy proxy_{hosts_, ca_, server_.port()};
+    std::vector<std::string> tokens_;
+    CommandHarness app_;
+};
+
+TEST_F(SignInCommandsTest, SignInStoresTheTokenAndAnswersTheUser) {
+    const Json claims = valid_claims();
+    const Json info = app_.value("handle_auth_callback", {{"token", token(claims)}});
+    EXPECT_EQ(info, (Json{{"email", "a+b@c.io"}, {"user_id", "user_1"}, {"authenticated", true}}));
+    EXPECT_EQ(read_token_file()->value_or(""), tokens_.back());
+
+    const Json status = app_.value("check_auth_status");
+    EXPECT_EQ(status, (Json{{"authenticated", true}, {"user_email", "a+b@c.io"},
+                            {"token_expiry", claims["exp"]}}));
+    EXPECT_EQ(app_.value("get_user_info"), info);
+    const Json read_claims = app_.value("get_jwt_claims");
+    EXPECT_EQ(read_claims["sub"], "user_1");
+    EXPECT_EQ(read_claims["aud"], nullptr);
+
+    // The records keep their key order on the way to the page.
+    Managed<AuthManager>& auth = app_.states().get<AuthManager>();
+    EXPECT_EQ(get_user_info(auth)->dump(),
+              R"({"email":"a+b@c.io","user_id":"user_1","authenticated":true})");
+    EXPECT_EQ(check_auth_status(auth)->dump(),
+              R"({"authenticated":true,"user_email":"a+b@c.io","token_expiry":)" +
+                  claims["exp"].dump() + "}");
+    const auto claims_record = get_jwt_claims(auth);
+    ASSERT_TRUE(claims_record);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : claims_record->items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sub", "exp", "iat", "iss", "aud", "azp", "sid",
+                                              "v", "sts", "nbf", "jti", "email"}));
+
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("✅ [commands] Authentication successful for user: a+b@c.io")));
+    // The sign-in report goes out in the background, with the e-mail encoded.
+    const auto requests = server_.wait_for_requests(2, std::chrono::seconds(10));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].target.find("event_type=SIGNIN_SUCCESS"), std::string::npos);
+    EXPECT_NE(requests[1].target.find("user_email=a%2Bb%40c.io"), std::string::npos);
+}
+
+TEST_F(SignInCommandsTest, ASecondStartRestoresTheSignIn) {
+    app_.value("handle_auth_callback", {{"token", token(valid_claims())}});
+    KeyCache::process().clear();
+
+    CommandHarness restarted;
+    EXPECT_EQ(restarted.value("get_user_info"), nullptr) << "nothing before the status check";
+    EXPECT_EQ(restarted.value("check_auth_status")["authenticated"], true);
+    EXPECT_EQ(restarted.value("get_user_info")["user_id"], "user_1");
+}
+
+TEST_F(SignInCommandsTest, ATokenWithoutEmail) {
+    Json claims = valid_claims();
+    claims.erase("email");
+    EXPECT_EQ(app_.value("handle_auth_callback", {{"token", token(claims)}})["email"], "unknown");
+    const Json status = app_.value("check_auth_status");
+    EXPECT_EQ(status["authenticated"], true);
+    EXPECT_EQ(status["user_email"], nullptr);
+}
+
+TEST_F(SignInCommandsTest, RefusedSignInsWriteNothing) {
+    struct Row {
+        std::string token;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"abc.def", "Failed to store token: Invalid authentication token"},
+        {token(claims_expiring_at(unix_now() - 120)),
+         "Failed to store token: Authentication token has expired"},
+        {token(valid_claims(), Key::kSecondRsa), "Failed to store token: Invalid authentication token"},
+    };
+    for (const Row& row : rows) {
+        expect_rejected(app_.call("handle_auth_callback", {{"token", row.token}}), row.error);
+        EXPECT_FALSE(fs::exists(token_file()));
+        EXPECT_FALSE(app_.states().get<AuthManager>().lock()->token);
+    }
+}
+
+TEST_F(SignInCommandsTest, AFailedWriteLeavesTheUserSignedOut) {
+    fs::create_directories(token_file());  // a folder where the file goes
+    expect_rejected(app_.call("handle_auth_callback", {{"token", token(valid_claims())}}),
+                    "Failed to store token: Storage error: Failed to write token: Is a directory");
+    EXPECT_FALSE(app_.states().get<AuthManager>().lock()->token);
+    expect_rejected(app_.call("check_auth_status"),
+                    "Failed to load token: Storage error: Failed to read token: Is a directory");
+}
+
+TEST_F(SignInCommandsTest, StatusWithoutAnyToken) {
+    EXPECT_EQ(app_.value("check_auth_status"),
+              (Json{{"authenticated", false}, {"user_email", nullptr}, {"token_expiry", nullptr}}));
+    EXPECT_EQ(app_.value("get_user_info"), nullptr);
+    EXPECT_EQ(app_.value("get_jwt_claims"), nullptr);
+}
+
+TEST_F(SignInCommandsTest, AnExpiredStoredTokenIsDeleted) {
+    ASSERT_TRUE(write_token_file(token(claims_expiring_at(unix_now() - 30))));
+    EXPECT_EQ(app_.value("check_auth_status")["authenticated"], false);
+    EXPECT_FALSE(fs::exists(token_file()));
+}
+
+TEST_F(SignInCommandsTest, AnUnreachableProviderKeepsTheStoredToken) {
+    ASSERT_TRUE(write_token_file(token(valid_claims())));
+    server_.route(identity_host_, "/.well-known/jwks.json",
+                  fakes::Reply{.mode = fakes::Reply::Mode::Drop});
+    const Answer answer = app_.call("check_auth_status");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_TRUE(answer.value.get<std::string>().starts_with(
+        "Failed to load token: Validation error: Failed to fetch JWKS: "))
+        << answer.value;
+    EXPECT_TRUE(fs::exists(token_file()));
+    EXPECT_FALSE(app_.states().get<AuthManager>().lock()->token);
+}
+
+TEST_F(SignInCommandsTest, AStoredTokenThatFailsVerificationStays) {
+    ASSERT_TRUE(write_token_file("garbage"));
+    expect_rejected(app_.call("check_auth_status"),
+                    "Failed to load token: Invalid authentication token");
+    EXPECT_TRUE(fs::exists(token_file()));
+}
+
+TEST_F(SignInCommandsTest, AnExpiryPassingWhileRunning) {
+    const std::string expired = token(claims_expiring_at(unix_now() - 10));
+    *app_.states().get<AuthManager>().lock() = AuthManager{unix_now() - 10, expired, "a+b@c.io"};
+    EXPECT_EQ(app_.value("get_user_info"), nullptr);
+    expect_rejected(app_.call("get_jwt_claims"),
+                    "Failed to validate token: Authentication token has expired");
+}
+
+TEST_F(SignInCommandsTest, SignOutTwice) {
+    app_.value("handle_auth_callback", {{"token", token(valid_claims())}});
+    EXPECT_EQ(app_.value("sign_out"), nullptr);
+    EXPECT_EQ(app_.value("sign_out"), nullptr);
+    EXPECT_FALSE(fs::exists(token_file()));
+    EXPECT_EQ(app_.value("check_auth_status")["authenticated"], false);
+}
+
+TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
+    EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
+    pending_token::store("tok");
+    EXPECT_EQ(app_.value("poll_auth_token"), "tok");
+    EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
+}
+
+TEST_F(SignInCommandsTest, RawPayload) {
+    const std::string b64 = IdentityProviderFake::base64url(R"({"sub":"x"})");
+    struct Row {
+        std::string token;
+        bool ok;
+        std::string answer;  // the payload, or the start of the error
+    };
+    const Row rows[] = {
+        {"h." + b64 + ".s", true, R"({"sub":"x"})"},
+        {"h.e30.", true, "{}"},
+        {"h." + b64 + "=.s", false, "Failed to decode base64: "},
+        {"h.e3=.s", false, "Failed to decode base64: "},
+        {"h.e.s", false, "Failed to decode base64: "},
+        {"h." + IdentityProviderFake::base64url("\xFF\xFE") + ".s", false,
+         "Failed to convert to UTF-8: "},
+        {"h.e30", false, "Invalid JWT format - expected 3 parts, got 2"},
+        {"a.b.c.d", false, "Invalid JWT format - expected 3 parts, got 4"},
+    };
+    for (const Row& row : rows) {
+        const Answer answer = app_.call("get_raw_jwt_payload", {{"token", row.token}});
+        EXPECT_EQ(answer.ok, row.ok) << row.token;
+        ASSERT_TRUE(answer.value.is_string());
+        if (row.ok) {
+            EXPECT_EQ(answer.value, row.answer);
+        } else {
+            EXPECT_TRUE(answer.value.get<std::string>().starts_with(row.answer)) << answer.value;
+        }
+    }
+}
+
+TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
+    EXPECT_EQ(app_.value("get_auth_callback_url"), "http://localhost:34521/auth");
+
+    std::vector<std::string> opened;
+    install_url_opener([&](const std::string& url) -> quillet::Result<void> {
+        opened.push_back(url);
+        return {};
+    });
+    EXPECT_EQ(app_.value("open_clerk_signin"), nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{std::string(endpoints::kSignInUrl)});
+    EXPECT_TRUE(LogCapture::instance().wait_for(LogCapture::literal(
+        "🔗 Opening sign-in with callback URL: http://localhost:34521/auth")));
+
+    install_url_opener([](const std::string&) -> quillet::Result<void> {
+        return quillet::fail("no browser");
+    });
+    expect_rejected(app_.call("open_clerk_signin"), "Failed to open browser: no browser");
+    install_url_opener(nullptr);
+}
+
+}  // namespace
+}  // namespace varnel
