@@ -1,6 +1,5 @@
 #include "src/commands/game_setup.hpp"
 
-#include "src/commands/action_text.hpp"
 #include "src/commands/allocation_guard.hpp"
 #include "src/commands/icm_report.hpp"
 #include "src/commands/tree.hpp"
@@ -8,58 +7,23 @@
 namespace varnel {
 
 using quillet::ActionTree;
-using quillet::Line;
 using quillet::PostFlopGame;
 using quillet::Result;
 
 namespace {
 
-constexpr const char* kInvalidBoardLength = "Invalid board length";
-constexpr const char* kAddLineFailed = "Failed to add line (loaded broken tree?)";
-constexpr const char* kRemoveLineFailed = "Failed to remove line (loaded broken tree?)";
 constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
-
-// Applies every piece of a line list with `edit`; an empty text has no lines,
-// while an empty piece within one is a line without tokens and so refused.
-template <class Edit>
-bool apply_line_list(const std::string& text, Edit&& edit) {
-    if (text.empty()) return true;
-    for (std::string_view piece : split_line_list(text)) {
-        auto line = parse_line_text(piece);
-        if (!line || !edit(*line)) return false;
-    }
-    return true;
-}
 
 // Steps 4 to 8: the tree with its line edits, built without touching the game.
 Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_street) {
-    quillet::ActionTreeConfig config;
-    if (auto sizes = parse_tree_sizes(args.sizes, args.donk_option, config); !sizes) {
-        return quillet::fail(sizes.error());
-    }
-    config.initial_state = initial_street;
-    config.starting_pot = args.starting_pot;
-    config.effective_stack = args.effective_stack;
-    config.rake_rate = args.rake_rate;
-    config.rake_cap = args.rake_cap;
-    config.add_allin_threshold = args.add_allin_threshold;
-    config.force_allin_threshold = args.force_allin_threshold;
-    config.merging_threshold = args.merging_threshold;
-    config.using_icm = args.using_icm;
-    config.icm_payouts = args.payouts_icm;
-    config.icm_stacks = args.stacks_icm;
-    config.oop_icm_stack = args.oop_stack_icm;
-    config.ip_icm_stack = args.ip_stack_icm;
-
-    auto tree = ActionTree::create(config);
+    auto config = tree_config(args.tree, initial_street);
+    if (!config) return quillet::fail(config.error());
+    config->rake_rate = args.rake_rate;
+    config->rake_cap = args.rake_cap;
+    auto tree = ActionTree::create(*config);
     if (!tree) return quillet::fail(tree.error());
-    if (!apply_line_list(args.added_lines,
-                         [&](const Line& line) { return tree->add_line(line).ok(); })) {
-        return quillet::fail(kAddLineFailed);
-    }
-    if (!apply_line_list(args.removed_lines,
-                         [&](const Line& line) { return tree->remove_line(line).ok(); })) {
-        return quillet::fail(kRemoveLineFailed);
+    if (auto lines = apply_line_lists(*tree, args.tree, EmptyLastPiece::kRefused); !lines) {
+        return quillet::fail(lines.error());
     }
     return tree;
 }
@@ -91,7 +55,7 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
     if (args.board.size() == 5) cards.river = args.board[4];
 
     // 3. to 8.
-    print_icm_inputs(args);
+    print_icm_inputs(args.tree);
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 

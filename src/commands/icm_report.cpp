@@ -32,7 +32,7 @@ std::string decimal_text(Real value) {
 
 }  // namespace
 
-void print_icm_inputs(const GameInitArgs& args) {
+void print_icm_inputs(const TreeFields& args) {
     std::ostringstream out;
     out << "using icm: " << (args.using_icm ? "true" : "false") << '\n'
         << "payouts icm: " << list_text(args.payouts_icm) << '\n'

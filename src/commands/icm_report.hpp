@@ -10,7 +10,7 @@ namespace varnel {
 
 // The ICM inputs of a set-up, ICM on or off:
 //   using icm: …, payouts icm: [...], stacks icm: [...], oop stack icm: …, ip stack icm: …
-void print_icm_inputs(const GameInitArgs& args);
+void print_icm_inputs(const TreeFields& args);
 
 // After a set-up with ICM on: the total payout, both players' start values
 // and the sorted stacks.

@@ -22,20 +22,19 @@ const BettingNode& through_chance(const BettingNode& node) {
     return *at;
 }
 
-// Applies every line of `text` with `edit`, skipping one empty last piece;
-// false at the first line that does not read or apply.
+// Applies every line of `text` with `edit`; false at the first line that does
+// not read or apply.
 template <class Edit>
-bool apply_lines(std::string_view text, Edit&& edit) {
+bool apply_line_list(std::string_view text, EmptyLastPiece last, Edit&& edit) {
+    if (text.empty()) return true;
     std::vector<std::string_view> pieces = split_line_list(text);
-    if (pieces.back().empty()) pieces.pop_back();
+    if (last == EmptyLastPiece::kSkipped && pieces.back().empty()) pieces.pop_back();
     for (std::string_view piece : pieces) {
         auto line = parse_line_text(piece);
         if (!line || !edit(*line)) return false;
     }
     return true;
 }
-
-}  // namespace
 
 Result<void> parse_tree_sizes(const TreeSizeTexts& sizes, bool donk_option,
                               quillet::ActionTreeConfig& config) {
@@ -66,33 +65,49 @@ Result<void> parse_tree_sizes(const TreeSizeTexts& sizes, bool donk_option,
     return {};
 }
 
-Result<bool> tree_new(Managed<ActionTree>& state, TreeCommandArgs args) {
+}  // namespace
+
+Result<quillet::ActionTreeConfig> tree_config(const TreeFields& fields, quillet::Street street) {
     quillet::ActionTreeConfig config;
-    if (args.board_len > 5) return quillet::fail("Invalid board length");
-    config.initial_state = args.board_len <= 3   ? quillet::Street::Flop
-                           : args.board_len == 4 ? quillet::Street::Turn
-                                                 : quillet::Street::River;
-    if (auto sizes = parse_tree_sizes(args.sizes, args.donk_option, config); !sizes) {
+    if (auto sizes = parse_tree_sizes(fields.sizes, fields.donk_option, config); !sizes) {
         return quillet::fail(sizes.error());
     }
-    config.starting_pot = args.starting_pot;
-    config.effective_stack = args.effective_stack;
-    config.add_allin_threshold = args.add_allin_threshold;
-    config.force_allin_threshold = args.force_allin_threshold;
-    config.merging_threshold = args.merging_threshold;
-    config.using_icm = args.using_icm;
-    config.icm_payouts = std::move(args.payouts_icm);
-    config.icm_stacks = std::move(args.stacks_icm);
-    config.oop_icm_stack = args.oop_stack_icm;
-    config.ip_icm_stack = args.ip_stack_icm;
+    config.initial_state = street;
+    config.starting_pot = fields.starting_pot;
+    config.effective_stack = fields.effective_stack;
+    config.add_allin_threshold = fields.add_allin_threshold;
+    config.force_allin_threshold = fields.force_allin_threshold;
+    config.merging_threshold = fields.merging_threshold;
+    config.using_icm = fields.using_icm;
+    config.icm_payouts = fields.payouts_icm;
+    config.icm_stacks = fields.stacks_icm;
+    config.oop_icm_stack = fields.oop_stack_icm;
+    config.ip_icm_stack = fields.ip_stack_icm;
+    return config;
+}
 
-    auto tree = ActionTree::create(config);
+Result<void> apply_line_lists(ActionTree& tree, const TreeFields& fields, EmptyLastPiece last) {
+    if (!apply_line_list(fields.added_lines, last,
+                         [&](const Line& line) { return tree.add_line(line).ok(); })) {
+        return quillet::fail(kAddLineFailed);
+    }
+    if (!apply_line_list(fields.removed_lines, last,
+                         [&](const Line& line) { return tree.remove_line(line).ok(); })) {
+        return quillet::fail(kRemoveLineFailed);
+    }
+    return {};
+}
+
+Result<bool> tree_new(Managed<ActionTree>& state, TreeCommandArgs args) {
+    if (args.board_len > 5) return quillet::fail(kInvalidBoardLength);
+    const quillet::Street street = args.board_len <= 3   ? quillet::Street::Flop
+                                   : args.board_len == 4 ? quillet::Street::Turn
+                                                         : quillet::Street::River;
+    auto config = tree_config(args.tree, street);
+    if (!config) return quillet::fail(config.error());
+    auto tree = ActionTree::create(*config);
     if (!tree) return quillet::fail(tree.error());
-    bool lines_apply = apply_lines(args.added_lines,
-                                   [&](const Line& line) { return tree->add_line(line).ok(); }) &&
-                       apply_lines(args.removed_lines,
-                                   [&](const Line& line) { return tree->remove_line(line).ok(); });
-    if (!lines_apply) return false;
+    if (!apply_line_lists(*tree, args.tree, EmptyLastPiece::kSkipped)) return false;
 
     *state.lock() = std::move(*tree);
     return true;

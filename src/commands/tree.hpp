@@ -23,12 +23,30 @@
 
 namespace varnel {
 
-// The six bet-and-raise size sets in the order OOP flop, IP flop, OOP turn, IP
-// turn, OOP river, IP river, failing with the first parser message; then,
-// with `donk_option`, the turn and river donk sizes, a text that does not
-// parse leaving that street without them. Other fields of `config` are kept.
-quillet::Result<void> parse_tree_sizes(const TreeSizeTexts& sizes, bool donk_option,
-                                       quillet::ActionTreeConfig& config);
+// The messages `tree_new` and `game_init` share.
+inline constexpr const char* kInvalidBoardLength = "Invalid board length";
+inline constexpr const char* kAddLineFailed = "Failed to add line (loaded broken tree?)";
+inline constexpr const char* kRemoveLineFailed = "Failed to remove line (loaded broken tree?)";
+
+// The configuration of a tree starting on `street`, without rake: the six
+// bet-and-raise size sets in the order OOP flop, IP flop, OOP turn, IP turn,
+// OOP river, IP river, failing with the first parser message; then, with
+// `donk_option`, the turn and river donk sizes, a text that does not parse
+// leaving that street without them; then the stakes, thresholds and ICM inputs.
+quillet::Result<quillet::ActionTreeConfig> tree_config(const TreeFields& fields,
+                                                       quillet::Street street);
+
+// Whether an empty last piece of a line list ("a,") is a line: the tree
+// editor's lists may end in ",", while `game_init` refuses a line without tokens
+// wherever it stands.
+enum class EmptyLastPiece { kSkipped, kRefused };
+
+// Adds the lines of `fields.added_lines`, then removes those of
+// `fields.removed_lines` (line texts of action_text.hpp joined by ","); an empty
+// text has no lines. Fails with kAddLineFailed or kRemoveLineFailed at the
+// first line that does not read or apply, the lines before it applied.
+quillet::Result<void> apply_line_lists(quillet::ActionTree& tree, const TreeFields& fields,
+                                       EmptyLastPiece last);
 
 // True when the new tree replaced the old one; false, keeping the old one,
 // when an added or removed line does not apply. Refuses a board length above

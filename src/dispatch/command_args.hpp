@@ -7,8 +7,9 @@
 // {key}", where the caller is "command {name}" or "shell API {name}". A `Json`
 // argument takes any value as it is; a `std::optional` one reads an absent key
 // or null as empty. Two commands take a record spread over many keys
-// (`TreeCommandArgs`, `GameInitArgs`): `visit_fields` lists their keys in the
-// order in which they are read, so the first failing key decides the error.
+// (`TreeCommandArgs`, `GameInitArgs`, sharing `TreeFields`): `visit_fields`
+// lists their keys in the order in which they are read, so the first failing
+// key decides the error.
 // `AppendIndices` is the uint64 list of the three `append` arguments, where the
 // page writes -1 for "the undealt chance card", which is the all-ones index.
 
@@ -26,15 +27,15 @@ struct AppendIndices {
     std::vector<uint64_t> indices;
 };
 
-// The keys shared by `tree_new` and `game_init`, after their board and stake keys.
+// The fourteen bet, raise and donk size texts.
 struct TreeSizeTexts {
     std::string oop_flop_bet, oop_flop_raise, oop_turn_bet, oop_turn_raise, oop_turn_donk,
         oop_river_bet, oop_river_raise, oop_river_donk, ip_flop_bet, ip_flop_raise, ip_turn_bet,
         ip_turn_raise, ip_river_bet, ip_river_raise;
 };
 
-struct TreeCommandArgs {
-    int32_t board_len = 0;
+// The tree's fields, the same in `tree_new` and `game_init`.
+struct TreeFields {
     int32_t starting_pot = 0;
     int32_t effective_stack = 0;
     bool donk_option = false;
@@ -51,24 +52,17 @@ struct TreeCommandArgs {
     int32_t ip_stack_icm = 0;
 };
 
+struct TreeCommandArgs {
+    int32_t board_len = 0;
+    TreeFields tree;
+};
+
+// The rake sits between the stakes and the rest of the tree's fields.
 struct GameInitArgs {
     std::vector<uint8_t> board;
-    int32_t starting_pot = 0;
-    int32_t effective_stack = 0;
     double rake_rate = 0;
     double rake_cap = 0;
-    bool donk_option = false;
-    TreeSizeTexts sizes;
-    double add_allin_threshold = 0;
-    double force_allin_threshold = 0;
-    double merging_threshold = 0;
-    std::string added_lines;
-    std::string removed_lines;
-    bool using_icm = false;
-    std::vector<int32_t> payouts_icm;
-    std::vector<int32_t> stacks_icm;
-    int32_t oop_stack_icm = 0;
-    int32_t ip_stack_icm = 0;
+    TreeFields tree;
 };
 
 // Calls field(key, member) for each key in reading order, stopping at the
@@ -84,30 +78,34 @@ bool visit_size_texts(TreeSizeTexts& s, F&& field) {
            field("ipRiverBet", s.ip_river_bet) && field("ipRiverRaise", s.ip_river_raise);
 }
 
-// The keys after the size texts, the same in both records.
-template <class Record, class F>
-bool visit_tree_tail(Record& a, F&& field) {
-    return field("addAllinThreshold", a.add_allin_threshold) &&
-           field("forceAllinThreshold", a.force_allin_threshold) &&
-           field("mergingThreshold", a.merging_threshold) && field("addedLines", a.added_lines) &&
-           field("removedLines", a.removed_lines) && field("usingIcm", a.using_icm) &&
-           field("payoutsIcm", a.payouts_icm) && field("stacksIcm", a.stacks_icm) &&
-           field("oopStackIcm", a.oop_stack_icm) && field("ipStackIcm", a.ip_stack_icm);
+template <class F>
+bool visit_stakes(TreeFields& t, F&& field) {
+    return field("startingPot", t.starting_pot) && field("effectiveStack", t.effective_stack);
+}
+
+// The keys after the stakes (and the rake).
+template <class F>
+bool visit_tree_rest(TreeFields& t, F&& field) {
+    return field("donkOption", t.donk_option) && visit_size_texts(t.sizes, field) &&
+           field("addAllinThreshold", t.add_allin_threshold) &&
+           field("forceAllinThreshold", t.force_allin_threshold) &&
+           field("mergingThreshold", t.merging_threshold) && field("addedLines", t.added_lines) &&
+           field("removedLines", t.removed_lines) && field("usingIcm", t.using_icm) &&
+           field("payoutsIcm", t.payouts_icm) && field("stacksIcm", t.stacks_icm) &&
+           field("oopStackIcm", t.oop_stack_icm) && field("ipStackIcm", t.ip_stack_icm);
 }
 
 template <class F>
 bool visit_fields(TreeCommandArgs& a, F&& field) {
-    return field("boardLen", a.board_len) && field("startingPot", a.starting_pot) &&
-           field("effectiveStack", a.effective_stack) && field("donkOption", a.donk_option) &&
-           visit_size_texts(a.sizes, field) && visit_tree_tail(a, field);
+    return field("boardLen", a.board_len) && visit_stakes(a.tree, field) &&
+           visit_tree_rest(a.tree, field);
 }
 
 template <class F>
 bool visit_fields(GameInitArgs& a, F&& field) {
-    return field("board", a.board) && field("startingPot", a.starting_pot) &&
-           field("effectiveStack", a.effective_stack) && field("rakeRate", a.rake_rate) &&
-           field("rakeCap", a.rake_cap) && field("donkOption", a.donk_option) &&
-           visit_size_texts(a.sizes, field) && visit_tree_tail(a, field);
+    return field("board", a.board) && visit_stakes(a.tree, field) &&
+           field("rakeRate", a.rake_rate) && field("rakeCap", a.rake_cap) &&
+           visit_tree_rest(a.tree, field);
 }
 
 template <class T>
