@@ -66,6 +66,7 @@ describe('the run-solver screen', () => {
     home = makeHome()
     app = await launch({ home, fakes })
     driver = app.driver
+    await driver.manage().setTimeouts({ script: 180_000 })
     await waitFor(driver, STARTED_UP, 'the page to start')
   })
   after(async () => {
@@ -99,14 +100,30 @@ describe('the run-solver screen', () => {
     await inPage('store("app").sideView = arguments[0]', shown)
   }
 
-  // The spot's sizes, pot and stack, as the configuration screen would leave them.
-  async function configure(fields) {
-    await inPage(
-      `const config = store('config');
-       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
-       Object.assign(config, arguments[0]);`,
-      { startingPot: 100, effectiveStack: 200, ...fields },
+  // Pot, stack and every size typed into the configuration screen (a size
+  // not given is emptied); the screen shown before stays.
+  async function configure({ startingPot = 100, effectiveStack = 200, ...sizes }) {
+    const shown = await inPage('return store("app").sideView')
+    await clickButton('Config')
+    await typeInto(driver, await find('[data-role=starting-pot]'), String(startingPot))
+    await typeInto(driver, await find('[data-role=effective-stack]'), String(effectiveStack))
+    const typed = {}
+    for (const player of ['oop', 'ip']) {
+      await clickButton(`${player.toUpperCase()} Bets`)
+      for (const street of ['Flop', 'Turn', 'River']) {
+        for (const kind of ['Bet', 'Raise']) {
+          const key = `${player}${street}${kind}`
+          typed[key] = sizes[key] ?? ''
+          await typeInto(driver, await find(`[data-size=${key}]`), typed[key])
+        }
+      }
+    }
+    const stored = await inPage(
+      'const config = store("config"); return Object.fromEntries(Object.keys(arguments[0]).map((key) => [key, config[key]]))',
+      { startingPot: 0, effectiveStack: 0, ...typed },
     )
+    assert.deepEqual(stored, { startingPot, effectiveStack, ...typed })
+    await inPage('store("app").sideView = arguments[0]', shown)
   }
 
   const pickerCard = (name) => `[data-part=board-selector] > div:first-child [data-card="${name}"]`
@@ -115,7 +132,7 @@ describe('the run-solver screen', () => {
 
   async function buildTree() {
     await click('[data-action=build-tree]')
-    await until(async () => (await text('[data-part=build-status]')) === 'Successfully built tree', 'the tree to build', 30_000)
+    await waitForText('[data-part=build-status]', /^Successfully built tree$/, 'the tree to build')
   }
 
   async function setInput(name, value) {
@@ -123,8 +140,30 @@ describe('the run-solver screen', () => {
   }
 
   const solveSeconds = async () => Number((await text('[data-part=time]')).match(/Time: ([\d.]+)s/)[1])
-  const waitDone = (what, timeoutMs = 120_000) =>
-    until(async () => (await text('[data-part=run-status]')) === 'Done', what, timeoutMs)
+  // Waits inside the page until the element's text matches `pattern`, and
+  // answers it: WebDriver's own polling would slow down the very solve it
+  // waits for (each query holds up the page's command replies).
+  async function waitForText(css, pattern, what, timeoutMs = 120_000) {
+    const seen = await driver.executeAsyncScript(
+      `const [css, source, timeoutMs, done] = arguments;
+       const pattern = new RegExp(source);
+       const started = Date.now();
+       const timer = setInterval(() => {
+         const text = document.querySelector(css)?.textContent.trim() ?? '';
+         if (pattern.test(text) || Date.now() - started > timeoutMs) {
+           clearInterval(timer);
+           done(text);
+         }
+       }, 20);`,
+      css,
+      pattern.source,
+      timeoutMs,
+    )
+    assert.match(seen, pattern, `waiting for ${what}`)
+    return seen
+  }
+
+  const waitDone = (what) => waitForText('[data-part=run-status]', /^Done$/, what)
 
   // The exploitability line as a number of percent of the pot.
   const exploitabilityShown = async () => {
@@ -229,6 +268,8 @@ describe('the run-solver screen', () => {
     await saveScreenshot(driver, 'run-solver-turn-done.png')
     await click('[data-action=strategy]')
     assert.equal(await inPage('return store("app").navView'), 'results')
+    await waitFor(driver, 'return document.querySelector("[data-strategy-grid]")', "the solved spot's strategy")
+    await saveScreenshot(driver, 'run-solver-strategy.png')
     await clickButton('Solve')
   })
 
@@ -268,7 +309,7 @@ describe('the run-solver screen', () => {
     await waitFor(driver, 'return document.querySelector("[data-action=resume-bunching]")', 'the pause')
     await saveScreenshot(driver, 'bunching-paused.png')
     await click('[data-action=resume-bunching]')
-    await until(async () => (await text('[data-part=bunching-status]'))?.includes('Bunching data ready!'), 'the tables', 120_000)
+    await waitForText('[data-part=bunching-status]', /Bunching data ready!/, 'the tables')
     assert.match(await text('[data-part=bunching-status]'), /^Status: Bunching data ready! \(Time: [\d.]+s\)\s*\[Flop: Qs Jh 2h\]$/)
     await saveScreenshot(driver, 'bunching-ready.png')
 
