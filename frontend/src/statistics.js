@@ -28,7 +28,15 @@ export function playQuality(stats) {
   }))
 }
 
+export const storeStats = (app) => localStorage.setItem('varnelStats', JSON.stringify(app.stats))
+
 export function resetStatistics(app) {
   app.stats = zeroStats()
-  localStorage.setItem('varnelStats', JSON.stringify(app.stats))
+  storeStats(app)
+}
+
+// One more of a counter, stored at once.
+export function countStat(app, stat) {
+  app.stats[stat] += 1
+  storeStats(app)
 }

@@ -1,0 +1,295 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { reactive } from 'vue'
+import { fake } from './fake-bridge.js'
+import { card, installTrainerHand, node, packed } from './fake-trainer.js'
+import { createHandFlow } from '../src/trainer/handFlow.js'
+import { tableState } from '../src/trainer/trainerState.js'
+import { useAppStore } from '../src/stores/app.js'
+
+vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
+
+const FLOP = ['Ah', 'Kd', '7c'].map(card)
+const HERO = ['As', 'Qs'].map(card) // in position
+const VILLAIN = ['Kh', 'Ks'].map(card)
+
+const END = node()
+// River: the villain checks, the hero checks or shoves.
+const RIVER = node({
+  card: card('8c'),
+  children: [node({ villain: 'Check', children: [node({ names: ['Check', 'All In 27'], freqs: [0.5, 0.5], evs: [1, 2], children: [END, END] })] })],
+})
+const FLOP_RESULTS = [
+  'ip',
+  2,
+  0,
+  [[1, 1], [1, 0.5]],
+  [[1, 1], [1, 0.5]],
+  // Check then Bet 10 for the hero's two hands
+  [0.2, 0.8, 0.8, 0.2],
+  [['Ks Kh', 'Qh Jh'].map(packed), ['As Ad', 'Ks Qs'].map(packed)],
+]
+const ROOT = node({
+  villain: 'Check',
+  children: [
+    node({
+      names: ['Check', 'Bet 10'],
+      freqs: [0.4, 0.6],
+      evs: [3.1, 3.456],
+      results: FLOP_RESULTS,
+      children: [
+        END,
+        node({
+          villain: 'Call',
+          children: [
+            node({
+              card: card('2s'),
+              children: [
+                node({
+                  villain: 'Bet 20',
+                  children: [
+                    node({ names: ['Fold', 'Call', 'Raise 60'], freqs: [0.3, 0.7, 0], evs: [0, 1.5, -4], children: [END, RIVER, node({ villain: 'Call', children: [RIVER] })] }),
+                  ],
+                }),
+              ],
+            }),
+          ],
+        }),
+      ],
+    }),
+  ],
+})
+const RANGES = [[['Ks Kh'].map(packed), ['As Qs'].map(packed)], [[1], [1]], [[1], [1]]]
+
+const HAND = {
+  settings: ['Cash', '6max', '100bb', 'flop', false],
+  line: 'SRP',
+  // hero BTN (seat 5), villain BB (seat 1): the villain is out of position
+  info: [FLOP, VILLAIN, HERO, 5, 1, 97, 6],
+  root: ROOT,
+  ranges: RANGES,
+}
+
+let app, table, flow, online
+beforeEach(() => {
+  setActivePinia(createPinia())
+  localStorage.clear()
+  app = useAppStore()
+  app.navView = 'trainer'
+  fake.reset()
+  installTrainerHand(fake, HAND)
+  online = true
+  table = reactive(tableState())
+  flow = createHandFlow(app, table, { sleep: async () => {}, isOnline: () => online })
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+})
+
+const panel = () => table.panelEntries.map((e) => (e.isStreetHeader ? `# ${e.action}` : `${e.position} ${e.action}${e.isHero ? ' *' : ''}`))
+const byIndex = (name) => table.actionNames.indexOf(name)
+
+describe('a postflop hand', () => {
+  it('Start sets the table from the hand and runs to the hero\'s first decision', async () => {
+    await flow.start()
+    expect(fake.sent('log_event').map((c) => c.eventType)).toEqual(['TRAINER_PLAY'])
+    expect(fake.sent('log_session_data')).toEqual([{ cmd: 'log_session_data', increment: 'TrainerPlays' }])
+    expect(app.stats.trainerGamesPlayed).toBe(1)
+    expect(JSON.parse(localStorage.getItem('varnelStats')).trainerGamesPlayed).toBe(1)
+    expect(table).toMatchObject({
+      isPlaying: true,
+      isBusy: false,
+      preflopLine: 'SRP',
+      board: FLOP,
+      heroIsOop: false,
+      heroCards: HERO,
+      villainCards: VILLAIN,
+      villainSlot: 2,
+      seatNames: ['BTN', 'SB', 'BB', 'UTG', 'HJ', 'CO'],
+      inHand: [true, false, true, false, false, false],
+      stacks: [97, 100, 97, 100, 100, 100],
+      pot: 6,
+      street: 'flop',
+      actionNames: ['Check', 'Bet 10'],
+      frequencies: [40, 60],
+      evs: [3.1, 3.46],
+      lastBets: [0, 0, -1, 0, 0, 0],
+    })
+    expect(panel()).toEqual(['# Preflop', 'BTN Raise 3 *', 'BB Call', '# Flop  A♥ K♦ 7♣', 'BB Check'])
+    expect(table.selectedSpot.actions.map((a) => [a.name, a.color])).toEqual([
+      ['Check', '#02d951'],
+      ['Bet 10', '#f76565'],
+    ])
+    expect(table.results).toMatchObject({ currentPlayer: 'ip', numActions: 2, strategy: [0.2, 0.8, 0.8, 0.2] })
+    // the villain's check before it carried no results: the ranges stood in
+    expect(fake.sent('get_trainer_ranges')).toHaveLength(1)
+  })
+
+  it('plays to the end: scoring, the table, "N/A" after a mistake, and the recorded hand', async () => {
+    await flow.start()
+    await flow.decide(byIndex('Bet 10'))
+    expect(table).toMatchObject({ decided: true, canGoNext: true, selectedIndex: 1, madeMistake: false, heroBet: 10 })
+    expect(table.userActionText).toBe('Bet 10')
+    expect(table.solverStrategyText).toBe('Check: 40% (EV: 3.1), Bet 10: 60% (EV: 3.46)')
+    expect(table.heroBreakdownText).toMatch(/^Set: 66\.7% \[Check 20\.0%, Bet 10 80\.0%\]\nOther Pair: 33\.3% /)
+    expect(table.villainBreakdownText).toBe('Set: 50.0%\nDraws: 50.0%')
+    expect(fake.sent('process_action').at(-1).actionIndex).toBe(1)
+
+    await flow.next()
+    // The villain called, the turn came, the villain bets: ranges without results.
+    expect(table.board).toEqual([...FLOP, card('2s')])
+    expect(table.pot).toBe(26)
+    expect(table.stacks[0]).toBe(87)
+    expect(table.villainBet).toBe(20)
+    expect(table.results).toMatchObject({ currentPlayer: 'ip', numActions: 0, weights: [[1], [1]] })
+    expect(table.hideFeedback).toBe(false)
+
+    await flow.decide(byIndex('Raise 60'))
+    expect(table.madeMistake).toBe(true)
+    expect(table.stacks[0]).toBe(27)
+    await flow.next()
+    expect(table.hideFeedback).toBe(true)
+    expect(table.street).toBe('river')
+    expect(table.pot).toBe(146)
+    await flow.decide(byIndex('Check'))
+    await flow.next()
+
+    expect(table.isPlaying).toBe(false)
+    expect(table.shownVillainCards).toEqual(VILLAIN)
+    expect(panel().slice(5)).toEqual([
+      'BTN Bet 10 *',
+      'BB Call',
+      '# Turn  2♠',
+      'BB Bet 20',
+      'BTN Raise 60 *',
+      'BB Call',
+      '# River  8♣',
+      'BB Check',
+      'BTN Check *',
+    ])
+    expect(app.stats).toMatchObject({ trainerPerfectPlays: 2, trainerBadPlays: 1, trainerGoodPlays: 0, trainerOkPlays: 0 })
+    const [entry] = app.handHistory
+    expect(entry).toMatchObject({ heroHand: 'A♠Q♠', position: 'BTN', gameType: 'Cash', stackSize: '100bb', madeMistake: true })
+    expect(entry.board).toEqual(['A♥', 'K♦', '7♣', '2♠', '8♣'])
+    expect(entry.actions.map((a) => [a.street, a.actor, a.action, a.qelFreq, a.quality])).toEqual([
+      ['flop', 'villain', 'check', -1, undefined],
+      ['flop', 'hero', 'Bet 10', 60, 'perfect'],
+      ['flop', 'villain', 'call', -1, undefined],
+      ['turn', 'villain', 'bet 20', -1, undefined],
+      ['turn', 'hero', 'Raise 60', -2, 'bad'],
+      ['turn', 'villain', 'call', -1, undefined],
+      ['river', 'villain', 'check', -1, undefined],
+      ['river', 'hero', 'Check', 50, 'perfect'],
+    ])
+    expect(JSON.parse(localStorage.getItem('varnelHandHistory'))).toEqual(app.handHistory)
+  })
+
+  it('Restart replays the hand from its root with a fresh panel and record', async () => {
+    await flow.start()
+    await flow.decide(1)
+    await flow.next()
+    await flow.decide(byIndex('Raise 60'))
+    await flow.restart()
+    expect(table).toMatchObject({ madeMistake: false, hideFeedback: false, canGoNext: false, decided: false, street: 'flop', board: FLOP, pot: 6 })
+    expect(panel()).toEqual(['# Preflop', 'BTN Raise 3 *', 'BB Call', '# Flop  A♥ K♦ 7♣', 'BB Check'])
+    expect(table.recordedActions.map((a) => a.action)).toEqual(['check'])
+    await flow.decide(0)
+    await flow.next()
+    expect(table.isPlaying).toBe(false)
+    expect(app.handHistory[0].actions.map((a) => a.action)).toEqual(['check', 'Check'])
+  })
+
+  it('freeplay records nothing but still counts', async () => {
+    app.isFreeplayMode = true
+    await flow.start()
+    await flow.decide(0)
+    await flow.next()
+    expect(table.isPlaying).toBe(false)
+    expect(app.handHistory).toEqual([])
+    expect(app.stats.trainerPerfectPlays).toBe(0)
+    expect(app.stats.trainerGoodPlays).toBe(1)
+  })
+
+  it('Stop empties the table and keeps its settings', async () => {
+    await flow.start()
+    flow.stop()
+    expect(table).toMatchObject({ isPlaying: false, board: [], pot: 0, villainSlot: -1, actionNames: [], panelEntries: [], numPlayers: '6max', gameType: 'Cash' })
+    expect(table.seatNames).toEqual(['SB', 'BB', 'UTG', 'HJ', 'CO', 'BTN'])
+    expect(table.stacks).toEqual([100, 100, 100, 100, 100, 100])
+  })
+
+  it('a tournament hand shows the pot plus 1; a table size change resets the seats', async () => {
+    installTrainerHand(fake, { ...HAND, settings: ['MTT', '6max', '20bb', 'flop', false] })
+    flow.setStackSize('20bb')
+    await flow.start()
+    expect(table.pot).toBe(7)
+    expect(table.stacks).toEqual([97, 20, 97, 20, 20, 20])
+    flow.setTableSize('9max')
+    expect(table.seatNames).toHaveLength(9)
+    expect(table.isPlaying).toBe(false)
+  })
+})
+
+describe('failures and the connection', () => {
+  it('without a connection Start, Next and Restart go to the Offline screen', async () => {
+    online = false
+    await flow.start()
+    expect(app).toMatchObject({ navView: 'offline', online: false })
+    expect(fake.sent('load_trainer_hand')).toHaveLength(0)
+    online = true
+    app.navView = 'trainer'
+    await flow.start()
+    online = false
+    await flow.next()
+    expect(app.navView).toBe('offline')
+    await flow.restart()
+    expect(fake.sent('restart_hand')).toHaveLength(0)
+  })
+
+  it('a rejected session count ends the start before any hand is loaded', async () => {
+    fake.handlers.log_session_data = () => {
+      throw 'Failed to write session file'
+    }
+    await expect(flow.start()).rejects.toBe('Failed to write session file')
+    expect(fake.sent('load_trainer_hand')).toHaveLength(0)
+    expect(table.isBusy).toBe(false)
+  })
+
+  it('a rejected step leaves the table as it was and not busy', async () => {
+    await flow.start()
+    fake.handlers.process_node = () => {
+      throw 'nodeState poisoned'
+    }
+    await flow.decide(0)
+    await expect(flow.next()).rejects.toBe('nodeState poisoned')
+    expect(table).toMatchObject({ isBusy: false, isPlaying: true, board: FLOP })
+  })
+
+  it('ranges that cannot be read are printed and ignored', async () => {
+    await flow.start()
+    fake.handlers.get_trainer_ranges = () => {
+      throw 'no hand'
+    }
+    await flow.decide(1)
+    await flow.next()
+    expect(table.actionNames).toEqual(['Fold', 'Call', 'Raise 60'])
+    expect(console.error).toHaveBeenCalledWith('get_trainer_ranges failed:', 'no hand')
+  })
+})
+
+describe('folding seats', () => {
+  it.each([
+    { before: true, folded: [1], why: 'the seats before the villain' },
+    { before: false, folded: [3, 4, 5], why: 'the seats after the villain' },
+  ])('$why fold one by one', async ({ before, folded }) => {
+    await flow.start()
+    table.inHand = table.inHand.map(() => true)
+    const seen = []
+    const steps = createHandFlow(app, table, {
+      sleep: async () => seen.push(table.inHand.map((x, slot) => (x ? null : slot)).filter((x) => x !== null)),
+    })
+    await steps.foldSeats(before)
+    expect(seen.at(-1)).toEqual(folded)
+    expect(seen).toHaveLength(folded.length)
+    expect(table.isAnimating).toBe(false)
+  })
+})
