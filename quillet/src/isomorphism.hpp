@@ -78,8 +78,9 @@ void suit_swap_list(PlayerSwapLists& entry, std::vector<std::uint16_t>& scratch,
 void iso_card_refs(std::vector<std::uint8_t>& refs, std::vector<Card>& cards, CardSet dead,
                    const SuitIsomorphism& iso);
 
-// Step 6 of the hand tables: suit classes, turn and river isomorphism. `turn`
-// and `river` are kNotDealt when not fixed; `hands` were built on this board.
+// The hand tables' suit isomorphism: suit classes, turn and river isomorphism.
+// `turn` and `river` are kNotDealt when not fixed; `hands` were built on this
+// board.
 SuitIsomorphismTables build_suit_isomorphism(const std::array<Card, 3>& flop, Card turn, Card river,
                                              const std::array<PrivateHands, 2>& hands,
                                              const std::array<Range, 2>& ranges);

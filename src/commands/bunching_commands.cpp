@@ -22,7 +22,8 @@ bool all_zero(const quillet::Range& range) {
                        [](float w) { return w == 0.0f; });
 }
 
-// Steps 3 to 5: the fold ranges in slot order and the ascending flop.
+// Fresh bunching data from the fold ranges, in slot order, and the ascending
+// flop; a fold range must be suit-symmetric and one at least must hold hands.
 Result<BunchingData> new_bunching_data(const RangeManager& ranges,
                                        const std::vector<uint8_t>& board) {
     std::vector<quillet::Range> fold_ranges;
@@ -47,7 +48,8 @@ uint64_t available_memory() {
     return available == 0 ? BunchingData::kUnknownMemory : available;
 }
 
-// Steps 3 to 7 of `game_set_bunching`, with the data already held.
+// `game_set_bunching` with the data already held: the game must be set up,
+// the data complete and made for the game's flop.
 Result<void> apply_to_game(const BunchingData& data, Managed<quillet::PostFlopGame>& game) {
     auto locked = game.lock();
     if (!locked->is_set_up()) return quillet::fail(quillet::kGameNotInitialized);

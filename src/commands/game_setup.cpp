@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
 
-// Steps 4 to 8: the tree with its line edits, built without touching the game.
+// The tree with its line edits, built without touching the game.
 Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_street) {
     auto config = tree_config(args.tree, initial_street);
     if (!config) return quillet::fail(config.error());
@@ -30,7 +30,7 @@ Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_
 
 Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,
                          const GameInitArgs& args) {
-    // 1. The board decides the street the tree starts on.
+    // Step 1. The board decides the street the tree starts on.
     quillet::Street street;
     switch (args.board.size()) {
         case 3:
@@ -46,7 +46,7 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
             return quillet::fail(kInvalidBoardLength);
     }
 
-    // 2. The ranges stay locked until the game is built from them.
+    // Step 2. The ranges stay locked until the game is built from them.
     auto range_lock = ranges.lock();
     quillet::CardConfig cards;
     cards.range = {range_lock->ranges[0], range_lock->ranges[1]};
@@ -54,17 +54,17 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
     if (args.board.size() >= 4) cards.turn = args.board[3];
     if (args.board.size() == 5) cards.river = args.board[4];
 
-    // 3. to 8.
+    // Step 3. The ICM inputs, then the tree; a failure keeps the old game.
     print_icm_inputs(args.tree);
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 
-    // 9. From here on a failure leaves no game at all.
+    // Step 4. From here on a failure leaves no game at all.
     auto game_lock = game.lock();
     game_lock->state = quillet::GameState::Unfinished;
-    // 10.
+    // Step 5. Every line of the tree ends where a game can end.
     if (!tree->invalid_terminal_lines().empty()) return quillet::fail(kInvalidTerminal);
-    // 11. to 14.
+    // Step 6. The game from the cards and the tree, and its ICM values.
     if (auto set_up = game_lock->set_up(cards, *tree); !set_up) return set_up;
     if (game_lock->icm_enabled) print_icm_values(*game_lock);
     return {};

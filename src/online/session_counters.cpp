@@ -122,7 +122,8 @@ std::string hex_lower(std::string_view bytes) {
     return out;
 }
 
-// Uploads the counters (steps 7 to 14 of a 50th count).
+// Uploads the counters, with the error file when there is one; every 50th
+// count of a counter does.
 Result<void> upload(const Json& sessions, const SessionConfig& config) {
     const UtcTime now = utc_now();
     print("Local Data Directory: " + quoted(config.data_dir.string()));

@@ -1,6 +1,6 @@
 #pragma once
-// Placeholder until the trainer lands: it replaces this file with the trainer's
-// current hand and its current node (both empty at start-up).
+// The trainer's hand in play (trainerState) and the node it stands at
+// (nodeState); both empty at start-up.
 
 namespace varnel::trainer {
 

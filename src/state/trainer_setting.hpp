@@ -1,6 +1,6 @@
 #pragma once
-// Placeholder until the trainer settings land: they replace this file with the
-// five settings ("Cash", "6max", "100bb", "flop", false at start-up).
+// TrainerSetting: the trainer's choice of game, table, stack, street and mode
+// (trainerSetting), the defaults at start-up.
 
 namespace varnel {
 
