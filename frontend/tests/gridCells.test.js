@@ -4,7 +4,7 @@ import {
   buildGridCells,
   cellText,
   gridEvDigits,
-  strategyGradient,
+  strategySegments,
   valueBounds,
   valueColor,
 } from '../src/results/gridCells.js'
@@ -61,9 +61,10 @@ describe('the results grid of a player', () => {
 
   it('paints a strategy from the last action to the first by share', () => {
     const group = { normalizer: 2, strategy: [0.5, 1.5] }
-    expect(strategyGradient(group, ['#111111', '#222222'], 'to right')).toBe(
-      'linear-gradient(to right, #222222 0%, #222222 75%, #111111 75%, #111111 100%)',
-    )
+    expect(strategySegments(group, ['#111111', '#222222'])).toEqual([
+      { color: '#222222', share: 75 },
+      { color: '#111111', share: 25 },
+    ])
   })
 
   it.each([

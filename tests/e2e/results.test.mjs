@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs'
 import { createInterface } from 'node:readline'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { artifactsDir, buildDir, callCommand, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, waitFor } from './harness.mjs'
+import { artifactsDir, buildDir, callCommand, endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, waitFor } from './harness.mjs'
 
 const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
 const BOARD = ['Qs', 'Jh', '2h', '8d'].map(card)
@@ -269,5 +269,12 @@ describe('the results screen', () => {
     await clickAndTime('[data-spot-index="4"]', 'back to OOP on the river')
     await hover('[data-layout="strategy"] [data-cell="AA"]')
     await saveScreenshot(driver, 'results-dark.png')
+  })
+
+  it('reported no page error on the way', () => {
+    const errors = fakes.requests.filter(
+      (r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=ERROR'),
+    )
+    assert.deepEqual(errors.map((r) => r.target), [])
   })
 })

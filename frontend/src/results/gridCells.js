@@ -84,16 +84,14 @@ export function valueBounds(content, pot) {
   return [0, 1, 2]
 }
 
-// The strategy as a CSS gradient, last action first, each as wide as its share.
-export function strategyGradient(group, colors, direction) {
-  const stops = []
-  let at = 0
+// The strategy as segments {color, share (percent)}, last action first: solid
+// blocks side by side paint far faster than a gradient with hard stops.
+export function strategySegments(group, colors) {
+  const segments = []
   for (let a = colors.length - 1; a >= 0; a--) {
-    const share = (group.strategy[a] / group.normalizer) * 100
-    stops.push(`${colors[a]} ${at}%`, `${colors[a]} ${at + share}%`)
-    at += share
+    segments.push({ color: colors[a], share: (group.strategy[a] / group.normalizer) * 100 })
   }
-  return `linear-gradient(${direction}, ${stops.join(', ')})`
+  return segments
 }
 
 // Bar heights (0..1) of a cell's groups.
