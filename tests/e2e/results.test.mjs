@@ -1,46 +1,52 @@
-// The results screen in the real window: a turn spot solved through the page
-// bridge, then walked as a user would (actions, a dealt river card, the end of
-// a line), with the numbers shown compared against the headless driver's
-// answers for the same path.
+// The results screen in the real window: a turn spot built and solved on the
+// run-solver screen, then walked as a user would (actions, a dealt river card,
+// the end of a line), with the numbers shown compared against the headless
+// driver's answers after it replayed the page's own set-up commands.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { createInterface } from 'node:readline'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { artifactsDir, buildDir, callCommand, endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, waitFor } from './harness.mjs'
+import {
+  artifactsDir,
+  buildDir,
+  By,
+  callCommand,
+  clickOn,
+  endpointHost,
+  launch,
+  makeHome,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  typeInto,
+  until,
+  waitFor,
+} from './harness.mjs'
 
 const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
-const BOARD = ['Qs', 'Jh', '2h', '8d'].map(card)
+const BOARD = ['Qs', 'Jh', '2h', '8d']
 const POT = 100
-const STACK = 200
-const ITERATIONS = 60
-const SIZES = {
-  oopFlopBet: '', oopFlopRaise: '', oopTurnBet: '50%,a', oopTurnRaise: '', oopTurnDonk: '',
-  oopRiverBet: '75%', oopRiverRaise: '', oopRiverDonk: '',
-  ipFlopBet: '', ipFlopRaise: '', ipTurnBet: '50%', ipTurnRaise: '', ipRiverBet: '75%', ipRiverRaise: '',
-}
-const SET_UP = [
-  { cmd: 'range_from_string', player: 0, str: 'AA-99,AKs-ATs,KQs,AKo-AJo,KQo' },
-  { cmd: 'range_from_string', player: 1, str: 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo' },
-  {
-    cmd: 'game_init', board: BOARD, startingPot: POT, effectiveStack: STACK, rakeRate: 0, rakeCap: 0,
-    donkOption: false, ...SIZES, addAllinThreshold: 1.5, forceAllinThreshold: 0.15, mergingThreshold: 0.1,
-    addedLines: '', removedLines: '', usingIcm: false, payoutsIcm: [], stacksIcm: [], oopStackIcm: 0, ipStackIcm: 0,
-  },
-  { cmd: 'set_num_threads', numThreads: 2 },
-  { cmd: 'game_allocate_memory', enableCompression: true },
-  ...Array.from({ length: ITERATIONS }, (_, i) => ({ cmd: 'game_solve_step', currentIteration: i })),
-  { cmd: 'game_finalize' },
-]
+const RANGES = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
+const SIZES = { oopTurnBet: '50, a', ipTurnBet: '50', oopRiverBet: '75', ipRiverBet: '75' }
 const CHECK = 0
 const BET = 1
 const FOLD = 0
 const CALL = 1
 const RIVER = card('7c')
 
-// The same spot solved by the headless driver: the replies to `queries`,
-// sent after the set-up (the solve is the same for any thread count).
+const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
+// Keeps every message the page sends to the native side.
+const RECORD_MESSAGES = `
+  const handler = window.webkit.messageHandlers.varnel;
+  const post = handler.postMessage.bind(handler);
+  window.__sent = [];
+  handler.postMessage = (text) => { window.__sent.push(text); post(text); };`
+
+// The headless driver after the page's set-up commands (the solve is the same
+// for any thread count): the replies to `queries`.
+let setUp = []
 async function askDriver(queries) {
   const child = spawn(join(buildDir, 'src/varnel-cmd'), [], { stdio: ['pipe', 'pipe', 'inherit'] })
   const replies = new Map()
@@ -49,12 +55,12 @@ async function askDriver(queries) {
     const match = line.match(/^@reply (callback|error) (\d+) (.*)$/)
     if (match) replies.set(Number(match[2]), { ok: match[1] === 'callback', value: JSON.parse(match[3]) })
   })
-  const messages = [...SET_UP, ...queries]
+  const messages = [...setUp, ...queries]
   messages.forEach((message, i) => child.stdin.write(`${JSON.stringify({ ...message, callback: 2 * i + 1, error: 2 * i + 2 })}\n`))
   child.stdin.end()
   await new Promise((done) => child.once('exit', done))
   return queries.map((_, q) => {
-    const i = SET_UP.length + q
+    const i = setUp.length + q
     const reply = replies.get(2 * i + 1) ?? replies.get(2 * i + 2)
     assert.ok(reply?.ok, `driver: ${JSON.stringify(queries[q])} answered ${JSON.stringify(reply)}`)
     return reply.value
@@ -83,13 +89,18 @@ describe('the results screen', () => {
   let fakes, home, app, driver
   const timings = []
 
+  const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
+  const find = (css) => driver.findElement(By.css(css))
+  const clickButton = async (label) =>
+    clickOn(driver, await driver.findElement(By.xpath(`//button[normalize-space()='${label}']`)))
+
   const text = (selector) => driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`)
   const texts = (selector) =>
     driver.executeScript(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim())`)
-  const until = (script, what) => waitFor(driver, `return ${script}`, what)
-  // WebDriver's own input is refused by the web view's automation session,
-  // so a user's pointer is played through the page's events.
-  const click = (selector) => driver.executeScript(`document.querySelector(${JSON.stringify(selector)}).click()`)
+  const untilShown = (script, what) => waitFor(driver, `return ${script}`, what)
+  const click = async (css) => clickOn(driver, await find(css))
+  // WebDriver's own pointer is refused by the web view's automation session,
+  // so a hover is played through the page's events.
   const hover = (selector, x = 0.5, y = 0.5) =>
     driver.executeScript(
       `const [selector, x, y] = arguments;
@@ -101,7 +112,7 @@ describe('the results screen', () => {
       x,
       y,
     )
-  const current = (index) => until(`document.querySelector('[data-spot-index="${index}"]')?.dataset.current === 'true'`, `spot ${index} to be current`)
+  const current = (index) => untilShown(`document.querySelector('[data-spot-index="${index}"]')?.dataset.current === 'true'`, `spot ${index} to be current`)
 
   // Clicks like a user and measures until the new spot is drawn (two frames
   // after the viewer took the update).
@@ -125,25 +136,49 @@ describe('the results screen', () => {
   const chooseAction = (spot, action, what) =>
     clickAndTime(`[data-spot-index="${spot}"] [data-action-index="${action}"]`, what)
 
+
+  // What a user does on the solver screens: both ranges typed, the sizes as
+  // the configuration screen leaves them, the board clicked, build and solve.
+  async function solveOnRunSolverScreen() {
+    for (const [slot, range] of RANGES.entries()) {
+      await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+      await typeInto(driver, await find(field), range)
+      await until(
+        async () =>
+          (await inPage('return document.querySelector(arguments[0]).value', field)) ===
+          (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+        `range ${slot} to be taken`,
+      )
+    }
+    await inPage(
+      `const config = store('config');
+       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
+       Object.assign(config, arguments[0]);`,
+      { startingPot: POT, effectiveStack: 200, ...SIZES },
+    )
+    await clickButton('Run Solver')
+    for (const name of BOARD) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
+    await click('[data-action=build-tree]')
+    await until(async () => (await text('[data-part=build-status]')) === 'Successfully built tree', 'the build', 30_000)
+    await typeInto(driver, await find('[data-input=target]'), '0.5')
+    await click('[data-action=solve]')
+    await until(async () => (await text('[data-part=run-status]')) === 'Done', 'the solve', 120_000)
+  }
+
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
-    for (const message of SET_UP) {
-      const reply = await callCommand(driver, message)
-      assert.ok(reply.ok, `${message.cmd}: ${reply.error}`)
-    }
-    // What the run-solver screen leaves behind once a solve is done.
-    await driver.executeScript(
-      `const pinia = document.getElementById('app').__vue_app__.config.globalProperties.$pinia;
-       pinia._s.get('savedConfig').$patch({ board: arguments[0], startingPot: arguments[1], effectiveStack: arguments[2] });
-       pinia._s.get('app').$patch({ navView: 'results', isSolverFinished: true });`,
-      BOARD,
-      POT,
-      STACK,
-    )
+    await driver.executeScript(RECORD_MESSAGES)
+    await solveOnRunSolverScreen()
+    setUp = (await driver.executeScript('return window.__sent'))
+      .map((text) => JSON.parse(text))
+      .filter((message) => /^(range_|game_|set_num_threads$)/.test(message.cmd))
+      .map(({ callback, error, ...message }) => message)
+    await click('[data-action=strategy]')
   })
   after(async () => {
     if (timings.length) writeFileSync(join(artifactsDir, 'results-timings.json'), `${JSON.stringify(timings, null, 2)}\n`)
@@ -166,7 +201,7 @@ describe('the results screen', () => {
 
   it('shows a hovered cell’s combinations with their strategy', async () => {
     await hover('[data-layout="strategy"] [data-cell="AA"]')
-    await until(`document.querySelectorAll('[data-tile="filled"]').length === 6`, 'the six AA tiles')
+    await untilShown(`document.querySelectorAll('[data-tile="filled"]').length === 6`, 'the six AA tiles')
     const [privateCards, , results] = await askDriver([
       { cmd: 'game_private_cards' },
       { cmd: 'game_apply_history', history: [] },
@@ -187,11 +222,11 @@ describe('the results screen', () => {
     await chooseAction(2, CHECK, 'IP check -> river card and OOP')
     await current(4)
     assert.equal(await driver.executeScript(`return document.querySelector('[data-spot-index="3"]').dataset.spotType`), 'chance')
-    await until(`document.querySelector('[data-layout="chance"] [data-chance-modal]') !== null`, 'the chance view')
+    await untilShown(`document.querySelector('[data-layout="chance"] [data-chance-modal]') !== null`, 'the chance view')
     const disabled = await driver.executeScript(
       `return [...document.querySelectorAll('[data-chance-modal] button:disabled')].map((b) => Number(b.dataset.card)).sort((a, b) => a - b)`,
     )
-    assert.deepEqual(disabled, [...BOARD].sort((a, b) => a - b))
+    assert.deepEqual(disabled, BOARD.map(card).sort((a, b) => a - b))
     const [, labels, , reports] = await askDriver([
       { cmd: 'game_apply_history', history: [CHECK, CHECK] },
       { cmd: 'game_actions_after', append: [-1] },
@@ -209,13 +244,13 @@ describe('the results screen', () => {
     // the switch leaves the cards for the other views and comes back to them
     for (const layout of ['strategy', 'ranges', 'chance']) {
       await click('[data-switch="mode"]')
-      await until(`document.querySelector('[data-layout="${layout}"]') !== null`, `the ${layout} view`)
+      await untilShown(`document.querySelector('[data-layout="${layout}"]') !== null`, `the ${layout} view`)
     }
   })
 
   it('deals a river card from the chance view and shows the spot after it', async () => {
     await clickAndTime(`[data-chance-modal] button[data-card="${RIVER}"]`, 'deal the river card')
-    await until(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view again')
+    await untilShown(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view again')
     assert.equal(await driver.executeScript(`return document.querySelector('[data-spot-index="3"] [data-face-down]')`), null)
     const [privateCards, , results] = await askDriver([
       { cmd: 'game_private_cards' },
@@ -237,14 +272,14 @@ describe('the results screen', () => {
 
   it('shows both ranges side by side with the summary and the range chart', async () => {
     await click('[data-switch="mode"]')
-    await until(`document.querySelector('[data-layout="ranges"] canvas') !== null`, 'the ranges view')
+    await untilShown(`document.querySelector('[data-layout="ranges"] canvas') !== null`, 'the ranges view')
     const results = await driverResults([CHECK, CHECK, RIVER])
     const equity = await texts('[data-compare-row="Equity"] > div:nth-child(2) > span')
     assert.deepEqual(equity, [0, 1].map((p) => percent(weightedMean(results.equity[p], results.normalizer[p]))))
     await hover('[data-range-graph] canvas', 0.3, 0.5)
     await saveScreenshot(driver, 'results-ranges.png')
     await click('[data-switch="mode"]')
-    await until(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view')
+    await untilShown(`document.querySelector('[data-layout="strategy"]') !== null`, 'the strategy view')
   })
 
   it('ends a line: IP folding leaves OOP all the equity; a call shows OOP’s equity at showdown', async () => {

@@ -1,13 +1,10 @@
-// Cards and two-card hands as the results screens place and order them.
-// Card id = rank x 4 + suit, ranks 2..A as 0..12, suits c d h s as 0..3.
+// Two-card hands as the results screens place and order them (cards as the
+// board picker numbers them).
+import { RANKS, SUIT_SYMBOLS, rankOf, suitOf } from '../solver/board.js'
 
-export const RANK_CHARS = '23456789TJQKA'
-export const SUIT_SYMBOLS = ['♣', '♦', '♥', '♠']
 export const NO_CARD = 255
 
-export const rankOf = (card) => card >> 2
-export const suitOf = (card) => card & 3
-export const cardText = (card) => RANK_CHARS[rankOf(card)] + SUIT_SYMBOLS[suitOf(card)]
+export const cardText = (card) => RANKS[rankOf(card)] + SUIT_SYMBOLS[suitOf(card)]
 
 // A hand of game_private_cards: first card in the low byte, second in the high
 // byte (NO_CARD there for a single card).
@@ -62,8 +59,8 @@ export function cellCombos(row, col) {
 
 // The cell label: ranks higher first, "s" above the diagonal, "o" below.
 export function cellLabel(row, col) {
-  const high = RANK_CHARS[12 - Math.min(row, col)]
-  const low = RANK_CHARS[12 - Math.max(row, col)]
+  const high = RANKS[12 - Math.min(row, col)]
+  const low = RANKS[12 - Math.max(row, col)]
   return high + low + (row < col ? 's' : row > col ? 'o' : '')
 }
 
