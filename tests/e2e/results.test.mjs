@@ -29,7 +29,8 @@ const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(tex
 const BOARD = ['Qs', 'Jh', '2h', '8d']
 const POT = 100
 const RANGES = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
-const SIZES = { oopTurnBet: '50, a', ipTurnBet: '50', oopRiverBet: '75', ipRiverBet: '75' }
+// A bet of the whole stack is the all-in.
+const SIZES = { oopTurnBet: '50, 200', ipTurnBet: '50', oopRiverBet: '75', ipRiverBet: '75' }
 const CHECK = 0
 const BET = 1
 const FOLD = 0
@@ -37,11 +38,13 @@ const CALL = 1
 const RIVER = card('7c')
 
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
-// Keeps every message the page sends to the native side.
+// Keeps every message the page sends to the native side. The handler is held,
+// so that the page keeps meeting this very object.
 const RECORD_MESSAGES = `
   const handler = window.webkit.messageHandlers.varnel;
   const post = handler.postMessage.bind(handler);
   window.__sent = [];
+  window.__recordingHandler = handler;
   handler.postMessage = (text) => { window.__sent.push(text); post(text); };`
 
 // The headless driver after the page's set-up commands (the solve is the same
@@ -174,8 +177,11 @@ describe('the results screen', () => {
     await waitFor(driver, STARTED_UP, 'the page to start')
     await driver.executeScript(RECORD_MESSAGES)
     await solveOnRunSolverScreen()
-    setUp = (await driver.executeScript('return window.__sent'))
-      .map((text) => JSON.parse(text))
+    // The solver's commands up to the end of the solve (the results screen's
+    // own queries start as soon as it is done).
+    const sent = (await driver.executeScript('return window.__sent')).map((text) => JSON.parse(text))
+    setUp = sent
+      .slice(0, sent.findIndex((message) => message.cmd === 'game_finalize') + 1)
       .filter((message) => /^(range_|game_|set_num_threads$)/.test(message.cmd))
       .map(({ callback, error, ...message }) => message)
     await click('[data-action=strategy]')
