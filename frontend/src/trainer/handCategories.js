@@ -1,7 +1,7 @@
 // Hand categories on a board, as the coach's range breakdowns and the range
 // viewer group a range: made hands from the best down, then draws and the
 // rest. A heuristic of what a hand "is", not a hand evaluator.
-import { rankOf, suitOf } from '../results/hands.js'
+import { rankOf, suitOf } from '../solver/board.js'
 
 const ACE = 12
 const DEUCE = 0

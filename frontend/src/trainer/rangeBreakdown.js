@@ -1,7 +1,8 @@
 // The make-up of both ranges at a trainer spot by hand category, as texts
 // for the coach: each category's share of the range and, for the hero, the
 // solution's strategy within it, then the hero's strategy hand by hand.
-import { rankOf, unpackHand } from '../results/hands.js'
+import { rankOf } from '../solver/board.js'
+import { unpackHand } from '../results/hands.js'
 import { classifyHandCategory, handCategoryLabel, offeredCategories } from './handCategories.js'
 import { handName } from './handName.js'
 
