@@ -32,7 +32,7 @@ bool is_within(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-quillet::Result<fs::path> resolve_page_path(std::span<const FileScope> scopes,
+quillet::Result<PagePath> resolve_page_path(std::span<const FileScope> scopes,
                                             std::string_view base, std::string_view relative,
                                             bool write) {
     const fs::path requested(relative);
@@ -49,14 +49,7 @@ quillet::Result<fs::path> resolve_page_path(std::span<const FileScope> scopes,
     for (const FileScope& scope : scopes) {
         if (scope.base != base || !is_within(normal, scope.folder)) continue;
         if (write && !scope.writable) return refused("is read-only");
-        // Resolve what exists of the path, symbolic links included, and see
-        // that it still lies within the scope.
-        std::error_code error;
-        const fs::path real = fs::weakly_canonical(scope.base_dir / normal, error);
-        const fs::path real_base = fs::weakly_canonical(scope.base_dir, error);
-        if (error) return refused("cannot be resolved: " + error.message());
-        if (!is_within(real, real_base / scope.folder)) return refused("leads out of its folder");
-        return scope.base_dir / normal;
+        return PagePath{scope.base_dir, normal};
     }
     return refused("is outside the folders the page may use");
 }

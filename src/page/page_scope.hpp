@@ -29,12 +29,19 @@ struct FileScope {
     bool writable;
 };
 
-// The absolute path for the page's `relative` path counted from `base`, when it
-// lies within one of `scopes` of that base (writable ones only if `write`):
-// absolute paths, ".." and symbolic links that lead out are refused, checked
-// on the path as the file system resolves it.
-quillet::Result<std::filesystem::path> resolve_page_path(std::span<const FileScope> scopes,
-                                                         std::string_view base,
-                                                         std::string_view relative, bool write);
+// A page path that passed the scope check: a path of plain names below the
+// scope's base folder, beginning with the scope folder.
+struct PagePath {
+    std::filesystem::path base_dir;
+    std::filesystem::path relative;
+};
+
+// The page's `relative` path counted from `base`, when it lies within one of
+// `scopes` of that base (writable ones only if `write`): absolute paths and
+// ".." are refused. The check is on the names alone; symbolic links are met
+// when the path is opened (page_files.hpp), which never follows them.
+quillet::Result<PagePath> resolve_page_path(std::span<const FileScope> scopes,
+                                            std::string_view base, std::string_view relative,
+                                            bool write);
 
 }  // namespace varnel

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "src/dispatch/dispatcher.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
@@ -134,6 +136,132 @@ TEST_F(PageFileApi, TextThatIsNotUtf8ReachesThePageRepaired) {
     for (const json& entry : listing.value("ok", json::array())) names.push_back(entry["name"]);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, json({"latin1.txt", "\uFFFD.txt"})) << listing;
+}
+
+// Links are never followed, wherever they stand and wherever they lead: each
+// row was a way out of the scope (or a wrong text) while the path was checked
+// by name and then opened by name.
+TEST_F(PageFileApi, LinksAreNeverFollowed) {
+    const fs::path ranges = top / "data" / "Ranges";
+    const fs::path elsewhere = top / "elsewhere";
+    fs::create_directories(ranges / "mine");
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "kept.txt") << "kept";
+    fs::create_symlink(elsewhere / "new_file", ranges / "dangling");
+    fs::create_symlink(top / "data" / "auth_token.dat", ranges / "token-link");
+    fs::create_directory_symlink(top, ranges / "out");
+    fs::create_directory_symlink(ranges / "mine", ranges / "inside");
+    fs::create_directory_symlink(elsewhere, ranges / "mine" / "escape");
+    fs::create_symlink("loop", ranges / "loop");
+    const std::string link = "passes through a symbolic link";
+    const std::string long_name = "Ranges/" + std::string(300, 'n') + ".txt";
+    struct Case {
+        std::string_view api;
+        json args;
+        std::string error;  // a part of the error text
+        std::string why;
+    };
+    const Case cases[] = {
+        {"fs_write_text_file",
+         {{"base", "appData"}, {"path", "Ranges/dangling"}, {"contents", "x"}},
+         link,
+         "a dangling link would create its target outside"},
+        {"fs_read_text_file",
+         {{"base", "appData"}, {"path", "Ranges/token-link"}},
+         link,
+         "a link to the token"},
+        {"fs_write_text_file",
+         {{"base", "appData"}, {"path", "Ranges/token-link"}, {"contents", "x"}},
+         link,
+         "writing the token through a link"},
+        {"fs_read_text_file",
+         {{"base", "appData"}, {"path", "Ranges/out/data/auth_token.dat"}},
+         link,
+         "a link to a folder out"},
+        {"fs_mkdir",
+         {{"base", "appData"}, {"path", "Ranges/out/made"}, {"recursive", true}},
+         link,
+         "a folder made through a link"},
+        {"fs_rename",
+         {{"base", "appData"}, {"from", "Ranges/out/data/auth_token.dat"}, {"to", "Ranges/t"}},
+         link,
+         "a rename through a link"},
+        {"fs_exists",
+         {{"base", "appData"}, {"path", "Ranges/token-link"}},
+         link,
+         "even asking whether the link's target exists"},
+        {"fs_write_text_file",
+         {{"base", "appData"}, {"path", "Ranges/inside/a.txt"}, {"contents", "x"}},
+         link,
+         "a link that stays inside is not followed either"},
+        {"fs_read_dir",
+         {{"base", "appData"}, {"path", "Ranges/mine/escape"}},
+         link,
+         "listing a folder out"},
+        {"fs_read_text_file",
+         {{"base", "appData"}, {"path", "Ranges/loop"}},
+         "cannot be opened: Too many levels of symbolic links",
+         "a loop is named as one"},
+        {"fs_write_text_file",
+         {{"base", "appData"}, {"path", long_name}, {"contents", "x"}},
+         "cannot be opened: File name too long",
+         "an over-long name is named as one"},
+    };
+    for (const Case& c : cases) {
+        const json reply = call(c.api, c.args);
+        ASSERT_TRUE(reply.contains("error")) << c.why << ": " << reply.dump();
+        const std::string error = reply["error"];
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.why << ": " << error;
+        EXPECT_EQ(error.find("leads out of its folder"), std::string::npos) << c.why;
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "new_file"));
+    EXPECT_FALSE(fs::exists(top / "made"));
+    EXPECT_FALSE(fs::exists(ranges / "t"));
+    EXPECT_FALSE(fs::exists(ranges / "mine" / "a.txt"));
+    std::ifstream token(top / "data" / "auth_token.dat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(token), {}), "secret");
+
+    // A listing shows links as links; removing a folder removes the links in
+    // it, never what they lead to.
+    const json listing = call("fs_read_dir", {{"base", "appData"}, {"path", "Ranges/mine"}})["ok"];
+    EXPECT_EQ(listing, json::parse(R"([{"name":"escape","isDirectory":false,"isFile":false,
+                                        "isSymlink":true}])"));
+    EXPECT_EQ(call("fs_remove", {{"base", "appData"}, {"path", "Ranges"}, {"recursive", true}}),
+              json({{"ok", nullptr}}));
+    EXPECT_FALSE(fs::exists(ranges));
+    EXPECT_TRUE(fs::exists(elsewhere / "kept.txt"));
+}
+
+// The folder of the written path turns into a link out and back while the
+// writes repeat: no write may land outside.
+TEST_F(PageFileApi, AFolderSwappedForALinkMidWriteKeepsTheWritesInside) {
+    const fs::path ranges = top / "data" / "Ranges";
+    const fs::path elsewhere = top / "elsewhere";
+    fs::create_directories(ranges / "flip");
+    fs::create_directories(elsewhere);
+    std::atomic<bool> done = false;
+    std::thread flipper([&] {
+        const fs::path folder = ranges / "flip-folder";
+        const fs::path link = ranges / "flip-link";
+        fs::create_directory_symlink(elsewhere, link);
+        std::error_code ignored;
+        for (bool as_link = true; !done; as_link = !as_link) {
+            // Moved aside and back by rename, so "flip" is always one or the other.
+            fs::rename(ranges / "flip", as_link ? folder : link, ignored);
+            fs::rename(as_link ? link : folder, ranges / "flip", ignored);
+        }
+    });
+    int written = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const json reply =
+            call("fs_write_text_file",
+                 {{"base", "appData"}, {"path", "Ranges/flip/x.txt"}, {"contents", "x"}});
+        written += reply.contains("ok");
+    }
+    done = true;
+    flipper.join();
+    EXPECT_FALSE(fs::exists(elsewhere / "x.txt"));
+    EXPECT_GT(written, 0) << "the folder was never in place: the race was not run";
 }
 
 }  // namespace

@@ -58,10 +58,9 @@ class PageFiles : public ::testing::Test {
     std::vector<FileScope> scopes;
 };
 
+// The check is on the names alone: links are met, and refused, when the path
+// is opened (page_files_test.cpp).
 TEST_F(PageFiles, PathsAreResolvedWithinTheirFolderOrRefused) {
-    fs::create_symlink(data / "auth_token.dat", data / "Ranges" / "token-link");
-    fs::create_symlink(top, data / "Ranges" / "out");
-    fs::create_symlink(data / "Ranges" / "mine", data / "Ranges" / "inside");
     struct Case {
         std::string_view base, path;
         bool write;
@@ -72,7 +71,6 @@ TEST_F(PageFiles, PathsAreResolvedWithinTheirFolderOrRefused) {
         {"appData", "Ranges/mine/a.txt", true, true, "a file in Ranges"},
         {"appData", "Ranges", true, true, "the folder itself, to create it"},
         {"appData", "Configs/new/c.json", true, true, "a folder that does not exist yet"},
-        {"appData", "Ranges/inside/a.txt", true, true, "a link that stays inside"},
         {"resource", "preflop_ranges_viewer/HU/100bb.txt", false, true, "reading a chart"},
         {"appData", "../x", false, false, "\"..\" at the start"},
         {"appData", "Ranges/../auth_token.dat", false, false, "\"..\" that leads to the token"},
@@ -80,8 +78,6 @@ TEST_F(PageFiles, PathsAreResolvedWithinTheirFolderOrRefused) {
         {"appData", "/etc/passwd", false, false, "an absolute path"},
         {"appData", "auth_token.dat", false, false, "the token beside the scopes"},
         {"appData", "", false, false, "the data folder itself"},
-        {"appData", "Ranges/token-link", false, false, "a symbolic link to the token"},
-        {"appData", "Ranges/out/data/auth_token.dat", false, false, "a link to a folder out"},
         {"resource", "preflop_ranges_viewer/x.txt", true, false, "the charts are read-only"},
         {"resource", "Ranges/mine/a.txt", false, false, "a scope of another base"},
         {"elsewhere", "Ranges/a.txt", false, false, "an unknown base"},
@@ -90,15 +86,10 @@ TEST_F(PageFiles, PathsAreResolvedWithinTheirFolderOrRefused) {
         const auto resolved = resolve_page_path(scopes, c.base, c.path, c.write);
         EXPECT_EQ(resolved.ok(), c.allowed) << c.why << (resolved ? "" : ": " + resolved.error());
         if (resolved && c.base == "appData") {
-            EXPECT_EQ(*resolved, data / fs::path(c.path).lexically_normal()) << c.why;
+            EXPECT_EQ(resolved->base_dir, data) << c.why;
+            EXPECT_EQ(resolved->relative, fs::path(c.path).lexically_normal()) << c.why;
         }
     }
-}
-
-TEST_F(PageFiles, AScopeFolderThatIsItselfALinkOutIsRefused) {
-    fs::create_directories(top / "elsewhere");
-    fs::create_directory_symlink(top / "elsewhere", data / "Configs");
-    EXPECT_FALSE(resolve_page_path(scopes, "appData", "Configs/c.json", true));
 }
 
 }  // namespace
