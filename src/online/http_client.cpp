@@ -73,7 +73,7 @@ class Transfer {
             return std::move(response_);
         }
         std::string text =
-            over_limit_ ? "response body exceeds the limit of " + std::to_string(*limit_) + " bytes"
+            over_limit_ ? "response body exceeds the limit of " + std::to_string(limit_) + " bytes"
             : error_[0] != '\0' ? std::string(error_)
                                 : std::string(curl_easy_strerror(code));
         if (!headers_done_ || over_limit_) return quillet::fail(std::move(text));
@@ -152,7 +152,7 @@ class Transfer {
     static size_t on_body(char* data, size_t size, size_t count, void* self_ptr) {
         auto& self = *static_cast<Transfer*>(self_ptr);
         const size_t n = size * count;
-        if (self.limit_ && self.response_.body.size() + n > *self.limit_) {
+        if (self.response_.body.size() + n > self.limit_) {
             self.over_limit_ = true;
             return 0;  // aborts the transfer with a write error
         }
@@ -163,7 +163,7 @@ class Transfer {
     CURL* handle_;
     curl_slist* header_list_ = nullptr;
     std::string body_;
-    std::optional<std::size_t> limit_;
+    std::size_t limit_;
     Response response_;
     bool headers_done_ = false;
     bool over_limit_ = false;

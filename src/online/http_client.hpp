@@ -8,6 +8,10 @@
 //  - `get_small`    a blocking GET whose body is read whole up to `kSmallBodyLimit` and whose
 //                   status of 400 or more counts as a failure.
 //
+// Every reply body is held in memory, so every request has a body limit: a server that
+// streams without end fails the request there instead of filling the process until the
+// time-out.
+//
 // Invariants of every request: only http and https, TLS peers always verified, redirects
 // never followed, no signals raised, and every wait bounded (connect and total time-outs).
 // Proxies and trust anchors follow the environment, read per request: HTTP_PROXY,
@@ -37,6 +41,8 @@ using quillet::Result;
 
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10'000};
 inline constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+// Ample for the services' records and answers; a request that expects more says so.
+inline constexpr std::size_t kDefaultBodyLimit = 1024 * 1024;
 inline constexpr std::size_t kSmallBodyLimit = 10 * 1024 * 1024;
 
 enum class Method { Get, Post };
@@ -50,7 +56,7 @@ struct Request {
     std::string body{};  // sent by Post only, byte for byte
     std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
     std::chrono::milliseconds timeout = kDefaultTimeout;  // the whole exchange
-    std::optional<std::size_t> body_limit{};              // a longer body fails the request
+    std::size_t body_limit = kDefaultBodyLimit;           // a longer body fails the request
 };
 
 struct Response {

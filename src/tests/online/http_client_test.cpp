@@ -138,6 +138,27 @@ TEST_F(HttpClientTest, SmallGetCapsTheBodyEvenWithoutALength) {
     }
 }
 
+// A server that streams without end must not fill the process: every request
+// stops at its body limit, the default one included, blocking or not.
+TEST_F(HttpClientTest, EveryRequestStopsAtItsBodyLimit) {
+    server_.route("", "/exact",
+                  Reply{.body = std::string(kDefaultBodyLimit, 'a'), .chunked = true});
+    server_.route("", "/over",
+                  Reply{.body = std::string(kDefaultBodyLimit + 1, 'a'), .chunked = true});
+    auto exact = fetch({.url = server_.url("/exact")});
+    ASSERT_TRUE(exact.ok()) << exact.error();
+    EXPECT_EQ(exact->body.size(), kDefaultBodyLimit);
+    const std::string over = "response body exceeds the limit of 1048576 bytes";
+    auto blocking = fetch({.url = server_.url("/over")});
+    ASSERT_FALSE(blocking.ok());
+    EXPECT_EQ(blocking.error(), over);
+    auto in_background = fetch_async({.url = server_.url("/over")}).get();
+    ASSERT_FALSE(in_background.ok());
+    EXPECT_EQ(in_background.error(), over);
+    auto larger = fetch({.url = server_.url("/over"), .body_limit = kDefaultBodyLimit + 1});
+    EXPECT_TRUE(larger.ok()) << "a request that expects more says so";
+}
+
 TEST_F(HttpClientTest, SmallGetFailsFromStatus400) {
     struct Case {
         int status;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "src/base/crash_hook.hpp"
+#include "src/online/http_client.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/socket_io.hpp"
@@ -358,6 +359,11 @@ TEST_F(TelemetryTest, HistoryUploadOutcomes) {
          {},
          {{"Failed to send history to Lambda: .+", Level::warn}},
          "network down"},
+        {config_,
+         {.body = std::string(http::kDefaultBodyLimit + 1, 'x'), .chunked = true},
+         {{"Failed to send history to Lambda: response body exceeds the limit of 1048576 bytes",
+           Level::warn}},
+         "a reply without end stops at the limit"},
     };
     for (const Case& c : cases) {
         log_.clear();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/online/http_client.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/socket_io.hpp"
@@ -211,6 +212,9 @@ TEST_F(CheckVersionUpdateTest, FailuresRejectAndLogNothing) {
         {"",
          {.body = record("1", "1", "2025-01-15")},
          "Failed to parse date: premature end of input"},
+        {"",
+         {.body = std::string(http::kDefaultBodyLimit + 1, ' '), .chunked = true},
+         "Failed to fetch version info: response body exceeds the limit of 1048576 bytes"},
         {"http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()) + "/",
          {},
          "Failed to fetch version info: "},
