@@ -263,6 +263,12 @@ const BettingNode& past_chance(const BettingNode& node) {
     return *at;
 }
 
+std::size_t subtree_size(const BettingNode& node) {
+    std::size_t size = 1;
+    for (const BettingNode& child : node.children) size += subtree_size(child);
+    return size;
+}
+
 void collect_invalid_terminals(const BettingNode& node, Line& line, std::vector<Line>& out) {
     const BettingNode& at = past_chance(node);
     if (at.is_terminal()) return;
@@ -341,6 +347,7 @@ Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
     state.stack = {config.effective_stack, config.effective_stack};
     BuildBudget budget;
     if (!build_node_recursive(tree.config_, tree.root_, state, budget, 0)) return too_large_error();
+    tree.node_count_ = kMaxBuildNodes - budget.nodes_left;
     return tree;
 }
 
@@ -409,7 +416,8 @@ Result<ActionTree::LinePosition> ActionTree::walk_line(std::span<const Action> p
 }
 
 Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const LinePosition& at,
-                                       Action action, bool skip_amount_checks) {
+                                       Action action, bool skip_amount_checks,
+                                       BuildBudget& budget) {
     BettingNode& node = *at.node;
     const TreeBuildState& state = at.state;
     const auto found = find_action(node.actions, action);
@@ -450,7 +458,6 @@ Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const Lin
     node.actions.insert(node.actions.begin() + found.index, action);
     auto child = node.children.insert(node.children.begin() + found.index,
                                       make_child(node, action, limits.to_call));
-    BuildBudget budget;
     if (!build_node_recursive(config, *child, next_build_state(state, node.acting_player(), action),
                               budget, at.depth + 1)) {
         node.children.erase(child);
@@ -476,8 +483,12 @@ Result<void> ActionTree::add_line(const Line& line) {
     auto removed = std::find(removed_lines_.begin(), removed_lines_.end(), stored);
     const bool was_removed = removed != removed_lines_.end();
 
-    auto inserted = insert_action(config_, *at, stored.back(), was_removed);
+    // The budget is the whole tree's, so that added lines cannot grow it
+    // past what one build may make.
+    BuildBudget budget{kMaxBuildNodes - node_count_};
+    auto inserted = insert_action(config_, *at, stored.back(), was_removed, budget);
     if (!inserted.ok()) return inserted;
+    node_count_ = kMaxBuildNodes - budget.nodes_left;
     if (was_removed)
         removed_lines_.erase(removed);
     else
@@ -492,6 +503,7 @@ Result<void> ActionTree::remove_line(const Line& line) {
     BettingNode& node = *at->node;
     const auto found = find_action(node.actions, line.back());
     if (!found.found) return fail("Action does not exist: " + to_string(line.back()));
+    node_count_ -= subtree_size(node.children[found.index]);
     node.actions.erase(node.actions.begin() + found.index);
     node.children.erase(node.children.begin() + found.index);
     node.actions.shrink_to_fit();

@@ -19,7 +19,7 @@
 // deep as the longest line: raises that grow by a chip or two over a deep
 // stack (a «1c» raise, or «1.0001x» after a one-chip bet) make lines as long
 // as the stack, and trees that grow with its cube. Such configurations are
-// refused: one build (a whole tree, or the subtree of an added line) makes at
+// refused: the whole tree, the subtrees of its added lines included, holds at
 // most kMaxBuildNodes nodes and no line deeper than kMaxLineDepth, so neither
 // memory nor the stack of any recursive walk over the tree can run out.
 
@@ -138,6 +138,8 @@ class ActionTree {
     // Lines whose last action was removed with its subtree.
     const std::vector<Line>& removed_lines() const { return removed_lines_; }
     const Line& history() const { return history_; }
+    // Nodes in the tree, chance and terminal nodes included.
+    std::size_t node_count() const { return node_count_; }
 
     // Adds the last action of `line`, a bet, raise or all-in, with the subtree
     // the configuration gives it; re-adding a removed line restores it
@@ -190,10 +192,11 @@ class ActionTree {
     Result<LinePosition> walk_line(std::span<const Action> prefix);
     // Inserts `action` and its built subtree at a decision node.
     static Result<void> insert_action(const ActionTreeConfig& config, const LinePosition& at,
-                                      Action action, bool skip_amount_checks);
+                                      Action action, bool skip_amount_checks, BuildBudget& budget);
 
     ActionTreeConfig config_;
     BettingNode root_;
+    std::size_t node_count_ = 0;
     std::vector<Line> added_lines_;
     std::vector<Line> removed_lines_;
     Line history_;

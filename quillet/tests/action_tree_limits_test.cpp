@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace quillet {
 namespace {
@@ -39,6 +42,52 @@ TEST(ActionTreeLimits, TreesOverTheNodeBudgetAreRefused) {
     auto tree = ActionTree::create(chip_by_chip(400, true));
     ASSERT_FALSE(tree.ok());
     EXPECT_NE(tree.error().find("Action tree is too large"), std::string::npos) << tree.error();
+}
+
+std::uint64_t recount(const BettingNode& root) {
+    std::array<std::uint64_t, 3> counts{};
+    ActionTree::count_nodes(root, 0, counts);
+    return counts[0] + counts[1] + counts[2];
+}
+
+// The budget is the whole tree's: each added line used to get a budget of its
+// own, so a few lines of a small configuration built millions of nodes.
+TEST(ActionTreeLimits, AddedLinesShareTheWholeTreesBudget) {
+    ActionTreeConfig config;
+    config.starting_pot = 10;
+    config.effective_stack = 1000;
+    auto sizes = parse_bet_raise_sizes("20%,50%,100%", "50%,100%");
+    ASSERT_TRUE(sizes.ok());
+    for (auto* street : {&config.flop_bet_sizes, &config.turn_bet_sizes, &config.river_bet_sizes})
+        *street = {*sizes, *sizes};
+    auto tree = ActionTree::create(config);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    ASSERT_LT(tree->node_count(), kMaxBuildNodes / 2);
+
+    // Every opening bet the configuration lacks adds a subtree of tens of
+    // thousands of nodes, until the budget refuses one.
+    std::string refusal;
+    int added = 0;
+    for (std::int32_t amount = 1; amount < 100 && refusal.empty(); ++amount) {
+        const std::size_t before = tree->node_count();
+        auto line = tree->add_line({Action::bet(amount)});
+        if (line.ok()) {
+            ++added;
+        } else if (line.error().starts_with("Action tree is too large")) {
+            refusal = line.error();
+            EXPECT_EQ(tree->node_count(), before) << "a refused line changes nothing";
+        }
+        ASSERT_LE(tree->node_count(), kMaxBuildNodes);
+    }
+    EXPECT_FALSE(refusal.empty()) << "no line was refused after " << added << " lines";
+    EXPECT_EQ(tree->node_count(), recount(tree->root()));
+
+    // Removing lines gives their nodes back.
+    ASSERT_TRUE(tree->remove_line({Action::bet(1)}).ok());
+    ASSERT_TRUE(tree->remove_line({Action::check()}).ok());
+    EXPECT_EQ(tree->node_count(), recount(tree->root()));
+    EXPECT_TRUE(tree->add_line({Action::bet(1)}).ok()) << "room again after the removals";
+    EXPECT_EQ(tree->node_count(), recount(tree->root()));
 }
 
 TEST(ActionTreeLimits, DeepButSmallTreesStillBuild) {
