@@ -1,0 +1,57 @@
+// Writes the preflop chart files under the folder given as the only argument:
+// {format}/{stack}bb/{path} for every format and stack depth the page offers.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/preflop_charts/charts.hpp"
+
+namespace {
+
+constexpr int kDealsPerMatchup = 4000;
+constexpr double kTargetExploitability = 0.01;  // bb per hand
+constexpr double kPushFoldStack = 20;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace preflop;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto equity = class_equities(kDealsPerMatchup);
+    const auto push_fold = solve_push_fold(equity, kPushFoldStack, kTargetExploitability);
+    std::printf("push/fold at %gbb: exploitability %.5f bb\n", kPushFoldStack,
+                push_fold.exploitability);
+
+    const std::vector<std::string> nine = {"UTG", "UTG1", "UTG2", "LJ", "HJ", "CO", "BTN", "SB", "BB"};
+    const std::vector<std::string> six = {"UTG", "HJ", "CO", "BTN", "SB", "BB"};
+    const std::vector<std::pair<Format, std::vector<double>>> tables = {
+        {{"HU", {"SB", "BB"}, false}, {100, 50}},
+        {{"6max", six, false}, {100}},
+        {{"9max", nine, false}, {100}},
+        {{"6max_mtt", six, true}, {20, 40}},
+        {{"9max_mtt", nine, true}, {20, 40}},
+    };
+    const std::filesystem::path root = argv[1];
+    int written = 0;
+    for (const auto& [format, stacks] : tables) {
+        for (double stack : stacks) {
+            const bool solved = format.tournament && stack == kPushFoldStack;
+            const auto charts = format_charts(format, stack, equity, solved ? &push_fold : nullptr);
+            for (const auto& [path, chart] : charts) {
+                const auto file = root / format.name / (std::to_string(int(stack)) + "bb") / path;
+                std::filesystem::create_directories(file.parent_path());
+                std::ofstream(file) << chart_json(chart);
+                ++written;
+            }
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    std::printf("%d charts in %.1f s\n", written, elapsed.count());
+    return 0;
+}
