@@ -75,7 +75,7 @@ std::array<double, kNumClasses> slice(const std::vector<int>& order, double from
     for (int c : order) {
         const double size = classes[c].combos.size() / kAllCombos;
         const double low = std::max(before, from), high = std::min(before + size, to);
-        if (high > low) share[c] = (high - low) / size;
+        if (high > low) share[c] = std::min(1.0, (high - low) / size);
         before += size;
     }
     return share;
