@@ -25,6 +25,8 @@
 #include "src/commands/sign_in_commands.hpp"
 #include "src/commands/solve_commands.hpp"
 #include "src/commands/system_commands.hpp"
+#include "src/commands/trainer_settings.hpp"
+#include "src/commands/trainer_steps.hpp"
 #include "src/commands/tree.hpp"
 #include "src/dispatch/command.hpp"
 #include "src/online/session_counters.hpp"
@@ -158,17 +160,20 @@ CommandTable command_table() {
         command<Result<Text>(Hand, TrainerNode, Settings)>(
             "load_trainer_hand", kNow, {"trainerState", "nodeState", "trainerSetting"}),
         command<Result<void>(Hand, TrainerNode)>("restart_hand", kNow,
-                                                 {"trainerState", "nodeState"}),
+                                                 {"trainerState", "nodeState"}, restart_hand),
         command<Result<void>(Settings, Text, Text, Text, Text, bool)>(
             "set_trainer_settings", kNow,
             {"trainerSetting", "gameType", "numPlayers", "stackSize", "startFrom",
-             "villainAlwaysRaise"}),
-        command<Result<Record>(Settings)>("get_trainer_settings", kNow, {"trainerSetting"}),
-        command<Result<Record>(Hand)>("get_hand_info", kNow, {"trainerState"}),
-        command<Result<Record>(Hand)>("get_trainer_ranges", kNow, {"trainerState"}),
-        command<Result<Record>(TrainerNode)>("process_node", kNow, {"nodeState"}),
+             "villainAlwaysRaise"},
+            set_trainer_settings),
+        command<Result<Record>(Settings)>("get_trainer_settings", kNow, {"trainerSetting"},
+                                          get_trainer_settings),
+        command<Result<Record>(Hand)>("get_hand_info", kNow, {"trainerState"}, get_hand_info),
+        command<Result<Record>(Hand)>("get_trainer_ranges", kNow, {"trainerState"},
+                                      get_trainer_ranges),
+        command<Result<Record>(TrainerNode)>("process_node", kNow, {"nodeState"}, process_node),
         command<Result<void>(TrainerNode, uint64_t)>("process_action", kNow,
-                                                     {"nodeState", "actionIndex"}),
+                                                     {"nodeState", "actionIndex"}, process_action),
         command<Result<Text>(Text, Text, Text, Text, Text, Hand, Settings)>(
             "build_coach_prompt", kNow,
             {"handHistory", "userAction", "solverStrategy", "heroRangeBreakdown",
