@@ -75,7 +75,7 @@ TrainerHand example_hand() {
 
 // The hand in `trainerState`, its root the current node.
 void load(CommandHarness& app, TrainerHand hand) {
-    *app.states().trainer_hand.lock() = std::move(hand);
+    *app.states().get<TrainerHand>().lock() = std::move(hand);
     EXPECT_EQ(app.value("restart_hand"), Json(nullptr));
 }
 
