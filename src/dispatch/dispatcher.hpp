@@ -43,8 +43,6 @@ class Dispatcher {
     // reply has been sent.
     Result<void> dispatch_command(std::string_view message, std::shared_ptr<ReplySink> sink) const;
 
-    const CommandTable& table() const { return commands_; }
-
   private:
     Result<const Command*> route(const std::string& name) const;
 
