@@ -34,8 +34,10 @@ describe('the preflop chart viewer', () => {
     await waitFor(driver, STARTED_UP, 'the page to start')
     await driver.executeScript(`
       window.__logs = [];
-      const print = console.log;
-      console.log = (...args) => { window.__logs.push(args.map(String).join(' ')); print(...args); };`)
+      for (const level of ['log', 'error']) {
+        const print = console[level];
+        console[level] = (...args) => { window.__logs.push(args.map(String).join(' ')); print(...args); };
+      }`)
   })
   after(async () => {
     await app?.quit()
@@ -77,12 +79,20 @@ describe('the preflop chart viewer', () => {
     assert.equal(stats, 1)
     await saveScreenshot(driver, 'preflop-mtt-20bb-sb-rfi.png')
 
+    // A click dispatched by script carries no user gesture, and the web view
+    // refuses clipboard writes without one: the page's write is recorded instead.
+    await driver.executeScript(`
+      window.__copied = null;
+      navigator.clipboard.writeText = async (text) => { window.__copied = text; };`)
     await click(driver, '[data-copy="All-in"]')
     const copied = await until(
-      () => driver.executeScript(`return window.__logs.find((line) => line.startsWith('Copied All-in range')) ?? null`),
+      () => driver.executeScript(`return window.__logs.find((line) => /^(Copied All-in|Failed to copy)/.test(line)) ?? null`),
       'the copy line',
     )
-    assert.match(copied, /^Copied All-in range \(\d+ chars\)$/)
+    const text = await driver.executeScript('return window.__copied')
+    assert.equal(copied, `Copied All-in range (${text.length} chars)`)
+    assert.match(text, /^AA,AKs,AQs,/)
+    assert.ok(!text.split(',').includes('72o'), text)
 
     await click(driver, '[data-range="BB vs SB RFI"]')
     await until(async () => (await gridState(driver)).title === 'BB vs SB RFI', 'the big blind chart')
