@@ -1,10 +1,10 @@
 #include "quillet/src/action_tree.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "quillet/src/decimal_text.hpp"
 #include "quillet/src/invariant.hpp"
 
 namespace quillet {
@@ -26,13 +26,6 @@ std::int64_t nearest(double x) {
     if (!(x < 0x1p62)) return kSaturated;  // NaN saturates too
     if (x <= -0x1p62) return -kSaturated;
     return std::llround(x);
-}
-
-// The shortest text that reads back as the same double.
-std::string format_float(double value) {
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
 }
 
 // What bounds the amounts at a decision node.
@@ -326,21 +319,21 @@ Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
     if (config.effective_stack <= 0)
         return fail("Effective stack must be positive: " + std::to_string(config.effective_stack));
     if (config.rake_rate < 0.0)
-        return fail("Rake rate must be non-negative: " + format_float(config.rake_rate));
+        return fail("Rake rate must be non-negative: " + decimal_text(config.rake_rate));
     if (config.rake_rate > 1.0)
         return fail("Rake rate must be less than or equal to 1.0: " +
-                    format_float(config.rake_rate));
+                    decimal_text(config.rake_rate));
     if (config.rake_cap < 0.0)
-        return fail("Rake cap must be non-negative: " + format_float(config.rake_cap));
+        return fail("Rake cap must be non-negative: " + decimal_text(config.rake_cap));
     if (config.add_allin_threshold < 0.0)
         return fail("Add all-in threshold must be non-negative: " +
-                    format_float(config.add_allin_threshold));
+                    decimal_text(config.add_allin_threshold));
     if (config.force_allin_threshold < 0.0)
         return fail("Force all-in threshold must be non-negative: " +
-                    format_float(config.force_allin_threshold));
+                    decimal_text(config.force_allin_threshold));
     if (config.merging_threshold < 0.0)
         return fail("Merging threshold must be non-negative: " +
-                    format_float(config.merging_threshold));
+                    decimal_text(config.merging_threshold));
 
     ActionTree tree(config);
     TreeBuildState state;

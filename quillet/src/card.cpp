@@ -27,7 +27,8 @@ std::pair<Card, Card> card_pair_from_index(int index) {
     return pair_table().at(index);
 }
 
-Result<int> rank_from_char(char c) {
+Result<int> rank_from_char(std::string_view character) {
+    const char c = character.size() == 1 ? character[0] : '\0';
     switch (c) {
         case 'A':
         case 'a':
@@ -46,11 +47,12 @@ Result<int> rank_from_char(char c) {
             return 8;
         default:
             if (c >= '2' && c <= '9') return c - '2';
-            return fail(std::string("Expected rank character: ") + c);
+            return fail("Expected rank character: " + std::string(character));
     }
 }
 
-Result<int> suit_from_char(char c) {
+Result<int> suit_from_char(std::string_view character) {
+    const char c = character.size() == 1 ? character[0] : '\0';
     switch (c) {
         case 'c':
             return 0;
@@ -61,7 +63,7 @@ Result<int> suit_from_char(char c) {
         case 's':
             return 3;
         default:
-            return fail(std::string("Expected suit character: ") + c);
+            return fail("Expected suit character: " + std::string(character));
     }
 }
 
@@ -135,9 +137,9 @@ std::string card_to_string(Card card) {
 
 Result<Card> card_from_string(const std::string& text) {
     if (text.size() != 2) return fail("Invalid card: " + text);
-    auto rank = rank_from_char(text[0]);
+    auto rank = rank_from_char(text.substr(0, 1));
     if (!rank) return fail(rank.error());
-    auto suit = suit_from_char(text[1]);
+    auto suit = suit_from_char(text.substr(1, 1));
     if (!suit) return fail(suit.error());
     return make_card(*rank, *suit);
 }

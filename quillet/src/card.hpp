@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,11 @@ constexpr int card_pair_index(Card a, Card b) {
 // The pair (c1 < c2) with the given index 0..1325.
 std::pair<Card, Card> card_pair_from_index(int index);
 
-Result<int> rank_from_char(char c);
-Result<int> suit_from_char(char c);
+// The rank or suit named by one character, given as its text (a user's text
+// may hold characters of several bytes); anything else fails with a message
+// that quotes `character` as given.
+Result<int> rank_from_char(std::string_view character);
+Result<int> suit_from_char(std::string_view character);
 char rank_to_char(int rank);
 char suit_to_char(int suit);
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "quillet/src/decimal_text.hpp"
+
 namespace quillet {
 
 namespace {
@@ -32,10 +34,6 @@ struct ParsedHand {
         return hand;
     }
 };
-
-std::string text_of(std::string_view text) {
-    return std::string(text);
-}
 
 // ---------------------------------------------------------------------------
 // Weights
@@ -125,21 +123,25 @@ Result<float> parse_weight(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Parser
 
-// Non-ASCII bytes can never be part of a valid range; naming the offending
-// character whole keeps the message valid UTF-8, and a byte that does not start
-// a valid UTF-8 sequence is shown escaped.
-std::optional<std::string> non_ascii_error(std::string_view piece) {
-    std::size_t i = 0;
-    while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
-    if (i == piece.size()) return std::nullopt;
+// Users type ranges, so a text may hold characters of several bytes: the
+// parser reads characters, and a message quotes a character whole. A byte
+// that does not belong to valid UTF-8 is shown as "\xNN", so that every
+// message stays valid UTF-8.
+struct TextChar {
+    std::string_view bytes;  // one character, or one byte that is not UTF-8
+    bool valid;
+};
 
+TextChar char_at(std::string_view text, std::size_t at) {
     auto byte = [&](std::size_t k) -> unsigned {
-        return k < piece.size() ? static_cast<unsigned char>(piece[k]) : 0u;
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
     };
-    const unsigned lead = byte(i);
+    const unsigned lead = byte(at);
     std::size_t length = 0;
     unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead < 0x80) {
+        return {text.substr(at, 1), true};
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
@@ -150,33 +152,57 @@ std::optional<std::string> non_ascii_error(std::string_view piece) {
         if (lead == 0xF0) low = 0x90;   // overlong
         if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
     }
-    bool valid = length > 0 && byte(i + 1) >= low && byte(i + 1) <= high;
+    bool valid = length > 0 && byte(at + 1) >= low && byte(at + 1) <= high;
     for (std::size_t k = 2; valid && k < length; ++k)
-        valid = byte(i + k) >= 0x80 && byte(i + k) <= 0xBF;
-
-    std::string shown;
-    if (valid) {
-        shown = std::string(piece.substr(i, length));
-    } else {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
-        shown = escaped;
-    }
-    return "Unexpected non-ASCII character: " + shown;
+        valid = byte(at + k) >= 0x80 && byte(at + k) <= 0xBF;
+    return valid ? TextChar{text.substr(at, length), true} : TextChar{text.substr(at, 1), false};
 }
 
-// One hand class: a four-character combo «AsKh», or two ranks with an
-// optional "s" or "o". Characters beyond the fourth are refused.
+// The characters of a text, one after the other.
+std::vector<TextChar> chars_of(std::string_view text) {
+    std::vector<TextChar> chars;
+    for (std::size_t at = 0; at < text.size(); at += chars.back().bytes.size())
+        chars.push_back(char_at(text, at));
+    return chars;
+}
+
+// The text as a message may quote it.
+std::string shown(TextChar c) {
+    if (c.valid) return std::string(c.bytes);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c.bytes[0]));
+    return escaped;
+}
+
+std::string text_of(std::string_view text) {
+    std::string out;
+    for (const TextChar& c : chars_of(text)) out += shown(c);
+    return out;
+}
+
+Result<int> rank_of(TextChar c) {
+    return rank_from_char(shown(c));
+}
+
+Result<int> suit_of(TextChar c) {
+    return suit_from_char(shown(c));
+}
+
+// One hand class: a four-byte combo «AsKh», or two ranks with an optional "s"
+// or "o". Characters beyond the third are refused.
 Result<ParsedHand> parse_hand(std::string_view text) {
+    const std::vector<TextChar> chars = chars_of(text);
     ParsedHand hand;
     if (text.size() == 4) {
-        auto rank1 = rank_from_char(text[0]);
+        // Every character a combo names is one byte: a longer one fails its
+        // check before the four bytes run out.
+        auto rank1 = rank_of(chars[0]);
         if (!rank1) return fail(rank1.error());
-        auto suit1 = suit_from_char(text[1]);
+        auto suit1 = suit_of(chars[1]);
         if (!suit1) return fail(suit1.error());
-        auto rank2 = rank_from_char(text[2]);
+        auto rank2 = rank_of(chars[2]);
         if (!rank2) return fail(rank2.error());
-        auto suit2 = suit_from_char(text[3]);
+        auto suit2 = suit_of(chars[3]);
         if (!suit2) return fail(suit2.error());
         if (*rank1 < *rank2)
             return fail("The first rank must be equal or higher than the second rank: " +
@@ -186,23 +212,23 @@ Result<ParsedHand> parse_hand(std::string_view text) {
         return ParsedHand{*rank1, *rank2, Suitedness::Specific, *suit1, *suit2};
     }
 
-    if (text.size() < 2) return fail("Unexpected end");
-    auto rank1 = rank_from_char(text[0]);
+    if (chars.size() < 2) return fail("Unexpected end");
+    auto rank1 = rank_of(chars[0]);
     if (!rank1) return fail(rank1.error());
-    auto rank2 = rank_from_char(text[1]);
+    auto rank2 = rank_of(chars[1]);
     if (!rank2) return fail(rank2.error());
     hand.rank1 = *rank1;
     hand.rank2 = *rank2;
-    if (text.size() >= 3) {
-        if (text[2] == 's') {
+    if (chars.size() >= 3) {
+        if (chars[2].bytes == "s") {
             hand.kind = Suitedness::Suited;
-        } else if (text[2] == 'o') {
+        } else if (chars[2].bytes == "o") {
             hand.kind = Suitedness::Offsuit;
         } else {
             return fail("Invalid suitedness: " + text_of(text));
         }
     }
-    if (text.size() > 4) return fail("Invalid hand: " + text_of(text));
+    if (chars.size() > 3) return fail("Invalid hand: " + text_of(text));
     if (hand.rank1 < hand.rank2)
         return fail("The first rank must be equal or higher than the second rank: " +
                     text_of(text));
@@ -213,7 +239,7 @@ Result<ParsedHand> parse_hand(std::string_view text) {
 
 // The hands of a plus range «A2s+», «TT+», «T9s+».
 Result<std::vector<ParsedHand>> parse_plus_range(std::string_view text) {
-    auto base = parse_hand(text.substr(0, text.size() - 1));
+    auto base = parse_hand(text.substr(0, text.size() - chars_of(text).back().bytes.size()));
     if (!base) return fail(base.error());
     std::vector<ParsedHand> hands;
     const int gap = base->gap();
@@ -280,8 +306,6 @@ void set_hand_weight(Range& range, const ParsedHand& hand, float weight) {
 }
 
 Result<void> apply_piece(std::string_view piece, Range& range) {
-    if (auto error = non_ascii_error(piece)) return fail(*error);
-
     // 1. Split off the weight: hands ":" weight, with no second ":".
     std::string_view hands_text = piece;
     float weight = 1.0f;
@@ -293,7 +317,7 @@ Result<void> apply_piece(std::string_view piece, Range& range) {
         if (!parsed) return fail(parsed.error());
         weight = *parsed;
         if (!(weight >= 0.0f && weight <= 1.0f))
-            return fail("Invalid weight: " + weight_to_text(weight));
+            return fail("Invalid weight: " + decimal_text(weight));
         if (second_colon != std::string_view::npos)
             return fail("Invalid range: " + text_of(hands_text));
     }
@@ -334,7 +358,7 @@ float average(const Range& range, std::span<const int> indices) {
 }
 
 std::string with_weight(std::string piece, float weight) {
-    if (weight != 1.0f) piece += ":" + weight_to_text(weight);
+    if (weight != 1.0f) piece += ":" + decimal_text(weight);
     return piece;
 }
 
@@ -547,43 +571,6 @@ std::string range_to_text(const Range& range) {
         text += piece;
     }
     return text;
-}
-
-std::string weight_to_text(float weight) {
-    if (std::isnan(weight)) return "NaN";
-    if (std::isinf(weight)) return weight > 0 ? "inf" : "-inf";
-    // Scientific notation without a precision gives the fewest significant
-    // digits that read back to the same float («1e+20», not the exact
-    // 100000002004087734272 that fixed notation would print); they are then
-    // laid out in plain decimal.
-    char buffer[32];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, weight, std::chars_format::scientific);
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    std::string out;
-    if (text[0] == '-') {
-        out = "-";
-        text.remove_prefix(1);
-    }
-    std::size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits += c;
-    int exponent = 0;
-    std::string_view exponent_text = text.substr(e + 1);
-    if (exponent_text[0] == '+') exponent_text.remove_prefix(1);
-    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-
-    const int before_point = exponent + 1;  // digits left of the decimal point
-    const int length = static_cast<int>(digits.size());
-    if (before_point <= 0) {
-        out += "0." + std::string(-before_point, '0') + digits;
-    } else if (before_point >= length) {
-        out += digits + std::string(before_point - length, '0');
-    } else {
-        out += digits.substr(0, before_point) + "." + digits.substr(before_point);
-    }
-    return out;
 }
 
 }  // namespace quillet

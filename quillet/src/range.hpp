@@ -40,9 +40,4 @@ struct Range {
 // The shortest text that names every weighted hand, as described at the top.
 std::string range_to_text(const Range& range);
 
-// A float in plain decimal notation with the fewest digits that read back to
-// the same 32-bit value («0.5», «0.1», «100000000000000000000»; never an
-// exponent). NaN is "NaN", infinities "inf" and "-inf".
-std::string weight_to_text(float weight);
-
 }  // namespace quillet

@@ -68,8 +68,12 @@ TEST(ActionTreeConfigCheck, MessagesInOrder) {
          "Add all-in threshold must be non-negative: -0.5"},
         {[](auto& c) { c.force_allin_threshold = -0.25; },
          "Force all-in threshold must be non-negative: -0.25"},
+        // Plain decimals, never an exponent.
         {[](auto& c) { c.merging_threshold = -1e-20; },
-         "Merging threshold must be non-negative: -1e-20"},
+         "Merging threshold must be non-negative: -0.00000000000000000001"},
+        {[](auto& c) { c.rake_rate = 1e20; },
+         "Rake rate must be less than or equal to 1.0: 100000000000000000000"},
+        {[](auto& c) { c.rake_cap = -1.5e-7; }, "Rake cap must be non-negative: -0.00000015"},
     };
     for (const auto& c : cases) {
         ActionTreeConfig config;

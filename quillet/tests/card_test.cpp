@@ -45,10 +45,10 @@ TEST(CardText, RoundTripsEveryCard) {
 }
 
 TEST(CardText, CharacterErrors) {
-    EXPECT_EQ(rank_from_char('x').error(), "Expected rank character: x");
-    EXPECT_EQ(suit_from_char('S').error(), "Expected suit character: S");
-    EXPECT_EQ(*rank_from_char('a'), 12);
-    EXPECT_EQ(*rank_from_char('t'), 8);
+    EXPECT_EQ(rank_from_char("x").error(), "Expected rank character: x");
+    EXPECT_EQ(suit_from_char("S").error(), "Expected suit character: S");
+    EXPECT_EQ(*rank_from_char("a"), 12);
+    EXPECT_EQ(*rank_from_char("t"), 8);
 }
 
 TEST(CardSetMask, NoCardContributesNothing) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -188,12 +186,20 @@ TEST(RangeFromText, RefusesBadTextsWithTheirMessage) {
         {"AX:1.5", "Invalid weight: 1.5", "the weight is checked before the hands"},
         {"AX:0.5:1", "Invalid range: AX", "the second colon is checked before the hands"},
         {"AY,AA,AX", "Expected rank character: X", "the last bad piece is met first"},
-        {"AA,K\xe2\x99\xa0", "Unexpected non-ASCII character: \xe2\x99\xa0", "whole character"},
-        {"AK+\xe2\x99\xa0", "Unexpected non-ASCII character: \xe2\x99\xa0", "before any cutting"},
-        {"AA:0.5\xc3\xa9", "Unexpected non-ASCII character: \xc3\xa9", "in a weight"},
-        {"A\xe2\x99", "Unexpected non-ASCII character: \\xE2", "cut sequence is escaped"},
-        {"A\xff", "Unexpected non-ASCII character: \\xFF", "invalid byte is escaped"},
-        {"\xed\xa0\x80", "Unexpected non-ASCII character: \\xED", "surrogate is escaped"},
+        // Characters of several bytes are read whole; bytes that are not
+        // UTF-8 are quoted escaped.
+        {"\xc3\xa9K", "Expected rank character: \xc3\xa9", "a rank"},
+        {"AA,K\xe2\x99\xa0", "Expected suit character: \xe2\x99\xa0",
+         "four bytes: a specific combo"},
+        {"\xc3\xa9", "Unexpected end", "one character of two bytes"},
+        {"AKx\xe2\x82\xac", "Invalid suitedness: AKx\xe2\x82\xac", "the text quoted whole"},
+        {"AKo\xe2\x82\xac", "Invalid hand: AKo\xe2\x82\xac", "a fourth character"},
+        {"AK+\xe2\x99\xa0", "Invalid suitedness: AK+", "a plus range drops its last character"},
+        {"AA:0.5\xc3\xa9", "invalid float literal", "in a weight"},
+        {"A\xe2\x99", "Expected rank character: \\xE2", "cut sequence is escaped"},
+        {"A\xff", "Expected rank character: \\xFF", "invalid byte is escaped"},
+        {"\xed\xa0\x80", "Expected rank character: \\xED", "surrogate is escaped"},
+        {"AKo\xff\xfe", "Invalid hand: AKo\\xFF\\xFE", "escaped in a quoted text"},
     };
     for (const auto& [text, message, why] : cases) {
         auto range = Range::from_text(text);
@@ -235,39 +241,6 @@ TEST(RangeToText, NeverWritesNonPositiveOrNaNWeights) {
     range.weights[card_pair_index(make_card(K, 3), make_card(K, 2))] = -0.5f;
     range.weights[card_pair_index(make_card(Q, 3), make_card(Q, 2))] = 0.5f;
     EXPECT_EQ(range_to_text(range), "QsQh:0.5");
-}
-
-TEST(WeightToText, ShortestPlainDecimal) {
-    struct Case {
-        float weight;
-        std::string text;
-    };
-    for (auto [weight, text] : std::vector<Case>{{0.0f, "0"},
-                                                 {1.0f, "1"},
-                                                 {0.5f, "0.5"},
-                                                 {0.1f, "0.1"},
-                                                 {kThird, "0.33333334"},
-                                                 {1e20f, "100000000000000000000"},
-                                                 {1e-10f, "0.0000000001"},
-                                                 {-1.5f, "-1.5"},
-                                                 {std::nanf(""), "NaN"},
-                                                 {-INFINITY, "-inf"}}) {
-        EXPECT_EQ(weight_to_text(weight), text);
-    }
-}
-
-TEST(WeightToText, ReadsBackExactlyWithoutExponent) {
-    std::mt19937 rng(5);
-    for (int trial = 0; trial < 20000; ++trial) {
-        float weight = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-        if (!std::isfinite(weight)) continue;
-        const std::string text = weight_to_text(weight);
-        ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
-        float back = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
-        ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(weight)) << text;
-    }
 }
 
 // Random ranges built from grid cells and single combos survive write then
