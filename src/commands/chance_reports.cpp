@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <string>
 
 #include "src/commands/game_queries.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const char* kMissingLine = "The line after the dealt card is missing";
 constexpr float kWeightCut = 0.0005f;
+constexpr uint64_t kMostActionsOfANode =
+    std::numeric_limits<decltype(quillet::GameTreeNode::num_actions)>::max();
 
 // Σ values[h] × w[h] / Σ w[h] over the hands both lists hold, in 64 bits.
 double weighted_average(const float* values, const std::vector<float>& w, size_t hands) {
@@ -117,17 +120,19 @@ Result<GameChanceReportsResponse> chance_reports(PostFlopGame& game,
         return line;
     };
 
-    // Step 2. The page's count sizes the strategy list: bound it by the actions at the
-    // line's end (the same after every card: each card repeats one subtree)
-    // before anything is allocated.
+    // Step 2. The page's count sizes the strategy list. Where cards are dealt,
+    // bound it by the actions at the line's end (the same after every card:
+    // each card repeats one subtree) before anything is allocated. Where none
+    // is, the record is all zeros whatever the count, up to what any node holds.
     if (mask != 0 && append.empty()) return quillet::fail(kMissingLine);
-    auto limit = mask == 0 ? actions_at_node(game)
+    auto limit = mask == 0 ? Result<uint64_t>(kMostActionsOfANode)
                            : read_after_line(game, line_after(std::countr_zero(mask)),
                                              [&] { return actions_at_node(game); });
     if (!limit) return quillet::fail(limit.error());
     if (num_actions > *limit) {
         return quillet::fail("Too many actions: " + std::to_string(num_actions) +
-                             ", the node has " + std::to_string(*limit));
+                             (mask == 0 ? ", no node has more than " : ", the node has ") +
+                             std::to_string(*limit));
     }
 
     GameChanceReportsResponse r;

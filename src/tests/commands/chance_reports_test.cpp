@@ -157,6 +157,34 @@ TEST(ChanceReports, RefusalsComeBeforeAnySizingAndRestoreTheHistory) {
     }
 }
 
+TEST(ChanceReports, WhereNothingIsDealtAnyCountGetsItsZeros) {
+    CommandHarness app;
+    solved_game(app, kTurnBoard);
+    struct Case {
+        Json history;
+        uint64_t num_actions;
+        std::string error;  // empty: answers all zeros
+        const char* why;
+    } cases[] = {
+        {Json::array(), 5, "", "more actions than the player's node has"},
+        {Json({1, 0}), 1, "", "a fold has no actions, yet the count is answered"},
+        {Json({1, 0}), 65536, "Too many actions: 65536, no node has more than 65535",
+         "more than any node can hold is still refused before anything is sized"},
+    };
+    for (const Case& c : cases) {
+        app.value("game_apply_history", {{"history", c.history}});
+        Answer answer = reports(app, Json::array(), c.num_actions);
+        ASSERT_EQ(answer.ok, c.error.empty()) << c.why << ": " << answer.value;
+        if (!answer.ok) {
+            EXPECT_EQ(answer.value, c.error) << c.why;
+            continue;
+        }
+        EXPECT_EQ(answer.value["status"], Json(std::vector<int>(52, 0))) << c.why;
+        EXPECT_EQ(answer.value["strategy"], Json(std::vector<double>(52 * c.num_actions, 0.0)))
+            << c.why;
+    }
+}
+
 TEST(ChanceReports, NothingIsDealtAtAPlayerNode) {
     CommandHarness app;
     solved_game(app, kTurnBoard);
