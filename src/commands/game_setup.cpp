@@ -59,13 +59,21 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 
-    // Step 4. From here on a failure leaves no game at all.
+    // Step 4. From here on a failure leaves no game at all: the old one goes
+    // now, its storage with it, and whatever a failed set-up built goes too.
     auto game_lock = game.lock();
-    game_lock->state = quillet::GameState::Unfinished;
+    const auto drop_game = [&] {
+        *game_lock = PostFlopGame();
+        game_lock->state = quillet::GameState::Unfinished;
+    };
+    drop_game();
     // Step 5. Every line of the tree ends where a game can end.
     if (!tree->invalid_terminal_lines().empty()) return quillet::fail(kInvalidTerminal);
     // Step 6. The game from the cards and the tree, and its ICM values.
-    if (auto set_up = game_lock->set_up(cards, *tree); !set_up) return set_up;
+    if (auto set_up = game_lock->set_up(cards, *tree); !set_up) {
+        drop_game();
+        return set_up;
+    }
     if (game_lock->icm_enabled) print_icm_values(*game_lock);
     return {};
 }

@@ -88,6 +88,15 @@ TEST(GameInit, FailuresAnswerTheirTextAndKeepOrDropTheOldGame) {
             expect_not_initialized(app, "game_private_cards");
             expect_not_initialized(app, "game_get_results");
             expect_not_initialized(app, "game_allocate_memory", {{"enableCompression", false}});
+            // Dropped whole: its storage (and a failed set-up's tables) freed at once.
+            auto game = app.states().get<quillet::PostFlopGame>().lock();
+            EXPECT_EQ(game->storage1.size() + game->storage2.size() + game->storage3.size() +
+                          game->chance_storage.size(),
+                      0u)
+                << c.why;
+            EXPECT_TRUE(game->nodes.empty()) << c.why;
+            EXPECT_TRUE(game->action_root.children.empty()) << c.why;
+            EXPECT_TRUE(game->showdown_order.empty()) << c.why;
         }
     }
 }
