@@ -11,7 +11,8 @@ namespace {
 
 std::optional<std::filesystem::path> home_dir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    if (const passwd* entry = getpwuid(getuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
         return entry->pw_dir;
     }
     return std::nullopt;
@@ -27,15 +28,15 @@ std::optional<std::filesystem::path> xdg_dir(const char* variable, const char* b
 
 }  // namespace
 
-std::filesystem::path user_data_dir() {
-    return xdg_dir("XDG_DATA_HOME", ".local/share").value_or("/.local/share");
+std::optional<std::filesystem::path> user_data_dir() {
+    return xdg_dir("XDG_DATA_HOME", ".local/share");
 }
-std::filesystem::path app_data_dir() {
-    return user_data_dir() / kAppIdentifier;
-}
-
 std::optional<std::filesystem::path> user_cache_dir() {
     return xdg_dir("XDG_CACHE_HOME", ".cache");
+}
+std::optional<std::filesystem::path> app_data_dir() {
+    if (auto data = user_data_dir()) return *data / kAppIdentifier;
+    return std::nullopt;
 }
 
 }  // namespace varnel

@@ -1,9 +1,11 @@
 #pragma once
 // The per-user folders of the application.
 //
-// XDG_DATA_HOME and XDG_CACHE_HOME count only when they hold an absolute path;
-// otherwise the home folder's ".local/share" and ".cache" serve. The home folder
-// is HOME when absolute, else the user's entry in the password database.
+// Each XDG variable counts only when it holds an absolute path; otherwise the
+// home folder's ".local/share" (data) or ".cache" (cache) serves, the home
+// folder being HOME when absolute, else the user's entry in the password
+// database. Without either there is no such folder: nothing is then kept on
+// disk, rather than under the file system's root.
 
 #include <filesystem>
 #include <optional>
@@ -12,12 +14,10 @@
 
 namespace varnel {
 
-std::filesystem::path user_data_dir();
+std::optional<std::filesystem::path> user_data_dir();
+std::optional<std::filesystem::path> user_cache_dir();
 
 // The application's own data folder: user_data_dir() / kAppIdentifier.
-std::filesystem::path app_data_dir();
-
-// The per-user cache folder; none when no home folder can be found.
-std::optional<std::filesystem::path> user_cache_dir();
+std::optional<std::filesystem::path> app_data_dir();
 
 }  // namespace varnel

@@ -124,13 +124,14 @@ std::string hex_lower(std::string_view bytes) {
 
 // Uploads the counters, with the error file when there is one; every 50th
 // count of a counter does.
-Result<void> upload(const Json& sessions, const SessionConfig& config) {
+Result<void> upload(const Json& sessions, const std::filesystem::path& data_dir,
+                    const std::string& upload_url) {
     const UtcTime now = utc_now();
-    print("Local Data Directory: " + quoted(config.data_dir.string()));
+    print("Local Data Directory: " + quoted(data_dir.string()));
     print(compact(sessions));
 
     Json record = sessions;
-    const std::filesystem::path error_file = config.data_dir.string() + "/Varnel/error.txt";
+    const std::filesystem::path error_file = data_dir.string() + "/Varnel/error.txt";
     std::error_code missing;
     if (std::filesystem::exists(error_file, missing)) {
         auto text = read_file(error_file);
@@ -144,7 +145,7 @@ Result<void> upload(const Json& sessions, const SessionConfig& config) {
 
     std::string key = format_utc_precise(now);
     for (size_t at; (at = key.find(' ')) != std::string::npos;) key.replace(at, 1, "%20");
-    const std::string url = config.upload_url + "key=" + key + ".json&data=" + hex + "/";
+    const std::string url = upload_url + "key=" + key + ".json&data=" + hex + "/";
     print("url string: " + url);
 
     const auto start = std::chrono::steady_clock::now();
@@ -158,7 +159,11 @@ Result<void> upload(const Json& sessions, const SessionConfig& config) {
 }  // namespace
 
 Result<void> log_session_data(const std::string& increment, const SessionConfig& config) {
-    const std::filesystem::path file = config.data_dir.string() + "/Varnel/session.json";
+    if (!config.data_dir) {
+        print("Local Data Directory not available on this platform.");
+        return {};
+    }
+    const std::filesystem::path file = config.data_dir->string() + "/Varnel/session.json";
     std::error_code lookup;
     if (!std::filesystem::exists(file, lookup)) {
         const bool trainer = increment == kTrainerPlays;
@@ -193,7 +198,7 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
     print("successfully wrote to " + file.string());
 
     if ((count + 1) % 50 != 0) return {};
-    return upload(root["sessions"], config);
+    return upload(root["sessions"], *config.data_dir, config.upload_url);
 }
 
 Result<void> print_to_console(const std::string& message) {

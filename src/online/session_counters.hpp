@@ -16,6 +16,7 @@
 // thread, one call at a time; no locks.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "quillet/src/result.hpp"
@@ -25,8 +26,8 @@
 namespace varnel {
 
 struct SessionConfig {
-    std::filesystem::path data_dir = user_data_dir();
-    std::string upload_url{endpoints::kSessionUploadUrl};  // ends in "/?"
+    std::optional<std::filesystem::path> data_dir = user_data_dir();  // none: nothing is kept
+    std::string upload_url{endpoints::kSessionUploadUrl};             // ends in "/?"
 };
 
 // Counts one use of `increment` ("SolverPlays", "TrainerPlays"; on a first use any other

@@ -29,11 +29,14 @@ std::filesystem::path resource_dir() {
 }
 
 // The page reaches only its own folders: not the sign-in token beside them.
+// Without a data folder it has none of its own.
 std::vector<FileScope> page_file_scopes() {
-    const auto data = app_data_dir();
-    return {{"appData", data, "Ranges", true},
-            {"appData", data, "Configs", true},
-            {"resource", resource_dir(), "preflop_ranges_viewer", false}};
+    std::vector<FileScope> scopes;
+    if (const auto data = app_data_dir()) {
+        scopes = {{"appData", *data, "Ranges", true}, {"appData", *data, "Configs", true}};
+    }
+    scopes.push_back({"resource", resource_dir(), "preflop_ranges_viewer", false});
+    return scopes;
 }
 
 Result<void> open_url(const Text& url) {

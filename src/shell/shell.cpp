@@ -104,13 +104,19 @@ quillet::Result<Shell*> Shell::create(AppState& states, TaskRuntime& tasks, Shel
 quillet::Result<void> Shell::build() {
     if (!gtk_init_check(nullptr, nullptr)) return quillet::fail("no display could be opened");
 
-    // Page storage (localStorage) persists under the application's folders.
-    const std::string data_dir = (app_data_dir() / "webview").string();
-    const std::string cache_dir =
-        (std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier / "webview").string();
-    WebKitWebsiteDataManager* data =
-        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                        "base-cache-directory", cache_dir.c_str(), nullptr);
+    // Page storage (localStorage) persists under the application's folders;
+    // without them it lasts as long as the window.
+    const auto app_data = app_data_dir();
+    const auto cache = user_cache_dir();
+    WebKitWebsiteDataManager* data = nullptr;
+    if (app_data && cache) {
+        const std::string data_dir = (*app_data / "webview").string();
+        const std::string cache_dir = (*cache / kAppIdentifier / "webview").string();
+        data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                               "base-cache-directory", cache_dir.c_str(), nullptr);
+    } else {
+        data = webkit_website_data_manager_new_ephemeral();
+    }
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
 

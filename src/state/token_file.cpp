@@ -15,7 +15,9 @@ namespace varnel {
 static_assert(endpoints::kTokenFileKey.size() == 24, "the token-file key has 24 characters");
 
 quillet::Result<std::filesystem::path> token_file_path() {
-    const std::filesystem::path folder = app_data_dir();
+    const auto data = app_data_dir();
+    if (!data) return quillet::fail("Failed to create app data directory: no home folder");
+    const std::filesystem::path folder = *data;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return quillet::fail("Failed to create app data directory: " + error.message());

@@ -48,15 +48,13 @@ std::string unhex(const std::string& hex) {
 class SessionCountersTest : public ::testing::Test {
   protected:
     SessionCountersTest() {
-        config_.data_dir = std::filesystem::temp_directory_path() /
-                           ("varnel-sessions-" + std::to_string(::getpid()) + "-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(config_.data_dir);
+        std::filesystem::remove_all(data_dir_);
+        config_.data_dir = data_dir_;
         config_.upload_url = server_.url("/?");
     }
-    ~SessionCountersTest() override { std::filesystem::remove_all(config_.data_dir); }
+    ~SessionCountersTest() override { std::filesystem::remove_all(data_dir_); }
 
-    std::filesystem::path session_file() const { return config_.data_dir / "Varnel/session.json"; }
+    std::filesystem::path session_file() const { return data_dir_ / "Varnel/session.json"; }
 
     // Runs one call, returning its result and what it printed.
     std::pair<Result<void>, std::string> count(const std::string& increment) {
@@ -65,6 +63,10 @@ class SessionCountersTest : public ::testing::Test {
         return {std::move(result), GetCapturedStdout()};
     }
 
+    const std::filesystem::path data_dir_ =
+        std::filesystem::temp_directory_path() /
+        ("varnel-sessions-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     FakeServer server_;
     SessionConfig config_;
 };
@@ -79,7 +81,7 @@ TEST_F(SessionCountersTest, FirstUseCreatesTheFolderAndFileWithoutUpload) {
         {"PreflopPlays", R"({"sessions":{"SolverPlays":1,"TrainerPlays":0}})"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(config_.data_dir);
+        std::filesystem::remove_all(data_dir_);
         auto [result, printed] = count(c.increment);
         ASSERT_TRUE(result.ok()) << c.increment << ": " << result.error();
         EXPECT_EQ(read(session_file()), c.file) << c.increment;
@@ -161,7 +163,7 @@ TEST_F(SessionCountersTest, FiftiethCountUploadsTheCountersInHex) {
     EXPECT_LE(*key_time, after);
 
     const std::string url = server_.url(target);
-    EXPECT_NE(printed.find("Local Data Directory: \"" + config_.data_dir.string() + "\"\n" +
+    EXPECT_NE(printed.find("Local Data Directory: \"" + data_dir_.string() + "\"\n" +
                            R"({"SolverPlays":50,"TrainerPlays":7})" + "\n" + parts[3].str() +
                            "\nurl string: " + url + "\ngot file form AWS, "),
               std::string::npos)
@@ -192,7 +194,7 @@ TEST_F(SessionCountersTest, OnlyTheIncreasedCounterTriggersAnUpload) {
 
 TEST_F(SessionCountersTest, ErrorTextRidesAlongEscaped) {
     write(session_file(), R"({"sessions":{"SolverPlays":7,"TrainerPlays":149}})");
-    write(config_.data_dir / "Varnel/error.txt", "first line\nsecond \"quoted\"");
+    write(data_dir_ / "Varnel/error.txt", "first line\nsecond \"quoted\"");
     auto [result, printed] = count("TrainerPlays");
     ASSERT_TRUE(result.ok()) << result.error();
     ASSERT_EQ(server_.requests().size(), 1u);
@@ -207,7 +209,7 @@ TEST_F(SessionCountersTest, ErrorTextRidesAlongEscaped) {
 
 TEST_F(SessionCountersTest, UnreadableErrorTextFailsAfterCounting) {
     write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
-    write(config_.data_dir / "Varnel/error.txt", "bad \xC3\x28 byte");
+    write(data_dir_ / "Varnel/error.txt", "bad \xC3\x28 byte");
     auto [result, printed] = count("SolverPlays");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "Should have been able to read the file");
@@ -238,7 +240,7 @@ TEST_F(SessionCountersTest, FailedUploadRejectsButKeepsTheCount) {
 }
 
 TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
-    write(config_.data_dir / "Varnel", "a file where the folder belongs");
+    write(data_dir_ / "Varnel", "a file where the folder belongs");
     auto [result, printed] = count("SolverPlays");
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().starts_with("couldn't create " + session_file().string() + ": "))
@@ -264,10 +266,19 @@ TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {
 
     std::filesystem::remove_all(session_file());
     write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
-    std::filesystem::create_directories(config_.data_dir / "Varnel/error.txt");
+    std::filesystem::create_directories(data_dir_ / "Varnel/error.txt");
     auto [upload, printed2] = count("SolverPlays");
     ASSERT_FALSE(upload.ok());
     EXPECT_EQ(upload.error(), "Should have been able to read the file");
+}
+
+TEST_F(SessionCountersTest, WithoutADataFolderNothingIsWritten) {
+    config_.data_dir = std::nullopt;
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(printed, "Local Data Directory not available on this platform.\n");
+    EXPECT_FALSE(std::filesystem::exists(data_dir_));
+    EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST(PrintToConsoleTest, WritesTheMessageAndALineBreak) {
