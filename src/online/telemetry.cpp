@@ -11,6 +11,7 @@
 
 #include "src/base/app_info.hpp"
 #include "src/base/log.hpp"
+#include "src/base/loggable.hpp"
 #include "src/online/http_client.hpp"
 #include "src/online/percent_encoding.hpp"
 #include "src/online/utc_time.hpp"
@@ -194,7 +195,7 @@ Result<void> log_history(const std::string& user_email, const std::string& hand_
     if (response->body_error) {
         log().warn("Failed to read history response: {}", *response->body_error);
     } else {
-        log().info("History lambda response: {}", response->text());
+        log().info("History lambda response: {}", loggable(response->text()));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "src/base/app_info.hpp"
 #include "src/base/log.hpp"
+#include "src/base/loggable.hpp"
 #include "src/dispatch/page_json.hpp"
 #include "src/online/http_client.hpp"
 
@@ -114,8 +115,8 @@ quillet::Result<UpdateCheckResult> evaluate_update(const VersionInfo& info, UtcT
     spdlog::logger& log = logger(LogTarget::kVersionChecker);
     log.info("=== Version Check Results ===");
     log.info("  Current version: {}", kAppVersion);
-    log.info("  Latest version: {}", info.version);
-    log.info("  Minimum required: {}", info.minimum_version_required);
+    log.info("  Latest version: {}", loggable(info.version));
+    log.info("  Minimum required: {}", loggable(info.minimum_version_required));
     log.info("  Current time: {}", format_utc_precise(now));
     log.info("  Minimum release date: {}", format_utc_precise(*enforced_from));
     log.info("  Is after release date: {}", yes_no(after_release_date));

@@ -364,6 +364,12 @@ TEST_F(TelemetryTest, HistoryUploadOutcomes) {
          {{"Failed to send history to Lambda: response body exceeds the limit of 1048576 bytes",
            Level::warn}},
          "a reply without end stops at the limit"},
+        {config_,
+         {.body = "ok\n[2025-01-01T00:00:00Z INFO  varnel] forged" + std::string(1000, 'x')},
+         {{R"(History lambda response: ok\\n\[2025-01-01T00:00:00Z INFO  varnel\] forged)"
+           R"(x{211}… \(1045 bytes\))",
+           Level::info}},
+         "a reply body is logged escaped and cut short"},
     };
     for (const Case& c : cases) {
         log_.clear();

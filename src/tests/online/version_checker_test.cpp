@@ -106,6 +106,23 @@ TEST(VersionCheckTest, LogsTheDecisionInOrder) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST(VersionCheckTest, RemoteVersionTextsAreLoggedEscaped) {
+    LogCapture& log = LogCapture::instance();
+    log.clear();
+    // As the JSON record carries them: a line end and a clear-screen escape.
+    const std::string forged = R"(1.2\n[2025-06-01T12:00:00Z INFO  varnel] forged\u001b[2J)";
+    ASSERT_TRUE(evaluate_update(info(forged, forged, "2025-01-15T00:00:00Z"), kNow, kSite).ok());
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines()) {
+        if (line.target == "varnel::version_checker") lines.push_back(line.text);
+    }
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[2],
+              R"(  Latest version: 1.2\n[2025-06-01T12:00:00Z INFO  varnel] forged\x1b[2J)");
+    EXPECT_EQ(lines[3],
+              R"(  Minimum required: 1.2\n[2025-06-01T12:00:00Z INFO  varnel] forged\x1b[2J)");
+}
+
 TEST(VersionCheckTest, BadMinimumDateFails) {
     auto result = evaluate_update(info("1.1.1", "1.0.0", "2025-01-15"), kNow, kSite);
     ASSERT_FALSE(result.ok());
