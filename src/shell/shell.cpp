@@ -14,6 +14,7 @@
 #include "src/page/page_assets.hpp"
 #include "src/shell/embedded_page.hpp"
 #include "src/shell/webkit_compat.hpp"
+#include "src/shell/window_icons.hpp"
 
 namespace varnel {
 
@@ -71,18 +72,17 @@ quillet::Result<void> open_in_default_browser(const std::string& url) {
 }
 
 void set_window_icon(GtkWindow* window) {
-    for (const EmbeddedAsset& asset : embedded_page()) {
-        if (asset.path != "/bluecenterlogo.png") continue;
-        auto png = brotli_decompress(asset.brotli);
-        if (!png) return;
+    GList* icons = nullptr;
+    for (std::span<const unsigned char> png : window_icon_pngs()) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()),
-                                    png->size(), nullptr) &&
+        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
             gdk_pixbuf_loader_close(loader, nullptr)) {
-            gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+            icons = g_list_append(icons, g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
         }
         g_object_unref(loader);
     }
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
 }
 
 }  // namespace
