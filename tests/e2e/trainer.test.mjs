@@ -87,6 +87,7 @@ describe('the trainer', { skip: PENDING }, () => {
   async function nextDecision() {
     const shown = await until(async () => {
       if ((await actionButtons()).length) return 'decision'
+      // once a hand has started, Start comes back only at its end
       return (await hasButton('Start')) && 'end'
     }, 'a decision or the end of the hand')
     if (shown === 'end') return null
@@ -122,6 +123,7 @@ describe('the trainer', { skip: PENDING }, () => {
     await click('Train')
     await until(async () => /Trainer Config/.test(await visibleText()), 'the trainer configuration')
     await click('Start')
+    await until(() => hasButton('Stop'), 'the hand to start')
     const decision = await nextDecision()
     assert.ok(decision, 'the hand reaches a decision of the hero')
     const table = await driver.executeScript(`return {
@@ -167,7 +169,7 @@ describe('the trainer', { skip: PENDING }, () => {
           const painted = (player) => [...grid(player).querySelectorAll('[data-cell] .flex-1')].filter((bar) => bar.style.height && bar.style.height !== '0%');
           return {
             painted: [painted('oop').length, painted('ip').length],
-            gradients: [...document.querySelectorAll('[data-cell] .flex-1')].filter((bar) => bar.style.background.includes('gradient')).length,
+            gradients: [...document.querySelectorAll('[data-cell] .flex-1')].filter((bar) => (bar.getAttribute('style') ?? '').includes('gradient')).length,
             overall: [...document.querySelectorAll('[data-overall]')].map((box) => box.innerText.split('\\n').pop()),
             categories: document.querySelectorAll('[data-category]').length,
           };`),
@@ -200,6 +202,7 @@ describe('the trainer', { skip: PENDING }, () => {
     for (let hand = 0; hand < 4 && !hiddenSeen; hand++) {
       if (hand > 0) {
         await press('Enter')
+        await until(() => hasButton('Stop'), 'the next hand to start')
         madeMistake = false
       }
       for (let decision = await nextDecision(); decision; decision = await nextDecision()) {

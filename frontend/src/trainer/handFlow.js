@@ -165,14 +165,14 @@ export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = ()
 
   async function start() {
     if (table.isBusy) return
-    await logEvent('TRAINER_PLAY')
-    table.recordedActions = []
-    table.street = 'preflop'
-    if (goOfflineIfDisconnected()) return
-    countStat(app, 'trainerGamesPlayed')
-    Object.assign(table, { madeMistake: false, hideFeedback: false, canGoNext: false, coachOpen: false, panelEntries: [] })
     table.isBusy = true
     try {
+      await logEvent('TRAINER_PLAY')
+      table.recordedActions = []
+      table.street = 'preflop'
+      if (goOfflineIfDisconnected()) return
+      countStat(app, 'trainerGamesPlayed')
+      Object.assign(table, { madeMistake: false, hideFeedback: false, canGoNext: false, coachOpen: false, panelEntries: [] })
       const settings = await getTrainerSettings()
       table.gameType = settings[0]
       table.isPreflopMode = settings[3] === 'preflop'
@@ -188,7 +188,7 @@ export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = ()
     } finally {
       table.isBusy = false
     }
-    await processNode()
+    if (table.isPlaying) await processNode()
   }
 
   async function decide(index) {
