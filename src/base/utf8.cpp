@@ -61,4 +61,12 @@ bool is_utf8(std::string_view bytes) {
     return utf8_lossy(bytes) == bytes;
 }
 
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    size_t end = max_bytes;
+    // Back off the continuation bytes of a character that the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 }  // namespace varnel

@@ -14,5 +14,8 @@ namespace varnel {
 void append_utf8(std::string& out, char32_t code_point);
 std::string utf8_lossy(std::string_view bytes);
 bool is_utf8(std::string_view bytes);
+// The longest prefix of valid UTF-8 `text` that is at most `max_bytes` long and ends
+// between two characters.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes);
 
 }  // namespace varnel

@@ -18,13 +18,16 @@
 
 #include "src/commands/bunching_commands.hpp"
 #include "src/commands/chance_reports.hpp"
+#include "src/commands/coach_request.hpp"
 #include "src/commands/game_queries.hpp"
 #include "src/commands/game_results.hpp"
 #include "src/commands/game_setup.hpp"
 #include "src/commands/range.hpp"
 #include "src/commands/sign_in_commands.hpp"
 #include "src/commands/solve_commands.hpp"
+#include "src/commands/spot_analysis.hpp"
 #include "src/commands/system_commands.hpp"
+#include "src/commands/trainer_loading.hpp"
 #include "src/commands/trainer_settings.hpp"
 #include "src/commands/trainer_steps.hpp"
 #include "src/commands/tree.hpp"
@@ -155,10 +158,13 @@ CommandTable command_table() {
             game_get_chance_reports),
 
         // Trainer and coach.
-        command<Result<void>(Hand, TrainerNode)>("load_test_trainer_hand", kNow,
-                                                 {"trainerState", "nodeState"}),
+        command<Result<void>(Hand, TrainerNode)>(
+            "load_test_trainer_hand", kNow, {"trainerState", "nodeState"}, load_test_trainer_hand),
         command<Result<Text>(Hand, TrainerNode, Settings)>(
-            "load_trainer_hand", kNow, {"trainerState", "nodeState", "trainerSetting"}),
+            "load_trainer_hand", kNow, {"trainerState", "nodeState", "trainerSetting"},
+            [](Hand hand, TrainerNode node, Settings settings) {
+                return load_trainer_hand(hand, node, settings);
+            }),
         command<Result<void>(Hand, TrainerNode)>("restart_hand", kNow,
                                                  {"trainerState", "nodeState"}, restart_hand),
         command<Result<void>(Settings, Text, Text, Text, Text, bool)>(
@@ -177,11 +183,18 @@ CommandTable command_table() {
         command<Result<Text>(Text, Text, Text, Text, Text, Hand, Settings)>(
             "build_coach_prompt", kNow,
             {"handHistory", "userAction", "solverStrategy", "heroRangeBreakdown",
-             "villainRangeBreakdown", "trainerState", "trainerSetting"}),
+             "villainRangeBreakdown", "trainerState", "trainerSetting"},
+            build_coach_prompt),
         command<Result<Texts>(Text, Text, Text, Text, Text, Hand, Settings, Auth)>(
             "get_spot_explanation", kTask,
             {"handHistory", "userAction", "solverStrategy", "heroRangeBreakdown",
-             "villainRangeBreakdown", "trainerState", "trainerSetting", "authState"}),
+             "villainRangeBreakdown", "trainerState", "trainerSetting", "authState"},
+            [](Text history, Text action, Text strategy, Text hero, Text villain, Hand hand,
+               Settings settings, Auth auth) {
+                return get_spot_explanation(std::move(history), std::move(action),
+                                            std::move(strategy), std::move(hero),
+                                            std::move(villain), hand, settings, auth);
+            }),
 
         // Telemetry, reports and version.
         command<Result<void>(Text)>("log_session_data", kNow, {"increment"},
@@ -205,8 +218,7 @@ CommandTable command_table() {
         command<Result<Record>(Text, Auth)>("handle_auth_callback", kNow, {"token", "authState"},
                                             handle_auth_callback),
         command<Result<void>(Auth)>("sign_out", kNow, {"authState"}, sign_out),
-        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"},
-                                      check_auth_status),
+        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"}, check_auth_status),
         command<Result<Record>(Auth)>("get_user_info", kNow, {"authState"}, get_user_info),
         command<Result<Record>(Auth)>("get_jwt_claims", kNow, {"authState"}, get_jwt_claims),
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),

@@ -1,7 +1,8 @@
 // varnel-fakes: every remote service of Varnel, faked on loopback, for running the real
 // program without touching any outside address.
 //
-// Usage: varnel-fakes [--dir DIR] [--route HOST PATH_PREFIX STATUS BODY_FILE]...
+// Usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] [--route HOST PATH_PREFIX STATUS
+// BODY_FILE]...
 //
 // Starts a FakeServer and a ConnectProxy on ephemeral loopback ports, makes a throwaway CA
 // whose server certificate names every host of the compiled-in endpoints, writes the CA to
@@ -16,16 +17,20 @@
 // then reach the fakes, and any other host is refused by the proxy.
 // Each request that arrives is printed as one JSON object on a line, with the keys "host",
 // "method", "target" (raw, as sent), "headers" (an object) and "body".
-// Replies: the version endpoint answers a version record saying the build is up to date; each
-// --route answers requests for HOST whose target starts with PATH_PREFIX with STATUS and the
-// bytes of BODY_FILE (later routes win); everything else answers 200 with an empty body.
-// Runs until SIGINT or SIGTERM.
+// Replies: the version endpoint answers a version record saying the build is up to date; the
+// hand service answers its requests with the hands HANDS_DIR/hand_*.bin in turn (HandServiceFake;
+// HANDS_DIR defaults to the hands generated at build time); the coach answers a well-formed
+// request of any signed-in user with an explanation (CoachFake); each --route answers requests for
+// HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE (later routes
+// win); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,8 +42,10 @@
 #include <vector>
 
 #include "src/online/endpoints.hpp"
+#include "tests/fakes/coach_fake.hpp"
 #include "tests/fakes/connect_proxy.hpp"
 #include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/hand_service_fake.hpp"
 #include "tests/fakes/test_ca.hpp"
 
 namespace {
@@ -62,6 +69,23 @@ std::vector<std::string> endpoint_hosts() {
     return hosts;
 }
 
+// The hand_*.bin files of `dir`, in name order.
+std::vector<std::vector<std::uint8_t>> read_hands(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("hand_") && name.ends_with(".bin")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::vector<std::uint8_t>> hands;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        hands.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return hands;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -74,7 +98,8 @@ std::string read_file(const std::string& path) {
 }
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: varnel-fakes [--dir DIR] [--route HOST PATH_PREFIX STATUS BODY_FILE]...\n";
+    std::cerr << "usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] "
+                 "[--route HOST PATH_PREFIX STATUS BODY_FILE]...\n";
     std::exit(2);
 }
 
@@ -82,11 +107,14 @@ std::string read_file(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::filesystem::path dir;
+    std::filesystem::path hands_dir = VARNEL_TRAINER_HANDS_DIR;
     std::vector<std::vector<std::string>> routes;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (arg == "--hands" && i + 1 < argc) {
+            hands_dir = argv[++i];
         } else if (arg == "--route" && i + 4 < argc) {
             routes.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
             i += 4;
@@ -123,6 +151,9 @@ int main(int argc, char** argv) {
         R"("minimumReleaseDate":"2026-01-01T00:00:00Z","minimumVersionReleaseNotes":""})";
     const std::string version_url(varnel::endpoints::kVersionUrl);
     server.route(host_of(version_url), "/", version);
+    varnel::fakes::HandServiceFake hand_service(server, read_hands(hands_dir),
+                                                host_of(varnel::endpoints::kHandServiceUrl));
+    varnel::fakes::CoachFake coach(server, "", host_of(varnel::endpoints::kCoachUrl));
     for (const auto& r : routes) {
         Reply reply;
         reply.status = std::stoi(r[2]);

@@ -1,0 +1,130 @@
+#include "src/commands/trainer_loading.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "src/base/utf8.hpp"
+#include "src/online/lambda_response.hpp"
+#include "src/state/app_state.hpp"
+#include "src/state/trainer_hand_codec.hpp"
+
+namespace varnel {
+
+using trainer::Node;
+using trainer::TrainerHand;
+
+namespace {
+
+void print(const std::string& text) {
+    std::cout << text << std::flush;
+}
+
+// "850.123ms" or "2.004s".
+std::string elapsed_text(std::chrono::steady_clock::duration elapsed) {
+    const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+    char text[64];
+    if (ms < 1000) {
+        std::snprintf(text, sizeof text, "%.3fms", ms);
+    } else {
+        std::snprintf(text, sizeof text, "%.3fs", ms / 1000);
+    }
+    return text;
+}
+
+quillet::Result<LambdaResponse> read_reply(const std::string& body) {
+    if (!is_utf8(body)) return quillet::fail("The hand service's reply is not UTF-8 text");
+    auto reply = parse_lambda_response(body);
+    if (!reply)
+        return quillet::fail("The hand service's reply could not be read: " + reply.error());
+    return reply;
+}
+
+// The hand becomes the current one and its root the current node; the two
+// locks are taken one after the other.
+void store(TrainerHand hand, Managed<TrainerHand>& hand_state, Managed<Node>& node_state) {
+    Node root = hand.root;
+    *hand_state.lock() = std::move(hand);
+    *node_state.lock() = std::move(root);
+}
+
+}  // namespace
+
+quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
+                                               Managed<Node>& node_state,
+                                               Managed<TrainerSetting>& settings_state,
+                                               const HandServiceConfig& config) {
+    // Step 1. The settings stay locked to the end, through every download.
+    auto settings = settings_state.lock();
+
+    // Step 2. The preflop line.
+    const std::string line = preflop_line(settings->stack_size, config.random());
+    print("Selected preflop_category: " + line + "\n");
+
+    // Step 3. The table size.
+    const std::optional<uint64_t> seats = seat_count(settings->num_players);
+    if (!seats) return quillet::fail(kInvalidNumPlayers);
+
+    // Step 4. The first request leaves the seats to the service.
+    const std::string url = hand_request_url(config.url, *settings, line, std::nullopt);
+    print("url string: " + url + "\n");
+
+    // Step 5. Fetch.
+    const auto started = std::chrono::steady_clock::now();
+    auto body = fetch_hand_reply(url, RequestKind::kFirst, config);
+    if (!body) return quillet::fail(body.error());
+    print("got file form AWS, " + elapsed_text(std::chrono::steady_clock::now() - started) +
+          " time to do it\n");
+
+    // Step 6. The reply.
+    auto reply = read_reply(*body);
+    if (!reply) return quillet::fail(reply.error());
+    print("lambda file key was: " + reply->key + "\n");
+
+    // Step 7. Without a hand, retry passes with seats of our own.
+    for (int pass = 1; !reply->valid; ++pass) {
+        if (pass > kMaxRetryPasses) return quillet::fail(kNoHandFromServer);
+        print("trying again!\n");
+        const auto drawn = draw_seats(*seats, config.random);
+        body = fetch_hand_reply(hand_request_url(config.url, *settings, line, drawn),
+                                RequestKind::kRetry, config);
+        if (!body) return quillet::fail(body.error());
+        reply = read_reply(*body);
+        if (!reply) return quillet::fail(reply.error());
+    }
+
+    // Step 8. Decode.
+    auto hand = trainer::decode_trainer_hand(std::span<const uint8_t>(reply->data.data));
+    if (!hand)
+        return quillet::fail("The hand service sent a hand that cannot be read: " + hand.error());
+
+    // Step 9. What was loaded.
+    print("\n\n\nTRAINER_HAND INFO\n range[0]: " + quillet::range_to_text(hand->ranges[0]) +
+          "\n range[1]: " + quillet::range_to_text(hand->ranges[1]) + "\n");
+
+    // Steps 10 and 11. Store it.
+    store(std::move(*hand), hand_state, node_state);
+    print("GET TRAINER HAND SUCCESS\n");
+    return line;
+}
+
+quillet::Result<void> load_test_trainer_hand(Managed<TrainerHand>& hand_state,
+                                             Managed<Node>& node_state) {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::current_path(error);
+    if (error) return quillet::fail("Cannot read the working directory: " + error.message());
+    print("current dir: " + dir.string() + "\n");
+    const std::filesystem::path file = dir / "trainer_hand_example.bin";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return quillet::fail("Cannot open " + file.string());
+    auto hand = trainer::decode_trainer_hand(in);
+    if (!hand)
+        return quillet::fail(file.string() + " does not hold a trainer hand: " + hand.error());
+    store(std::move(*hand), hand_state, node_state);
+    return {};
+}
+
+}  // namespace varnel

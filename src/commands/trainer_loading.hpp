@@ -1,0 +1,37 @@
+#pragma once
+// Loading a trainer hand: from the hand service (`load_trainer_hand`) or from
+// trainer_hand_example.bin in the working directory (`load_test_trainer_hand`).
+//
+// A load that succeeds replaces the hand and restarts the current node at its
+// root; one that fails at any point, the network, the reply, the payload or the
+// file, changes neither, answers an error text, and holds no lock afterwards.
+// The hand service's network waits run on the calling thread and hold the
+// `trainerSetting` lock for the whole load. Progress goes to standard output.
+
+#include <string>
+
+#include "quillet/src/result.hpp"
+#include "src/online/hand_service.hpp"
+#include "src/state/managed.hpp"
+#include "src/state/trainer_hand.hpp"
+#include "src/state/trainer_setting.hpp"
+
+namespace varnel {
+
+inline constexpr int kMaxRetryPasses = 12;
+inline constexpr const char* kInvalidNumPlayers = "Invalid num_players value";
+inline constexpr const char* kNoHandFromServer =
+    "Failed to retrieve data from server. If this issue persists, contact a developer through "
+    "discord or email.";
+
+// Command `load_trainer_hand`: answers the preflop line it asked for.
+quillet::Result<std::string> load_trainer_hand(Managed<trainer::TrainerHand>& hand,
+                                               Managed<trainer::Node>& node,
+                                               Managed<TrainerSetting>& settings,
+                                               const HandServiceConfig& config = {});
+
+// Command `load_test_trainer_hand`.
+quillet::Result<void> load_test_trainer_hand(Managed<trainer::TrainerHand>& hand,
+                                             Managed<trainer::Node>& node);
+
+}  // namespace varnel

@@ -1,0 +1,57 @@
+#pragma once
+// The coach service: a written explanation of the user's decision at a trainer
+// spot, asked with the signed-in user's bearer token.
+//
+// One POST of {"userPrompt", "machineId", "os": "linux"} (compact JSON, keys in
+// that order) to the endpoint, with a time-out for the whole exchange. The reply
+// `CoachResponse` is an object (or a two-element array) with the optional texts
+// "explanation" and "error"; null counts as absent. Every outcome other than an
+// explanation under a 2xx status is an error text for the page. Progress lines
+// go to standard output, cut to 500 bytes of the body at a character boundary;
+// no part of the token is ever printed.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillet/src/result.hpp"
+#include "src/commands/spot_analysis.hpp"
+#include "src/online/endpoints.hpp"
+#include "src/online/machine_id.hpp"
+
+namespace varnel {
+
+inline constexpr std::size_t kCoachBodyPrefixBytes = 500;
+inline constexpr const char* kCoachTimedOut = "Timed out, try again later!";
+
+struct CoachConfig {
+    std::string url{endpoints::kCoachUrl};
+    std::chrono::milliseconds timeout{120'000};  // the whole request
+    std::vector<std::filesystem::path> machine_id_files{kMachineIdFiles.begin(),
+                                                        kMachineIdFiles.end()};
+};
+
+struct CoachResponse {
+    std::optional<std::string> explanation;
+    std::optional<std::string> error;
+};
+
+struct CoachAnswer {
+    std::string explanation;
+    std::string prompt;  // as sent
+};
+
+// Read strictly (a key given twice, a wrong type or text after the value is an
+// error); other keys are ignored. Errors are the JSON reader's texts.
+quillet::Result<CoachResponse> parse_coach_response(std::string_view body);
+
+// Blocking: the whole exchange, bounded by the configured time-out.
+quillet::Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot,
+                                                      const CoachTexts& texts,
+                                                      const std::string& token,
+                                                      const CoachConfig& config = {});
+
+}  // namespace varnel
