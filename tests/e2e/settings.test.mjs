@@ -179,7 +179,7 @@ describe('settings and status screens', () => {
     assert.deepEqual(Object.values(kept), [0, 0, 0, 0, 0, 0, 0])
   })
 
-  it('is signed out, and a sign-in that the native side refuses shows in the console', async () => {
+  it('is signed out, and each Sign In opens the sign-in page in the browser', async () => {
     await recordConsole(driver)
     const text = await visibleText(driver)
     assert.match(text, /Sign In/)
@@ -188,14 +188,10 @@ describe('settings and status screens', () => {
     await setStore(driver, { navView: 'account' })
     assert.match(await visibleText(driver), /Sign In Required/)
     await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
-    const errors = await until(
-      async () => {
-        const e = await driver.executeScript('return window.__errors')
-        return e.length >= 2 && e
-      },
-      'both sign-ins to fail',
-    )
-    for (const error of errors) assert.match(error, /^Failed to open sign-in: /)
+    const opened = await until(() => openedLinks().length >= 2 && openedLinks(), 'both sign-in pages to open')
+    assert.deepEqual(opened, ['https://www.varnel.example/auth-callback', 'https://www.varnel.example/auth-callback'])
+    assert.deepEqual(await driver.executeScript('return window.__errors'), [])
+    assert.match(await visibleText(driver), /Sign In Required/)
     await saveScreenshot(driver, 'account-signed-out.png')
   })
 
@@ -234,8 +230,12 @@ describe('settings and status screens', () => {
     assert.equal(noteLines, 2)
     assert.doesNotMatch(text, /Minimum Version Notes:/)
     await saveScreenshot(driver, 'update-available.png')
+    const openedBefore = openedLinks().length
     await click(driver, 'Download Update')
-    const opened = await until(() => openedLinks().length > 0 && openedLinks(), 'the download link to open')
+    const opened = await until(
+      () => openedLinks().length > openedBefore && openedLinks().slice(openedBefore),
+      'the download link to open',
+    )
     assert.deepEqual(opened, ['https://www.varnel.example/download'])
   })
 
