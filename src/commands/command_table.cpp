@@ -19,6 +19,7 @@
 #include "src/commands/bunching_commands.hpp"
 #include "src/commands/chance_reports.hpp"
 #include "src/commands/coach_request.hpp"
+#include "src/commands/deep_link_commands.hpp"
 #include "src/commands/game_queries.hpp"
 #include "src/commands/game_results.hpp"
 #include "src/commands/game_setup.hpp"
@@ -224,8 +225,9 @@ CommandTable command_table() {
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
         command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
         command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),
-        command<Result<Text>()>("check_deep_link_file", kNow, {}),
-        command<Result<Texts>()>("get_cli_args", kNow, {}),
+        command<Result<Text>()>("check_deep_link_file", kNow, {},
+                                [] { return check_deep_link_file(); }),
+        command<Texts()>("get_cli_args", kNow, {}, get_cli_args),
     });
 }
 

@@ -1,10 +1,16 @@
-// The application builder: the managed states, the dispatcher, the window.
+// The application builder: the managed states, the dispatcher, the window, the
+// local sign-in server and the deep links.
 
 #include "src/shell/app.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "src/base/crash_hook.hpp"
+#include "src/base/log.hpp"
+#include "src/online/deep_link.hpp"
+#include "src/online/sign_in_server.hpp"
 #include "src/shell/shell.hpp"
 
 namespace varnel {
@@ -22,7 +28,20 @@ void build_and_run_app(int argc, char** argv) {
     // Step 2. The window with the page and its dispatcher.
     auto shell = Shell::create(*states, *tasks, options);
     if (!shell) panic("Failed to build the application: " + shell.error());
-    // Step 3. The event loop, until the window is closed.
+    // Step 3. The local sign-in server; without it, sign-in still completes
+    // through a deep link.
+    if (auto started = start_auth_server(**shell); !started) {
+        logger(LogTarget::kApp).error("{}", started.error());
+    }
+    // Step 4. Deep links: a link meant for the running instance is handed over,
+    // and this process ends at once, without running the window.
+    auto* deep_links = new DeepLinks(**shell);
+    if (deep_links->setup(command_line_args()) == DeepLinks::Start::kHandedOver) {
+        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    // Step 5. The event loop, until the window is closed.
     (*shell)->run();
 }
 

@@ -162,14 +162,25 @@ quillet::Result<void> Shell::build() {
     // The page asking to close (or a WebDriver session ending) closes the window;
     // the window gone ends the event loop.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    g_signal_connect(window_, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         guarded("close request",
+                                 [&] { static_cast<Shell*>(self)->run_close_hooks(); });
+                         return FALSE;
+                     }),
+                     this);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         static_cast<Shell*>(self)->view_ = nullptr;
+                         auto* shell = static_cast<Shell*>(self);
+                         shell->window_open_ = false;
+                         shell->view_ = nullptr;
+                         guarded("window destroyed", [&] { shell->run_close_hooks(); });
                          gtk_main_quit();
                      }),
                      this);
 
     webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "index.html").c_str());
     gtk_widget_show_all(window_);
+    window_open_ = true;
     install_url_opener(&open_in_default_browser);
     return {};
 }
@@ -202,6 +213,35 @@ void Shell::emit(std::string event, std::string payload_json) {
             "if (typeof sink === 'function') sink(event, JSON.parse(payload));",
             g_variant_dict_end(&arguments));
     });
+}
+
+quillet::Result<void> Shell::emit_to(std::string_view window, const std::string& event,
+                                     const std::string& payload_json) {
+    if (window != kMainWindow || !window_open_) {
+        return quillet::fail("no window labelled " + std::string(window));
+    }
+    emit(event, payload_json);
+    return {};
+}
+
+std::vector<std::string> Shell::windows() {
+    if (!window_open_) return {};
+    return {std::string(kMainWindow)};
+}
+
+void Shell::raise(std::string_view window) {
+    if (window != kMainWindow) return;
+    post([this] {
+        if (window_open_) gtk_window_present(GTK_WINDOW(window_));
+    });
+}
+
+void Shell::on_close(std::string_view window, std::function<void()> hook) {
+    if (window == kMainWindow) close_hooks_.push_back(std::move(hook));
+}
+
+void Shell::run_close_hooks() {
+    for (const auto& hook : close_hooks_) hook();
 }
 
 void Shell::answer(std::uint32_t function_id, const std::string& json) {

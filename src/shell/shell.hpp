@@ -10,22 +10,29 @@
 // Only messages from the application's own page are handled, the web view
 // never leaves that page, and it opens no other window.
 //
-// Threads: the shell lives on the main thread. `post` and `emit` may be called
-// from any thread (task replies, the sign-in server); the work is handed to the
-// main loop. No C++ exception leaves a GLib callback: one that escapes is a
+// It is also the AppHandle of the sign-in server and the deep links: events to
+// the page, the window brought to the front, and hooks run when the window is
+// asked to close and when it is destroyed.
+//
+// Threads: the shell lives on the main thread. `post`, `emit` and the AppHandle
+// calls may come from any thread (task replies, the sign-in server, the
+// drop-file poller); the work is handed to the main loop. No C++ exception leaves a GLib callback: one that escapes is a
 // broken invariant and ends in the panic hook.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillet/src/result.hpp"
 #include "src/dispatch/dispatcher.hpp"
+#include "src/online/app_handle.hpp"
 
 namespace varnel {
 
@@ -39,7 +46,7 @@ struct ShellOptions {
 inline constexpr const char* kPageScheme = "varnel-app";
 inline constexpr std::string_view kPageOrigin = "varnel-app://localhost/";
 
-class Shell {
+class Shell final : public AppHandle {
   public:
     // Builds the window and loads the page, whose messages reach the commands
     // over `states` and `tasks`; fails when no window can be made.
@@ -58,10 +65,19 @@ class Shell {
     // Runs `work` on the main loop. Any thread.
     static void post(std::function<void()> work);
 
+    // AppHandle, over the one window "main". Close hooks are registered on the
+    // main thread, before the event loop runs.
+    quillet::Result<void> emit_to(std::string_view window, const std::string& event,
+                                  const std::string& payload_json) override;
+    std::vector<std::string> windows() override;
+    void raise(std::string_view window) override;
+    void on_close(std::string_view window, std::function<void()> hook) override;
+
   private:
     Shell(AppState& states, TaskRuntime& tasks, ShellOptions options);
     quillet::Result<void> build();
 
+    void run_close_hooks();
     void handle_message(const std::string& text);
     void answer(std::uint32_t function_id, const std::string& json);
     bool shows_own_page() const;
@@ -83,6 +99,8 @@ class Shell {
     std::shared_ptr<ReplySink> replies_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;  // null once the window is destroyed
+    std::atomic<bool> window_open_{false};
+    std::vector<std::function<void()>> close_hooks_;
 };
 
 }  // namespace varnel

@@ -38,6 +38,8 @@ struct StubbedApp {
 
     CommandTable stubbed_table() {
         CommandTable table = command_table();
+        // A row without a body, whatever the application binds by now.
+        table.bind<std::vector<std::string>()>("get_cli_args", nullptr);
         table.bind<Result<void>(Ranges, uint64_t, uint8_t, uint8_t, float)>(
             "range_update", [this](Ranges ranges, uint64_t, uint8_t, uint8_t, float) {
                 auto held = ranges.lock();

@@ -1,0 +1,191 @@
+#include "src/online/deep_link.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "src/base/log.hpp"
+#include "src/base/private_file.hpp"
+#include "src/base/user_dirs.hpp"
+#include "src/base/utf8.hpp"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view kLocked = "locked";
+
+spdlog::logger& log() {
+    return logger(LogTarget::kDeepLink);
+}
+
+// The value of the first "token" key of the link's query, taken as it stands.
+std::optional<std::string> token_of(std::string_view url) {
+    const size_t query = url.find('?');
+    if (query == std::string_view::npos) return std::nullopt;
+    std::string_view rest = url.substr(query + 1);
+    for (;;) {
+        const std::string_view piece = rest.substr(0, rest.find('&'));
+        const size_t equals = piece.find('=');
+        if (equals != std::string_view::npos && piece.substr(0, equals) == "token") {
+            return std::string(piece.substr(equals + 1));
+        }
+        if (piece.size() == rest.size()) return std::nullopt;
+        rest.remove_prefix(piece.size() + 1);
+    }
+}
+
+}  // namespace
+
+DeepLinkFiles DeepLinkFiles::for_user() {
+    if (const auto cache = user_cache_dir()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*cache, ignored);
+        return {*cache / "varnel_lock.txt", *cache / "varnel_deep_link.txt"};
+    }
+    // Shared by every user: the names carry the user's id.
+    const std::string uid = std::to_string(::getuid());
+    return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_link_" + uid + ".txt"};
+}
+
+std::string_view without_query(std::string_view url) {
+    return url.substr(0, url.find('?'));
+}
+
+std::string args_for_log(const std::vector<std::string>& args) {
+    nlohmann::json shown = nlohmann::json::array();
+    for (const std::string& arg : args) {
+        shown.push_back(arg.starts_with(kDeepLinkScheme) ? std::string(without_query(arg)) : arg);
+    }
+    return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<std::string> command_line_args() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> args;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find('\0', start);
+        args.push_back(all.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return args;
+}
+
+void handle_deep_link(const std::string& url, AppHandle& app) {
+    log().info("🔗 [deep_link] Received deep link: {}", without_query(url));
+    if (!url.starts_with(kAuthLinkPrefix)) {
+        log().warn("⚠️ [deep_link] Received non-auth deep link: {}", without_query(url));
+        return;
+    }
+    const auto token = token_of(url);
+    if (!token) {
+        log().error("❌ [deep_link] Failed to extract token from deep link URL");
+        (void)emit_to_all(app, "auth-error", R"("Invalid authentication URL")");
+        return;
+    }
+    log().info("✅ [deep_link] Extracted token from deep link (length: {})", token->size());
+    if (auto sent = emit_auth_callback(app, *token); !sent) {
+        log().error("❌ [deep_link] Failed to emit auth-callback event: {}", sent.error());
+    } else {
+        log().info("✅ [deep_link] Successfully emitted auth-callback event");
+    }
+    const auto windows = app.windows();
+    if (std::find(windows.begin(), windows.end(), kMainWindow) == windows.end()) {
+        log().warn("⚠️ [deep_link] Could not find main window");
+        return;
+    }
+    log().info("🪟 [deep_link] Bringing window to foreground...");
+    app.raise(kMainWindow);
+}
+
+DeepLinks::DeepLinks(AppHandle& app, DeepLinkFiles files, std::chrono::milliseconds poll_interval)
+    : app_(app), files_(std::move(files)), poll_interval_(poll_interval) {}
+
+DeepLinks::~DeepLinks() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (poller_.joinable()) poller_.join();
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+void DeepLinks::try_lock() {
+    if (lock_fd_ >= 0 || another_instance_) return;
+    const int fd =
+        ::open(files_.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return;  // no lock to be had: this process runs as the first
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lock_fd_ = fd;
+        return;
+    }
+    another_instance_ = errno == EWOULDBLOCK;
+    ::close(fd);
+}
+
+DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
+    // Step 1. Find a link among the arguments, the program path included.
+    log().info("🚀 [deep_link] Setting up deep link handler...");
+    log().info("🔍 [deep_link] Checking CLI args for deep link: {}", args_for_log(args));
+    const auto link = std::find_if(args.begin(), args.end(),
+                                   [](const std::string& arg) { return arg.starts_with(kDeepLinkScheme); });
+
+    // Step 2. Hand it to the running instance, or handle it here.
+    try_lock();
+    if (link != args.end()) {
+        log().info("✅ [deep_link] Found deep link in CLI args: {}", without_query(*link));
+        if (another_instance_) {
+            log().info("📝 [deep_link] Another instance running, writing URL to file");
+            (void)replace_private_file(files_.drop, *link);
+            return Start::kHandedOver;
+        }
+        handle_deep_link(*link, app_);
+    }
+
+    // Step 3. Mark this instance as running; the lock holder unmarks it on close.
+    if (lock_fd_ >= 0) {
+        (void)!::ftruncate(lock_fd_, 0);
+        (void)!::pwrite(lock_fd_, kLocked.data(), kLocked.size(), 0);
+    }
+    app_.on_close(kMainWindow, [this] { remove_lock_file(); });
+
+    // Step 4. Watch the drop file for links that later starts hand over.
+    poller_ = std::thread([this] {
+        log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, poll_interval_, [this] { return stopping_; })) {
+            lock.unlock();
+            check_drop_file();
+            lock.lock();
+        }
+    });
+    log().info("✅ [deep_link] Deep link handler setup complete");
+    return Start::kRun;
+}
+
+bool DeepLinks::check_drop_file() {
+    const auto text = read_file_no_follow(files_.drop);
+    if (!text || !is_utf8(*text) || !text->starts_with(kDeepLinkScheme)) return false;
+    log().info("📁 [deep_link] Found URL in file: {}", without_query(*text));
+    handle_deep_link(*text, app_);
+    (void)replace_private_file(files_.drop, "");
+    return true;
+}
+
+void DeepLinks::remove_lock_file() {
+    if (lock_fd_ < 0) return;
+    ::unlink(files_.lock.c_str());
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+}
+
+}  // namespace varnel

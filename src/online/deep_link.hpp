@@ -1,0 +1,100 @@
+#pragma once
+// Deep links (varnel://...) and the hand-over of a link to the running instance.
+//
+// The desktop starts the application with a `varnel://auth/callback?token=...`
+// link once the web site has signed the user in. When an instance is already
+// running, the new process writes the link into the drop file and exits; the
+// running instance polls that file every 500 ms and handles what it finds.
+//
+// Which instance runs: the lock file (`varnel_lock.txt`, "locked") of the running
+// instance is also held under an advisory lock (flock) for the process's
+// lifetime, and only a held lock counts. A lock file left by a process that
+// crashed is therefore not mistaken for a running instance: the kernel dropped
+// its lock, and the next start takes over as the first. Only the holder removes
+// the lock file when its window closes.
+//
+// Files live in the per-user cache folder (or, when none can be found, in /tmp
+// under names that carry the user id); they are created 0600, never through a
+// symbolic link, and the drop file is written to a new file and renamed into
+// place, so the poller never reads half a link.
+//
+// A handled authentication link sends "auth-callback" with its token to every
+// window and brings the main window to the front; one without a token sends
+// "auth-error" "Invalid authentication URL"; any other link is only logged.
+// Logs go to `varnel::deep_link` and show links only up to their first "?".
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "src/online/app_handle.hpp"
+
+namespace varnel {
+
+inline constexpr std::string_view kDeepLinkScheme = "varnel://";
+inline constexpr std::string_view kAuthLinkPrefix = "varnel://auth/callback";
+
+struct DeepLinkFiles {
+    std::filesystem::path lock;
+    std::filesystem::path drop;
+
+    // The cache folder's files (XDG_CACHE_HOME when absolute, else ~/.cache).
+    static DeepLinkFiles for_user();
+};
+
+// `url` up to its first "?", for the log.
+std::string_view without_query(std::string_view url);
+
+// The arguments as a list in the log may show them: links without their query.
+std::string args_for_log(const std::vector<std::string>& args);
+
+// The process's command-line arguments, the program path first.
+std::vector<std::string> command_line_args();
+
+void handle_deep_link(const std::string& url, AppHandle& app);
+
+class DeepLinks {
+  public:
+    enum class Start { kRun, kHandedOver };
+
+    explicit DeepLinks(AppHandle& app, DeepLinkFiles files = DeepLinkFiles::for_user(),
+                       std::chrono::milliseconds poll_interval = std::chrono::milliseconds(500));
+    ~DeepLinks();  // stops the poller and lets the lock go
+    DeepLinks(const DeepLinks&) = delete;
+    DeepLinks& operator=(const DeepLinks&) = delete;
+
+    // The start-up step, over the command-line arguments: kHandedOver when the
+    // link went to the running instance and this process must exit with status 0.
+    Start setup(const std::vector<std::string>& args);
+
+    // One look at the drop file: handles a link found there and empties the file;
+    // true when it handled one. The poller calls it every interval.
+    bool check_drop_file();
+
+    // The close hook: removes the lock file when this process holds the lock.
+    void remove_lock_file();
+
+    bool holds_lock() const { return lock_fd_ >= 0; }
+    bool polling() const { return poller_.joinable(); }
+
+  private:
+    // Opens the lock file and takes its lock, or learns that another instance holds it.
+    void try_lock();
+
+    AppHandle& app_;
+    DeepLinkFiles files_;
+    std::chrono::milliseconds poll_interval_;
+    int lock_fd_ = -1;  // held for as long as this process runs as the first instance
+    bool another_instance_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread poller_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,226 @@
+// Deep links with a recording shell in place of the window: the handling of one
+// link, the start-up set-up with and without a running instance (two DeepLinks
+// in one process stand for two processes: the advisory lock is per open file),
+// the drop file and its poller, and the two commands that report them.
+
+#include "src/online/deep_link.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/fakes/scoped_env.hpp"
+#include "src/commands/deep_link_commands.hpp"
+#include "src/tests/base/log_capture.hpp"
+#include "src/tests/online/recording_app.hpp"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Event = RecordingApp::Event;
+
+constexpr auto kNoPolling = std::chrono::hours(1);
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Event callback(const std::string& token) {
+    return {"main", "auth-callback", nlohmann::json(token).dump()};
+}
+
+class DeepLinkTest : public ::testing::Test {
+  protected:
+    DeepLinkTest() {
+        fs::create_directories(scratch_);
+        LogCapture::instance().clear();
+    }
+    ~DeepLinkTest() override {
+        for (const auto& line : LogCapture::instance().lines()) {
+            EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << "logged: " << line.text;
+        }
+        fs::remove_all(scratch_);
+    }
+
+    fs::path scratch_ = fs::temp_directory_path() / ("varnel-deep-link-" + std::to_string(::getpid()));
+    DeepLinkFiles files_{scratch_ / "varnel_lock.txt", scratch_ / "varnel_deep_link.txt"};
+    RecordingApp app_;
+};
+
+TEST_F(DeepLinkTest, HandlingOneLink) {
+    const Event error{"main", "auth-error", R"("Invalid authentication URL")"};
+    struct Row {
+        std::string url;
+        std::vector<Event> events;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"varnel://auth/callback?token=s3cr3t.a.b", {callback("s3cr3t.a.b")}, "a token"},
+        {"varnel://auth/callback?token&x=1&token=s3cr3t", {callback("s3cr3t")},
+         "a key without \"=\" is skipped"},
+        {"varnel://auth/callback?a=1&token=", {callback("")}, "an empty token"},
+        {"varnel://auth/callback?token=s3cr3t%2Bx=y", {callback("s3cr3t%2Bx=y")},
+         "the value as it stands, after the first \"=\""},
+        {"varnel://auth/callbackXYZ?token=s3cr3t", {callback("s3cr3t")},
+         "anything may follow the prefix"},
+        {"varnel://auth/callback", {error}, "no query"},
+        {"varnel://auth/callback?mytoken=s3cr3t", {error}, "only the key \"token\" counts"},
+        {"varnel://settings/open?token=s3cr3t", {}, "not an authentication link"},
+    };
+    for (const Row& row : rows) {
+        app_.clear();
+        handle_deep_link(row.url, app_);
+        EXPECT_EQ(app_.events(), row.events) << row.why;
+        const bool raised = !row.events.empty() && row.events[0].name == "auth-callback";
+        EXPECT_EQ(app_.raised(), raised ? std::vector<std::string>{"main"} : std::vector<std::string>{})
+            << row.why;
+    }
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("⚠️ [deep_link] Received non-auth deep link: varnel://settings/open"), 0ms));
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 10)"), 0ms));
+}
+
+TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
+    app_.set_windows({});
+    handle_deep_link("varnel://auth/callback?token=s3cr3t", app_);
+    EXPECT_TRUE(app_.raised().empty());
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("⚠️ [deep_link] Could not find main window"), 0ms));
+}
+
+TEST_F(DeepLinkTest, TheFirstInstanceHandlesItsOwnLink) {
+    DeepLinks first(app_, files_, kNoPolling);
+    EXPECT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.1"}),
+              DeepLinks::Start::kRun);
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.1")});
+    EXPECT_TRUE(first.holds_lock());
+    EXPECT_EQ(read_text(files_.lock), "locked");
+    EXPECT_FALSE(fs::exists(files_.drop));
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal(R"(🔍 [deep_link] Checking CLI args for deep link: ["/usr/bin/varnel","varnel://auth/callback"])"),
+        0ms));
+}
+
+TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+
+    RecordingApp second_app;
+    DeepLinks second(second_app, files_, kNoPolling);
+    const std::string link = "varnel://auth/callback?token=s3cr3t.2";
+    EXPECT_EQ(second.setup({"/usr/bin/varnel", link}), DeepLinks::Start::kHandedOver);
+    EXPECT_TRUE(second_app.events().empty());
+    EXPECT_EQ(read_text(files_.drop), link);
+    struct stat status {};
+    ASSERT_EQ(::stat(files_.drop.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.2")});
+    EXPECT_EQ(app_.raised(), std::vector<std::string>{"main"});
+    EXPECT_EQ(check_deep_link_file(files_).value(), "File exists with content: ");
+    EXPECT_FALSE(first.check_drop_file()) << "handled once";
+}
+
+TEST_F(DeepLinkTest, TheDropFileAsFound) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+
+    std::ofstream(files_.drop) << "hello varnel://auth/callback?token=s3cr3t";
+    EXPECT_FALSE(first.check_drop_file());
+    EXPECT_EQ(read_text(files_.drop), "hello varnel://auth/callback?token=s3cr3t");
+    EXPECT_TRUE(app_.events().empty());
+
+    std::ofstream(files_.drop) << "varnel://auth/callback?token=s3cr3t\n";
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t\n")}) << "the line end stays";
+
+    // A link in place of the drop file is never read through, nor written through.
+    const fs::path victim = scratch_ / "victim.txt";
+    std::ofstream(victim) << "varnel://auth/callback?token=s3cr3t";
+    fs::remove(files_.drop);
+    fs::create_symlink(victim, files_.drop);
+    app_.clear();
+    EXPECT_FALSE(first.check_drop_file());
+    RecordingApp second_app;
+    DeepLinks second(second_app, files_, kNoPolling);
+    ASSERT_EQ(second.setup({"varnel://auth/callback?token=s3cr3t.3"}), DeepLinks::Start::kHandedOver);
+    EXPECT_EQ(read_text(victim), "varnel://auth/callback?token=s3cr3t");
+    EXPECT_FALSE(fs::is_symlink(files_.drop));
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.3")});
+}
+
+TEST_F(DeepLinkTest, ALockLeftByACrashIsNotARunningInstance) {
+    std::ofstream(files_.lock) << "locked";
+    DeepLinks next(app_, files_, kNoPolling);
+    EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.4"}),
+              DeepLinks::Start::kRun);
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.4")});
+    EXPECT_TRUE(next.holds_lock());
+}
+
+TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    RecordingApp further_app;
+    DeepLinks further(further_app, files_, kNoPolling);
+    ASSERT_EQ(further.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    EXPECT_FALSE(further.holds_lock());
+
+    further_app.close();
+    EXPECT_TRUE(fs::exists(files_.lock));
+    app_.close();  // close-requested, then destroyed: the hook runs twice
+    app_.close();
+    EXPECT_FALSE(fs::exists(files_.lock));
+    EXPECT_FALSE(first.holds_lock());
+}
+
+TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
+    DeepLinks first(app_, files_, 20ms);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.5"}),
+              DeepLinks::Start::kRun);
+    EXPECT_TRUE(first.polling()) << "an instance started with a link still takes later ones";
+
+    RecordingApp second_app;
+    DeepLinks second(second_app, files_, kNoPolling);
+    ASSERT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.6"}),
+              DeepLinks::Start::kHandedOver);
+    const auto events = app_.wait_for_events(2, 2s);
+    EXPECT_EQ(events, (std::vector<Event>{callback("s3cr3t.5"), callback("s3cr3t.6")}));
+}
+
+TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
+    EXPECT_EQ(check_deep_link_file(files_).value(), "File does not exist");
+    std::ofstream(files_.drop, std::ios::binary) << "\xFF";
+    const auto unreadable = check_deep_link_file(files_);
+    ASSERT_FALSE(unreadable);
+    EXPECT_TRUE(unreadable.error().starts_with("Failed to read file: ")) << unreadable.error();
+
+    const auto args = get_cli_args();
+    ASSERT_FALSE(args.empty());
+    EXPECT_TRUE(args[0].ends_with("deep_link_test")) << args[0];
+}
+
+TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {
+    const fs::path scratch =
+        fs::temp_directory_path() / ("varnel-cache-" + std::to_string(::getpid()));
+    fakes::ScopedEnv env;
+    env.set("HOME", (scratch / "home").string()).set("XDG_CACHE_HOME", (scratch / "cache").string());
+    EXPECT_EQ(DeepLinkFiles::for_user().lock, scratch / "cache/varnel_lock.txt");
+    env.set("XDG_CACHE_HOME", "relative");
+    EXPECT_EQ(DeepLinkFiles::for_user().drop, scratch / "home/.cache/varnel_deep_link.txt");
+    fs::remove_all(scratch);
+}
+
+}  // namespace
+}  // namespace varnel
