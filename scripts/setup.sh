@@ -13,6 +13,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri webkit2gtk-driver
+  # The fuzz harnesses (tests/fuzz): clang with libFuzzer; Debian's default
+  # clang 14 cannot read libstdc++ 12's headers.
+  clang-16 libclang-rt-16-dev
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
