@@ -105,7 +105,7 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
     print("\n\n\nTRAINER_HAND INFO\n range[0]: " + quillet::range_to_text(hand->ranges[0]) +
           "\n range[1]: " + quillet::range_to_text(hand->ranges[1]) + "\n");
 
-    // Steps 10 and 11. Store it.
+    // Step 10. Store it.
     store(std::move(*hand), hand_state, node_state);
     print("GET TRAINER HAND SUCCESS\n");
     return line;
