@@ -18,26 +18,7 @@ pot=100
 max_iterations=1000
 
 coproc DRIVER { "$driver"; }
-id=0
-reply=
-
-# call JSON-OBJECT: sends the message with fresh reply ids, sets $reply to the
-# resolved value.
-call() {
-    id=$((id + 2))
-    local ok=$((id - 1)) message=${1//$'\n'/}
-    printf '%s,"callback":%d,"error":%d}\n' "${message%\}}" "$ok" "$id" >&"${DRIVER[1]}"
-    local line
-    while IFS= read -r line <&"${DRIVER[0]}"; do
-        case $line in
-            "@reply callback $ok "*) reply=${line#"@reply callback $ok "}; return 0 ;;
-            "@reply "*) echo "$message: $line" >&2; exit 1 ;;
-            *) echo "  $line" ;;
-        esac
-    done
-    echo "the driver ended early" >&2
-    exit 1
-}
+source "$(dirname "$0")/driver_call.sh"
 
 # Qs Jh 2h 8d 3s as card bytes (rank x 4 + suit, suits c d h s).
 board='[43,38,2,25,7]'

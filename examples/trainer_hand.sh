@@ -26,25 +26,7 @@ done
 mapfile -t proxy_env < <(grep -E '^(HTTPS_PROXY|HTTP_PROXY|SSL_CERT_FILE)=' "$work/fakes.out")
 
 coproc DRIVER { env -u http_proxy -u https_proxy -u all_proxy -u ALL_PROXY "${proxy_env[@]}" "$driver"; }
-id=0
-reply=
-
-# call JSON-OBJECT: sends the message with fresh reply ids, sets $reply to the
-# resolved value; the commands' own printed lines are dropped.
-call() {
-    id=$((id + 2))
-    local ok=$((id - 1)) message=$1
-    printf '%s,"callback":%d,"error":%d}\n' "${message%\}}" "$ok" "$id" >&"${DRIVER[1]}"
-    local line
-    while IFS= read -r line <&"${DRIVER[0]}"; do
-        case $line in
-            "@reply callback $ok "*) reply=${line#"@reply callback $ok "}; return 0 ;;
-            "@reply "*) echo "$message: $line" >&2; exit 1 ;;
-        esac
-    done
-    echo "the driver ended early" >&2
-    exit 1
-}
+source "$(dirname "$0")/driver_call.sh"
 
 # "Ah" for card byte 50 (rank x 4 + suit).
 card() {
