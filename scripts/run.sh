@@ -5,10 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 app=build/release/src/varnel
-if [ ! -x "$app" ]; then
-  echo "The engine is built (build/release). The desktop window is not part of this build yet."
-  exit 0
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Varnel under a virtual X server (xvfb-run)."
   echo "On a desktop, run $app directly."
