@@ -165,10 +165,27 @@ void clear_evaluation_cache() {
 void fold_payoffs(std::span<float> result, const PayoffHands& hands,
                   std::span<const std::uint16_t> valid, std::span<const std::uint16_t> opp_valid,
                   double amount) {
+    // Positions ascend, so the hands that share a first card come in one run,
+    // after every hand that has that card second: the run's sum stays in a
+    // register and lands in `sums` when the run ends, with the additions in
+    // the order of the positions as before.
     double sums[kNumCards] = {};
     double total = 0.0;
-    for (std::uint16_t j : opp_valid)
-        add_reach(total, sums, hands.opp_cards[j], hands.opp_reach[j]);
+    Card run_card = 0;
+    double run = 0.0;
+    for (std::uint16_t j : opp_valid) {
+        const HoleCards& cards = hands.opp_cards[j];
+        if (cards.first != run_card) {
+            sums[run_card] = run;
+            run_card = cards.first;
+            run = sums[run_card];
+        }
+        auto reach = static_cast<double>(hands.opp_reach[j]);
+        total += reach;
+        run += reach;
+        sums[cards.second] += reach;
+    }
+    sums[run_card] = run;
     if (total == 0.0) return;
     for (std::uint16_t h : valid) {
         const HoleCards& cards = hands.cards[h];

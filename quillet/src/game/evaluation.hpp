@@ -59,7 +59,7 @@ struct PayoffHands {
 };
 
 // result[h] = amount x (reach of the valid opponent hands sharing no card with
-// h), for each valid hand h; `valid` and `opp_valid` list positions. Leaves
+// h), for each valid hand h; `valid` and `opp_valid` list positions, ascending. Leaves
 // result alone when the opponent's valid reach is 0.
 void fold_payoffs(std::span<float> result, const PayoffHands& hands,
                   std::span<const std::uint16_t> valid, std::span<const std::uint16_t> opp_valid,
