@@ -59,32 +59,12 @@ float inner_product_cond(std::span<const float> a, std::span<const float> b,
     });
 }
 
-namespace {
-
-// The largest f(x) over v, and 0 when v is empty or holds nothing larger.
-// Eight running maxima fit one vector register; the maximum is exact and
-// order-free, so the result equals a plain left-to-right scan bit for bit,
-// NaN entries being skipped in both (std::max keeps its first argument).
-template <class Transform>
-float running_max(std::span<const float> v, Transform f) {
-    std::array<float, 8> lanes{};
-    std::size_t i = 0;
-    for (; i + lanes.size() <= v.size(); i += lanes.size())
-        for (std::size_t k = 0; k < lanes.size(); ++k) lanes[k] = std::max(lanes[k], f(v[i + k]));
-    float best = 0.0f;
-    for (float lane : lanes) best = std::max(best, lane);
-    for (; i < v.size(); ++i) best = std::max(best, f(v[i]));
-    return best;
-}
-
-}  // namespace
-
 float max_abs(std::span<const float> v) {
-    return running_max(v, [](float x) { return std::abs(x); });
+    return lane_max(v.size(), [&](std::size_t i) { return v[i]; }, absolute_key, 0.0f);
 }
 
 float max_value(std::span<const float> v) {
-    return running_max(v, [](float x) { return x; });
+    return lane_max(v.size(), [&](std::size_t i) { return v[i]; }, identity_key, 0.0f);
 }
 
 void atomic_add_f64(std::atomic<std::uint64_t>& cell, double x) {

@@ -10,8 +10,12 @@
 //
 // Cost: one pass over the vectors; no allocation.
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -43,6 +47,28 @@ float inner_product_cond(std::span<const float> a, std::span<const float> b,
 // vector gives 0 and max_value is never negative.
 float max_abs(std::span<const float> v);
 float max_value(std::span<const float> v);
+
+// The largest key(value(i)) over i in [0, n) and `best`, NaN keys skipped.
+// value(i) may also store what it returns, so that a loop producing values
+// finds their maximum in the same pass. Eight running maxima fit one vector
+// register; the maximum is exact and order-free, so the result equals a plain
+// left-to-right scan bit for bit, NaN entries being skipped in both
+// (std::max keeps its first argument).
+template <class Value, class Key>
+float lane_max(std::size_t n, Value value, Key key, float best) {
+    std::array<float, 8> lanes{};
+    std::size_t i = 0;
+    for (; i + lanes.size() <= n; i += lanes.size())
+        for (std::size_t k = 0; k < lanes.size(); ++k)
+            lanes[k] = std::max(lanes[k], key(value(i + k)));
+    for (float lane : lanes) best = std::max(best, lane);
+    for (; i < n; ++i) best = std::max(best, key(value(i)));
+    return best;
+}
+
+// Keys for lane_max.
+inline constexpr auto identity_key = [](float x) { return x; };
+inline constexpr auto absolute_key = [](float x) { return std::abs(x); };
 
 // Float cells that live in atomic integers. Cells start from the bits of 0.0;
 // sums are read only after the loop that fills them has been joined.

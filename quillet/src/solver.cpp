@@ -5,6 +5,7 @@
 #include "quillet/src/alloc.hpp"
 #include "quillet/src/game/compression.hpp"
 #include "quillet/src/game/walk.hpp"
+#include "quillet/src/sliceop.hpp"
 #include "quillet/src/strategy.hpp"
 
 namespace quillet {
@@ -21,25 +22,30 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
     std::size_t hands = result.size();
     std::size_t num_actions = node.num_actions;
     if (game.compression_enabled) {
+        // Each table's scale is found in the pass that updates its values.
         auto accumulated = table_at<std::uint16_t>(game.storage1_ptr(node), n);
         float carried = node.scale1 * d.gamma / kUnsignedCodeMax;
-        for (std::size_t i = 0; i < n; ++i) {
-            strategy[i] += carried * static_cast<float>(accumulated[i]);
-        }
-        node.scale1 = encode_unsigned(strategy, accumulated);
+        auto accumulate = [&](std::size_t i) {
+            return strategy[i] += carried * static_cast<float>(accumulated[i]);
+        };
+        node.scale1 = lane_max(n, accumulate, identity_key, 0.0f);
+        encode_unsigned_scaled(strategy, node.scale1, accumulated);
 
         auto regrets = table_at<std::int16_t>(game.storage2_ptr(node), n);
         float positive = node.scale2 * d.alpha / kSignedCodeMax;
         float negative = node.scale2 * d.beta / kSignedCodeMax;
+        float largest = 0.0f;
         for (std::size_t a = 0; a < num_actions; ++a) {
             float* values = cfv.data() + a * hands;
             const std::int16_t* q = regrets.data() + a * hands;
-            for (std::size_t h = 0; h < hands; ++h) {
+            auto regret = [&](std::size_t h) {
                 values[h] += (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
-                values[h] -= result[h];
-            }
+                return values[h] -= result[h];
+            };
+            largest = lane_max(hands, regret, absolute_key, largest);
         }
-        node.scale2 = encode_signed(cfv, regrets);
+        node.scale2 = largest;
+        encode_signed_scaled(cfv, node.scale2, regrets);
         return;
     }
 

@@ -9,16 +9,18 @@ namespace quillet {
 
 namespace {
 
-// What every strategy rule ends with, on the values already in `strategy`:
-// per-hand sums in f32 in action order, then each value over its hand's sum,
-// or 1 / actions where the sum is exactly 0.
-void normalise_per_hand(std::span<float> strategy, std::size_t num_actions) {
+// What every strategy rule ends with, on the values value(i) gives for the
+// entries of `strategy`: each written with its hand's sum taken in f32 in
+// action order in the same pass, then each value over its hand's sum, or
+// 1 / actions where the sum is exactly 0.
+template <class Value>
+void normalise_per_hand(std::span<float> strategy, std::size_t num_actions, Value value) {
     std::size_t hands = strategy.size() / num_actions;
     ScratchVector<float> sums(hands, kUnfilled);
-    for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h];
+    for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h] = value(h);
     for (std::size_t a = 1; a < num_actions; ++a) {
-        const float* row = strategy.data() + a * hands;
-        for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h];
+        float* row = strategy.data() + a * hands;
+        for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h] = value(a * hands + h);
     }
     // The division runs for every entry, by 1 where the sum is 0, so that the
     // loop is a select the compiler can vectorise.
@@ -39,36 +41,30 @@ void match_regrets(std::span<float> strategy, std::span<const float> regrets,
                    std::size_t num_actions) {
     assert(strategy.size() == regrets.size());
     // A NaN regret compares false and counts as 0.
-    for (std::size_t i = 0; i < regrets.size(); ++i) {
-        strategy[i] = regrets[i] > 0.0f ? regrets[i] : 0.0f;
-    }
-    normalise_per_hand(strategy, num_actions);
+    normalise_per_hand(strategy, num_actions,
+                       [&](std::size_t i) { return regrets[i] > 0.0f ? regrets[i] : 0.0f; });
 }
 
 void match_regrets_compressed(std::span<float> strategy, std::span<const std::int16_t> regrets,
                               std::size_t num_actions) {
     assert(strategy.size() == regrets.size());
-    for (std::size_t i = 0; i < regrets.size(); ++i) {
-        strategy[i] = static_cast<float>(std::max<std::int32_t>(regrets[i], 0));
-    }
-    normalise_per_hand(strategy, num_actions);
+    normalise_per_hand(strategy, num_actions, [&](std::size_t i) {
+        return static_cast<float>(std::max<std::int32_t>(regrets[i], 0));
+    });
 }
 
 void average_strategy(std::span<float> strategy, std::span<const float> accumulated,
                       std::size_t num_actions) {
     assert(strategy.size() == accumulated.size());
-    for (std::size_t i = 0; i < accumulated.size(); ++i) strategy[i] = accumulated[i];
-    normalise_per_hand(strategy, num_actions);
+    normalise_per_hand(strategy, num_actions, [&](std::size_t i) { return accumulated[i]; });
 }
 
 void average_strategy_compressed(std::span<float> strategy,
                                  std::span<const std::uint16_t> accumulated,
                                  std::size_t num_actions) {
     assert(strategy.size() == accumulated.size());
-    for (std::size_t i = 0; i < accumulated.size(); ++i) {
-        strategy[i] = static_cast<float>(accumulated[i]);
-    }
-    normalise_per_hand(strategy, num_actions);
+    normalise_per_hand(strategy, num_actions,
+                       [&](std::size_t i) { return static_cast<float>(accumulated[i]); });
 }
 
 void current_strategy_of(std::span<float> strategy, const PostFlopGame& game,

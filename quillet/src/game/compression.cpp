@@ -7,21 +7,29 @@
 namespace quillet {
 
 float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q) {
-    assert(x.size() == q.size());
     float scale = max_value(x);
-    float factor = scale == 0.0f ? kUnsignedCodeMax : kUnsignedCodeMax / scale;
-    // 0.49999997 is the float just below one half: x * factor + 0.5 would
-    // round 0.49999997 up to 1 in f32.
-    for (std::size_t i = 0; i < x.size(); ++i) q[i] = saturating_u16(x[i] * factor + 0.49999997f);
+    encode_unsigned_scaled(x, scale, q);
     return scale;
 }
 
 float encode_signed(std::span<const float> x, std::span<std::int16_t> q) {
-    assert(x.size() == q.size());
     float scale = max_abs(x);
+    encode_signed_scaled(x, scale, q);
+    return scale;
+}
+
+void encode_unsigned_scaled(std::span<const float> x, float scale, std::span<std::uint16_t> q) {
+    assert(x.size() == q.size());
+    float factor = scale == 0.0f ? kUnsignedCodeMax : kUnsignedCodeMax / scale;
+    // 0.49999997 is the float just below one half: x * factor + 0.5 would
+    // round 0.49999997 up to 1 in f32.
+    for (std::size_t i = 0; i < x.size(); ++i) q[i] = saturating_u16(x[i] * factor + 0.49999997f);
+}
+
+void encode_signed_scaled(std::span<const float> x, float scale, std::span<std::int16_t> q) {
+    assert(x.size() == q.size());
     float factor = scale == 0.0f ? kSignedCodeMax : kSignedCodeMax / scale;
     for (std::size_t i = 0; i < x.size(); ++i) q[i] = rounded_saturating_i16(x[i] * factor);
-    return scale;
 }
 
 }  // namespace quillet

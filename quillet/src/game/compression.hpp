@@ -11,8 +11,8 @@
 // saturates at the type's range and maps a value that is not a number to 0,
 // so no input can reach an undefined conversion.
 //
-// Cost: two passes over the table (its scale, then the values); the loops are
-// branch-free and vectorise.
+// Cost: two passes over the table (its scale, then the values), one when the
+// scale is known; the loops are branch-free and vectorise.
 
 #include <cstdint>
 #include <span>
@@ -28,6 +28,12 @@ inline constexpr float kSignedCodeMin = -32768.0f;
 // Encodes x into q (same length); returns the scale to keep in the node.
 float encode_unsigned(std::span<const float> x, std::span<std::uint16_t> q);
 float encode_signed(std::span<const float> x, std::span<std::int16_t> q);
+
+// The same against a scale the caller found while producing x: max_value(x)
+// for the unsigned form, max_abs(x) for the signed one. A loop that writes x
+// and keeps its maximum (lane_max) saves the encoder its pass over x.
+void encode_unsigned_scaled(std::span<const float> x, float scale, std::span<std::uint16_t> q);
+void encode_signed_scaled(std::span<const float> x, float scale, std::span<std::int16_t> q);
 
 inline float decode_unsigned(std::uint16_t q, float scale) {
     return static_cast<float>(q) * scale / kUnsignedCodeMax;
