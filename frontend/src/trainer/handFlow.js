@@ -1,8 +1,10 @@
-// A postflop trainer hand from Start to its end: the table is set up from the
+// A trainer hand from Start to its end. Postflop the table is set up from the
 // loaded hand, then node after node the villain acts, cards are dealt and the
-// hero decides, each decision scored against the solution and recorded. All
-// screen state lives in `table` (see trainerState.js); every command's
+// hero decides, each decision scored against the solution and recorded; in
+// preflop mode the preflop drill (preflopDrill.js) deals and runs the hand.
+// All screen state lives in `table` (see trainerState.js); every command's
 // rejection reaches the caller with the table as it was.
+import { BaseDir, fs } from '../bridge.js'
 import {
   getHandInfo,
   getTrainerRanges,
@@ -13,10 +15,12 @@ import {
   processNode as processNodeCommand,
   restartHand,
 } from '../invokes.js'
+import { printNative } from '../nativeConsole.js'
 import { logEvent } from '../reporting.js'
 import { countStat } from '../statistics.js'
 import { actionEntry, boardHeader, preflopHistory } from './handPanel.js'
 import { heroAction, recordHand, villainAction } from './handRecords.js'
+import { createPreflopDrill } from './preflopDrill.js'
 import { heroChoices, heroSpot, nodeResults, rangeResults, readNode, solverStrategyText } from './nodeData.js'
 import { buildRangeBreakdown } from './rangeBreakdown.js'
 import { QUALITY_COUNTERS, scorePlayQuality } from './scoring.js'
@@ -39,16 +43,33 @@ const STREET_OF_BOARD = { 4: 'turn', 5: 'river' }
 const HEADER_OF_STREET = { turn: 'Turn', river: 'River' }
 
 const defaultSleep = (ms) => new Promise((done) => setTimeout(done, ms))
+const readResource = (path) => fs.readTextFile(path, BaseDir.Resource)
 
 // `options.sleep(ms)` pauses between steps; `options.isOnline()` tells
-// whether the browser has a connection.
-export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = () => navigator.onLine } = {}) {
+// whether the browser has a connection; the preflop drill draws from
+// `options.random()` and reads its charts with `options.readChart(path)`.
+export function createHandFlow(
+  app,
+  table,
+  { sleep = defaultSleep, isOnline = () => navigator.onLine, random = Math.random, readChart = readResource } = {},
+) {
   const depth = () => stackDepthOf(table.stackSize)
   const seatCount = () => seatCountOf(table.numPlayers)
   const clearBets = () => {
     table.heroBet = 0
     table.villainBet = 0
     table.lastBets = table.lastBets.map(() => 0)
+  }
+
+  const drill = createPreflopDrill(table, { sleep, random, readChart, print: printNative, foldSeats })
+
+  async function whileBusy(work) {
+    table.isBusy = true
+    try {
+      await work()
+    } finally {
+      table.isBusy = false
+    }
   }
 
   function goOfflineIfDisconnected() {
@@ -177,10 +198,7 @@ export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = ()
       table.gameType = settings[0]
       table.isPreflopMode = settings[3] === 'preflop'
       table.villainAlwaysRaise = settings[4] ?? false
-      if (table.isPreflopMode) {
-        console.warn('The preflop drill is not part of this build')
-        return
-      }
+      if (table.isPreflopMode) return await drill.start()
       await logSessionData('TrainerPlays')
       table.preflopLine = await loadTrainerHand()
       table.street = 'flop'
@@ -211,6 +229,11 @@ export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = ()
     table.selectedIndex = index
     table.panelEntries.push(actionEntry(table.seatNames[0], name, true))
     if (applyTableAction(table, name, 0)) await sleep(ACTION_PAUSE_MS)
+    if (table.isPreflopMode) {
+      table.decided = true
+      if (quality === 'bad') table.madeMistake = true
+      return drill.heroDecided(name, f)
+    }
     await processAction(index)
     table.decided = true
     table.canGoNext = true
@@ -222,7 +245,8 @@ export function createHandFlow(app, table, { sleep = defaultSleep, isOnline = ()
     if (table.madeMistake) table.hideFeedback = true
     Object.assign(table, { canGoNext: false, coachOpen: false, decided: false, selectedIndex: -1, actionNames: [] })
     await sleep(NEXT_PAUSE_MS)
-    await processNode()
+    if (table.isPreflopMode) await whileBusy(drill.next)
+    else await processNode()
   }
 
   // The same hand again from its root, recorded afresh.

@@ -20,7 +20,7 @@ export const QUALITY_COUNTERS = {
 export const isCorrectQuality = (quality) => quality === 'perfect' || quality === 'good'
 
 // Frequencies below this many percent count as "never played" in the history.
-const NEVER_PLAYED = 0.001
+export const NEVER_PLAYED = 0.001
 export const NEVER_PLAYED_FREQ = -2
 // A villain action's frequency: not scored.
 export const VILLAIN_FREQ = -1
