@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> six = {"UTG", "HJ", "CO", "BTN", "SB", "BB"};
     const std::vector<std::pair<Format, std::vector<double>>> tables = {
         {{"HU", {"SB", "BB"}, false}, {100, 50}},
-        {{"6max", six, false}, {100}},
+        {{"6max", six, false}, {100, 50}},
         {{"9max", nine, false}, {100}},
         {{"6max_mtt", six, true}, {20, 40}},
         {{"9max_mtt", nine, true}, {20, 40}},

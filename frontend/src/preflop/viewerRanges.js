@@ -12,6 +12,13 @@ export const formatFolder = (tournament, table) => (tournament ? `${table}_mtt` 
 
 export const chartPath = (folder, stack, rest) => `${CHART_ROOT}/${folder}/${stack}/${rest}`
 
+// The tables and stacks the viewer offers for a format.
+export const viewerTables = (tournament) => (tournament ? ['9max', '6max'] : ['9max', '6max', 'HU'])
+export function viewerStacks(tournament, table) {
+  if (tournament) return ['20bb', '40bb']
+  return table === 'HU' ? ['100bb', '50bb'] : ['100bb']
+}
+
 export function rfiPositions(table) {
   return PREFLOP_ORDER[table].filter((position) => position !== 'BB')
 }
