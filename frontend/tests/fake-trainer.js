@@ -1,5 +1,18 @@
 // A trainer hand as the native trainer commands serve it, walked node by
 // node in memory. Nodes: {freqs, names, evs, villain, card, results, children}.
+import { createPinia, setActivePinia } from 'pinia'
+import { useAppStore } from '../src/stores/app.js'
+
+// A fresh app store on the trainer screen, with empty browser storage and
+// the fake bridge reset.
+export function trainerApp(fake) {
+  setActivePinia(createPinia())
+  localStorage.clear()
+  const app = useAppStore()
+  app.navView = 'trainer'
+  fake.reset()
+  return app
+}
 export const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
 export const packed = (text) => {
   const [a, b] = text.split(' ').map(card)

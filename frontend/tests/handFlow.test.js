@@ -1,11 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
 import { reactive } from 'vue'
 import { fake } from './fake-bridge.js'
-import { card, installTrainerHand, node, packed } from './fake-trainer.js'
+import { card, installTrainerHand, node, packed, trainerApp } from './fake-trainer.js'
 import { createHandFlow } from '../src/trainer/handFlow.js'
 import { tableState } from '../src/trainer/trainerState.js'
-import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
@@ -72,11 +70,7 @@ const HAND = {
 
 let app, table, flow, online
 beforeEach(() => {
-  setActivePinia(createPinia())
-  localStorage.clear()
-  app = useAppStore()
-  app.navView = 'trainer'
-  fake.reset()
+  app = trainerApp(fake)
   installTrainerHand(fake, HAND)
   online = true
   table = reactive(tableState())

@@ -4,9 +4,9 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
 import { reactive } from 'vue'
 import { fake } from './fake-bridge.js'
+import { trainerApp } from './fake-trainer.js'
 import { cellLabel } from '../src/rangeGrid.js'
 import {
   CHART_ROOT,
@@ -22,7 +22,6 @@ import { createHandFlow } from '../src/trainer/handFlow.js'
 import { GAME_DEFAULTS, GAMES, settingsOf, stacksOf, tablesOf } from '../src/trainer/settingsChoices.js'
 import { SEAT_NAMES } from '../src/trainer/seats.js'
 import { tableState } from '../src/trainer/trainerState.js'
-import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
@@ -99,11 +98,7 @@ const VILLAIN_DRAWS = [0.1, 0.45, 0.9]
 describe('the preflop drill', () => {
   let app
   beforeEach(() => {
-    setActivePinia(createPinia())
-    localStorage.clear()
-    app = useAppStore()
-    app.navView = 'trainer'
-    fake.reset()
+    app = trainerApp(fake)
     vi.spyOn(console, 'log').mockImplementation(() => {})
   })
 

@@ -1,13 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
 import { reactive } from 'vue'
 import { fake } from './fake-bridge.js'
-import { card } from './fake-trainer.js'
+import { card, trainerApp } from './fake-trainer.js'
 import { createHandFlow } from '../src/trainer/handFlow.js'
 import { heroOpens } from '../src/trainer/preflopDrill.js'
 import { tableState } from '../src/trainer/trainerState.js'
 import { cellLabel } from '../src/rangeGrid.js'
-import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
@@ -34,13 +32,9 @@ const deal = (cards, hero, villain, table) => {
   return [...cards.map((text) => (card(text) + 0.5) / 52), (SEATS[table].indexOf(hero) + 0.5) / seats, (SEATS[table].indexOf(villain) + 0.5) / seats]
 }
 
-let app, table, printed
+let app, table
 beforeEach(() => {
-  setActivePinia(createPinia())
-  localStorage.clear()
-  app = useAppStore()
-  app.navView = 'trainer'
-  fake.reset()
+  app = trainerApp(fake)
   vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 
