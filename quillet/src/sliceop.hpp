@@ -53,9 +53,10 @@ float max_value(std::span<const float> v);
 // finds their maximum in the same pass. Eight running maxima fit one vector
 // register; the maximum is exact and order-free, so the result equals a plain
 // left-to-right scan bit for bit, NaN entries being skipped in both
-// (std::max keeps its first argument).
+// (std::max keeps its first argument). Always inlined, so that the loop is
+// vectorised for the build of its caller (vector_path.hpp).
 template <class Value, class Key>
-float lane_max(std::size_t n, Value value, Key key, float best) {
+[[gnu::always_inline]] inline float lane_max(std::size_t n, Value value, Key key, float best) {
     std::array<float, 8> lanes{};
     std::size_t i = 0;
     for (; i + lanes.size() <= n; i += lanes.size())

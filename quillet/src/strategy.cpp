@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "quillet/src/alloc.hpp"
+#include "quillet/src/vector_path.hpp"
 
 namespace quillet {
 
@@ -15,24 +16,26 @@ namespace {
 // 1 / actions where the sum is exactly 0.
 template <class Value>
 void normalise_per_hand(std::span<float> strategy, std::size_t num_actions, Value value) {
-    std::size_t hands = strategy.size() / num_actions;
-    ScratchVector<float> sums(hands, kUnfilled);
-    for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h] = value(h);
-    for (std::size_t a = 1; a < num_actions; ++a) {
-        float* row = strategy.data() + a * hands;
-        for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h] = value(a * hands + h);
-    }
-    // The division runs for every entry, by 1 where the sum is 0, so that the
-    // loop is a select the compiler can vectorise.
-    float uniform = 1.0f / static_cast<float>(num_actions);
-    for (std::size_t a = 0; a < num_actions; ++a) {
-        float* row = strategy.data() + a * hands;
-        for (std::size_t h = 0; h < hands; ++h) {
-            bool empty = sums[h] == 0.0f;
-            float share = row[h] / (empty ? 1.0f : sums[h]);
-            row[h] = empty ? uniform : share;
+    with_vector_path([&]() __attribute__((always_inline)) {
+        std::size_t hands = strategy.size() / num_actions;
+        ScratchVector<float> sums(hands, kUnfilled);
+        for (std::size_t h = 0; h < hands; ++h) sums[h] = strategy[h] = value(h);
+        for (std::size_t a = 1; a < num_actions; ++a) {
+            float* row = strategy.data() + a * hands;
+            for (std::size_t h = 0; h < hands; ++h) sums[h] += row[h] = value(a * hands + h);
         }
-    }
+        // The division runs for every entry, by 1 where the sum is 0, so that the
+        // loop is a select the compiler can vectorise.
+        float uniform = 1.0f / static_cast<float>(num_actions);
+        for (std::size_t a = 0; a < num_actions; ++a) {
+            float* row = strategy.data() + a * hands;
+            for (std::size_t h = 0; h < hands; ++h) {
+                bool empty = sums[h] == 0.0f;
+                float share = row[h] / (empty ? 1.0f : sums[h]);
+                row[h] = empty ? uniform : share;
+            }
+        }
+    });
 }
 
 }  // namespace

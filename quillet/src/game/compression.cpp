@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "quillet/src/sliceop.hpp"
+#include "quillet/src/vector_path.hpp"
 
 namespace quillet {
 
@@ -23,13 +24,18 @@ void encode_unsigned_scaled(std::span<const float> x, float scale, std::span<std
     float factor = scale == 0.0f ? kUnsignedCodeMax : kUnsignedCodeMax / scale;
     // 0.49999997 is the float just below one half: x * factor + 0.5 would
     // round 0.49999997 up to 1 in f32.
-    for (std::size_t i = 0; i < x.size(); ++i) q[i] = saturating_u16(x[i] * factor + 0.49999997f);
+    with_vector_path([&]() __attribute__((always_inline)) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            q[i] = saturating_u16(x[i] * factor + 0.49999997f);
+    });
 }
 
 void encode_signed_scaled(std::span<const float> x, float scale, std::span<std::int16_t> q) {
     assert(x.size() == q.size());
     float factor = scale == 0.0f ? kSignedCodeMax : kSignedCodeMax / scale;
-    for (std::size_t i = 0; i < x.size(); ++i) q[i] = rounded_saturating_i16(x[i] * factor);
+    with_vector_path([&]() __attribute__((always_inline)) {
+        for (std::size_t i = 0; i < x.size(); ++i) q[i] = rounded_saturating_i16(x[i] * factor);
+    });
 }
 
 }  // namespace quillet
