@@ -257,19 +257,43 @@ const BettingNode& past_chance(const BettingNode& node) {
 }
 
 std::size_t subtree_size(const BettingNode& node) {
-    std::size_t size = 1;
-    for (const BettingNode& child : node.children) size += subtree_size(child);
+    std::size_t size = 0;
+    std::vector<const BettingNode*> left = {&node};
+    while (!left.empty()) {
+        const BettingNode* at = left.back();
+        left.pop_back();
+        ++size;
+        for (const BettingNode& child : at->children) left.push_back(&child);
+    }
     return size;
 }
 
-void collect_invalid_terminals(const BettingNode& node, Line& line, std::vector<Line>& out) {
-    const BettingNode& at = past_chance(node);
-    if (at.is_terminal()) return;
-    if (at.actions.empty()) out.push_back(line);
-    for (std::size_t i = 0; i < at.actions.size(); ++i) {
-        line.push_back(at.actions[i]);
-        collect_invalid_terminals(at.children[i], line, out);
-        line.pop_back();
+// Depth first, in action order; `line` holds the actions to the node on top.
+void collect_invalid_terminals(const BettingNode& root, std::vector<Line>& out) {
+    struct Open {
+        const BettingNode* node;  // past its chance nodes
+        std::size_t next = 0;     // the next action to follow
+    };
+    Line line;
+    std::vector<Open> open;
+    auto enter = [&](const BettingNode& node) {
+        const BettingNode& at = past_chance(node);
+        if (at.is_terminal()) return false;
+        if (at.actions.empty()) out.push_back(line);
+        open.push_back({&at});
+        return true;
+    };
+    enter(root);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.node->actions.size()) {
+            open.pop_back();
+            if (!line.empty()) line.pop_back();
+            continue;
+        }
+        const std::size_t i = top.next++;
+        line.push_back(top.node->actions[i]);
+        if (!enter(top.node->children[i])) line.pop_back();
     }
 }
 
@@ -339,7 +363,7 @@ Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
     TreeBuildState state;
     state.stack = {config.effective_stack, config.effective_stack};
     BuildBudget budget;
-    if (!build_node_recursive(tree.config_, tree.root_, state, budget, 0)) return too_large_error();
+    if (!build_subtree(tree.config_, tree.root_, state, budget, 0)) return too_large_error();
     tree.node_count_ = kMaxBuildNodes - budget.nodes_left;
     return tree;
 }
@@ -349,42 +373,65 @@ Error ActionTree::too_large_error() {
                 " nodes or lines longer than " + std::to_string(kMaxLineDepth) + " actions");
 }
 
-bool ActionTree::build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
-                                      const TreeBuildState& state, BuildBudget& budget,
-                                      int depth) {
-    if (budget.nodes_left == 0 || depth > kMaxLineDepth) return false;
-    --budget.nodes_left;
-    if (node.is_terminal()) return true;
+bool ActionTree::build_subtree(const ActionTreeConfig& config, BettingNode& root,
+                               const TreeBuildState& root_state, BuildBudget& budget,
+                               int root_depth) {
+    // Depth first with a stack of its own, in the order a recursion would take:
+    // a line may be as long as kMaxLineDepth, far deeper than a thread's stack
+    // could follow when every level is a call frame.
+    struct Open {
+        BettingNode* node;
+        TreeBuildState state;
+        int depth;
+        std::int64_t to_call;   // chips the player to act must add to call
+        std::size_t next = 0;   // the next action whose child is built
+    };
+    std::vector<Open> open;
 
-    if (node.is_chance()) {
-        // One child stands for every card. After an all-in nobody acts again:
-        // the turn deal leads straight to the river deal, that one to showdown.
-        BettingNode child;
-        child.board_state = next_street(node.board_state);
-        child.amount = node.amount;
-        if (!state.all_in)
-            child.player = kPlayerOop;
-        else if (child.board_state == Street::Turn)
-            child.player = kPlayerChanceFlag | kPlayerNobody;
-        else
-            child.player = kPlayerTerminalFlag;
-        node.actions = {Action::chance(0)};
-        node.children = {std::move(child)};
-        return build_node_recursive(
-            config, node.children[0],
-            next_build_state(state, node.acting_player(), Action::chance(0)), budget, depth + 1);
-    }
+    // Counts the node against the budget and gives it its actions; a node with
+    // children to build stays open.
+    auto enter = [&](BettingNode& node, const TreeBuildState& state, int depth) {
+        if (budget.nodes_left == 0 || depth > kMaxLineDepth) return false;
+        --budget.nodes_left;
+        if (node.is_terminal()) return true;
+        if (node.is_chance()) {
+            // One child stands for every card. After an all-in nobody acts again:
+            // the turn deal leads straight to the river deal, that one to showdown.
+            BettingNode child;
+            child.board_state = next_street(node.board_state);
+            child.amount = node.amount;
+            if (!state.all_in)
+                child.player = kPlayerOop;
+            else if (child.board_state == Street::Turn)
+                child.player = kPlayerChanceFlag | kPlayerNobody;
+            else
+                child.player = kPlayerTerminalFlag;
+            node.actions = {Action::chance(0)};
+            node.children = {std::move(child)};
+            open.push_back({&node, state, depth, 0});
+            return true;
+        }
+        const NodeLimits limits = node_limits(config, node, state);
+        node.actions = decision_actions(config, node, state, limits);
+        node.actions.shrink_to_fit();
+        // Reserved whole, so that the open nodes below keep their addresses.
+        node.children.reserve(node.actions.size());
+        open.push_back({&node, state, depth, limits.to_call});
+        return true;
+    };
 
-    const NodeLimits limits = node_limits(config, node, state);
-    node.actions = decision_actions(config, node, state, limits);
-    node.actions.shrink_to_fit();
-    node.children.reserve(node.actions.size());
-    for (Action action : node.actions) {
-        node.children.push_back(make_child(node, action, limits.to_call));
-        if (!build_node_recursive(config, node.children.back(),
-                                  next_build_state(state, node.acting_player(), action), budget,
-                                  depth + 1))
-            return false;
+    if (!enter(root, root_state, root_depth)) return false;
+    while (!open.empty()) {
+        Open& at = open.back();
+        BettingNode& node = *at.node;
+        if (at.next == node.actions.size()) {
+            open.pop_back();
+            continue;
+        }
+        const Action action = node.actions[at.next++];
+        if (!node.is_chance()) node.children.push_back(make_child(node, action, at.to_call));
+        const TreeBuildState state = next_build_state(at.state, node.acting_player(), action);
+        if (!enter(node.children.back(), state, at.depth + 1)) return false;
     }
     return true;
 }
@@ -451,8 +498,8 @@ Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const Lin
     node.actions.insert(node.actions.begin() + found.index, action);
     auto child = node.children.insert(node.children.begin() + found.index,
                                       make_child(node, action, limits.to_call));
-    if (!build_node_recursive(config, *child, next_build_state(state, node.acting_player(), action),
-                              budget, at.depth + 1)) {
+    if (!build_subtree(config, *child, next_build_state(state, node.acting_player(), action),
+                       budget, at.depth + 1)) {
         node.children.erase(child);
         node.actions.erase(node.actions.begin() + found.index);
         return too_large_error();
@@ -552,8 +599,7 @@ std::array<std::int32_t, 2> ActionTree::total_bet_amounts(const Line& line) cons
 
 std::vector<Line> ActionTree::invalid_terminal_lines() const {
     std::vector<Line> lines;
-    Line line;
-    collect_invalid_terminals(root_, line, lines);
+    collect_invalid_terminals(root_, lines);
     return lines;
 }
 

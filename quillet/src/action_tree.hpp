@@ -13,15 +13,18 @@
 // Bet and raise amounts lie in [minimum raise, all-in), an all-in carries the
 // all-in amount, and a player facing an all-in may only fold or call.
 //
-// Cost: the whole tree is built eagerly and recursively at creation, in time
-// and memory linear in its node count (56 bytes a node plus its lists); an
-// edit walks one line and builds only the new subtree. The recursion is as
-// deep as the longest line: raises that grow by a chip or two over a deep
-// stack (a «1c» raise, or «1.0001x» after a one-chip bet) make lines as long
-// as the stack, and trees that grow with its cube. Such configurations are
-// refused: the whole tree, the subtrees of its added lines included, holds at
-// most kMaxBuildNodes nodes and no line deeper than kMaxLineDepth, so neither
-// memory nor the stack of any recursive walk over the tree can run out.
+// Cost: the whole tree is built eagerly at creation, in time and memory
+// linear in its node count (56 bytes a node plus its lists); an edit walks one
+// line and builds only the new subtree. Lines can be long: raises that grow by
+// a chip or two over a deep stack (a «1c» raise, or «1.0001x» after a one-chip
+// bet) make lines as long as the stack, and trees that grow with its cube.
+// The whole tree, the subtrees of its added lines included, holds at most
+// kMaxBuildNodes nodes and no line deeper than kMaxLineDepth; larger trees are
+// refused. The build and the editor's walks keep stacks of their own, since
+// the editor runs on the window's thread; the game's walks recurse along a
+// line, on threads whose stacks are sized for kMaxLineDepth (walk_stack.hpp);
+// counting, copying and freeing a tree recurse too, at a few dozen bytes a
+// level (a few hundred under AddressSanitizer).
 
 #include <array>
 #include <cstdint>
@@ -95,7 +98,13 @@ struct BettingNode {
 };
 
 inline constexpr std::size_t kMaxBuildNodes = 1'000'000;
-inline constexpr int kMaxLineDepth = 1'000;
+// Every node of a line that goes on after a bet has a fold and a call beside
+// it, so the node budget alone would allow lines of about 333,000 nodes (a
+// river of one-chip raises over a 333,000-chip stack); the stack such a walk
+// needs (walk_stack.hpp) is what this smaller limit spares. The deepest tree
+// it accepts: a river where both players bet and raise one chip at a time
+// over a stack of 9,998 chips (60,000 nodes).
+inline constexpr int kMaxLineDepth = 10'000;
 
 // A line: the actions from the root, one per decision node passed; chance
 // nodes are passed through without an entry.
@@ -183,10 +192,10 @@ class ActionTree {
         std::size_t nodes_left = kMaxBuildNodes;
     };
     // Builds the subtree below `node`, which lies `depth` nodes below the
-    // root; false when the budget ran out (the subtree is then incomplete and
-    // must be discarded).
-    static bool build_node_recursive(const ActionTreeConfig& config, BettingNode& node,
-                                     const TreeBuildState& state, BuildBudget& budget, int depth);
+    // root; false when the budget ran out or a line grew deeper than
+    // kMaxLineDepth (the subtree is then incomplete and must be discarded).
+    static bool build_subtree(const ActionTreeConfig& config, BettingNode& node,
+                              const TreeBuildState& state, BuildBudget& budget, int depth);
     static Error too_large_error();
     // Walks `prefix` from the root and then past chance nodes.
     Result<LinePosition> walk_line(std::span<const Action> prefix);

@@ -6,6 +6,7 @@
 #include <oneapi/tbb/info.h>
 
 #include "quillet/src/invariant.hpp"
+#include "quillet/src/walk_stack.hpp"
 
 namespace quillet {
 
@@ -14,7 +15,8 @@ WorkerLocal::~WorkerLocal() {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) it->destroy(it->object);
 }
 
-WorkerPool::WorkerPool(std::size_t num_threads) {
+WorkerPool::WorkerPool(std::size_t num_threads)
+    : walk_stacks_(tbb::global_control::thread_stack_size, kWalkStackBytes) {
     // oneTBB caps its workers at the machine's concurrency unless told otherwise.
     if (num_threads > static_cast<std::size_t>(tbb::info::default_concurrency())) {
         raised_limit_ = std::make_unique<tbb::global_control>(

@@ -29,6 +29,12 @@
 // and outlive every task that uses them. Outside any pool, this_worker() is a
 // WorkerLocal of the calling thread, destroyed when the thread ends.
 //
+// Stacks: the walks recurse once per node of a line, so every worker thread
+// gets kWalkStackBytes of stack (walk_stack.hpp); the pool sets this before
+// its threads start. oneTBB fixes the size when it first starts workers in the
+// process, so no other oneTBB work may start them earlier. `run` walks on the
+// calling thread, which needs as large a stack.
+//
 // Broadcast: oneTBB cannot address a particular worker, so `broadcast` runs its
 // closure on the calling thread once per slot, with this_worker() naming that
 // slot's objects. It must not run while a parallel loop of the pool is in
@@ -107,6 +113,7 @@ class WorkerPool {
     friend WorkerLocal& this_worker();
     friend class PoolLoop;
 
+    tbb::global_control walk_stacks_;
     std::unique_ptr<tbb::global_control> raised_limit_;
     tbb::task_arena arena_;
     std::vector<std::unique_ptr<WorkerLocal>> slots_;

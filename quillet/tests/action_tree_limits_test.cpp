@@ -90,6 +90,36 @@ TEST(ActionTreeLimits, AddedLinesShareTheWholeTreesBudget) {
     EXPECT_EQ(tree->node_count(), recount(tree->root()));
 }
 
+// Both players raise by a chip at a time, so the line of raises is two nodes
+// longer than the stack: the deepest tree the limit accepts has a stack of
+// kMaxLineDepth - 2 chips. The build keeps its own stack, so this runs on the
+// test's thread even under AddressSanitizer, whose frames made a recursive
+// build need 6.5 KB a level.
+TEST(ActionTreeLimits, TheDeepestLineIsTheDepthLimit) {
+    struct Case {
+        std::int32_t stack;
+        bool accepted;
+    };
+    for (const Case c : {Case{3000, true}, Case{kMaxLineDepth - 2, true},
+                         Case{kMaxLineDepth - 1, false}}) {
+        auto tree = ActionTree::create(chip_by_chip(c.stack, false));
+        ASSERT_EQ(tree.ok(), c.accepted) << c.stack;
+        if (!tree.ok()) {
+            EXPECT_EQ(tree.error(), "Action tree is too large: more than 1000000 nodes or lines "
+                                    "longer than " + std::to_string(kMaxLineDepth) + " actions");
+            continue;
+        }
+        EXPECT_EQ(depth_of(tree->root()), c.stack + 2);
+        EXPECT_EQ(tree->node_count(), recount(tree->root()));
+        EXPECT_TRUE(tree->invalid_terminal_lines().empty());
+        // Removing the opening bet takes its whole line of raises.
+        const std::size_t before = tree->node_count();
+        ASSERT_TRUE(tree->remove_line({Action::bet(1)}).ok());
+        EXPECT_EQ(tree->node_count(), recount(tree->root()));
+        EXPECT_LT(tree->node_count(), before / 2 + 10);
+    }
+}
+
 TEST(ActionTreeLimits, DeepButSmallTreesStillBuild) {
     auto tree = ActionTree::create(chip_by_chip(300, false));
     ASSERT_TRUE(tree.ok()) << tree.error();

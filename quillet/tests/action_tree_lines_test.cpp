@@ -231,6 +231,17 @@ TEST(ActionTreeLines, InvalidTerminalLines) {
         << "the turn node left without actions, named past the deal";
     ASSERT_TRUE(tree.add_line({A::check(), A::check(), A::check()}).ok());
     EXPECT_TRUE(tree.invalid_terminal_lines().empty());
+
+    // Several, in the order of a depth-first walk that follows actions in order.
+    auto flop = build(flop_config());
+    for (const Line& line : {Line{A::bet(50), A::raise(250), A::call(), A::check()},
+                             Line{A::check(), A::check(), A::check()},
+                             Line{A::bet(50), A::call(), A::check()}})
+        ASSERT_TRUE(flop.remove_line(line).ok()) << text(line);
+    EXPECT_EQ(flop.invalid_terminal_lines(),
+              (std::vector<Line>{{A::check(), A::check()},
+                                 {A::bet(50), A::call()},
+                                 {A::bet(50), A::raise(250), A::call()}}));
 }
 
 // Counts nodes by the street each lies on, the oracle for count_nodes: a chance

@@ -12,6 +12,9 @@
 
 #include <oneapi/tbb/info.h>
 
+#include "quillet/src/walk_stack.hpp"
+#include "quillet/tests/thread_stack.hpp"
+
 namespace quillet {
 namespace {
 
@@ -115,6 +118,25 @@ TEST(WorkerPool, NestedLoopsStayWithinTheThreadCountAndKeepEachSlotLastInFirstOu
         }
         EXPECT_TRUE(std::all_of(visits.begin(), visits.end(), [](auto& v) { return v == 1; }));
     }
+}
+
+// The walks recurse once per node of a line: every worker has the stack that
+// the deepest line needs.
+TEST(WorkerPool, WorkersHaveTheStackOfTheDeepestWalk) {
+    auto pool = make_pool(4);
+    const auto caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::map<std::thread::id, std::size_t> stacks;
+    pool->run([&] {
+        parallel_for_each(0, 400, [&](std::size_t) {
+            busy_work();
+            std::lock_guard lock(mutex);
+            stacks[std::this_thread::get_id()] = testing::thread_stack_bytes();
+        });
+    });
+    stacks.erase(caller);
+    ASSERT_FALSE(stacks.empty()) << "no worker took part";
+    for (const auto& [thread, bytes] : stacks) EXPECT_GE(bytes, kWalkStackBytes);
 }
 
 TEST(WorkerPool, BroadcastVisitsEverySlotOnceWithItsOwnObjects) {

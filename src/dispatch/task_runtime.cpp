@@ -1,5 +1,7 @@
 #include "src/dispatch/task_runtime.hpp"
 
+#include "quillet/src/walk_stack.hpp"
+
 namespace varnel {
 
 TaskRuntime::~TaskRuntime() {
@@ -9,7 +11,7 @@ TaskRuntime::~TaskRuntime() {
         stopping_ = true;
     }
     work_ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (auto& thread : threads_) thread->join();
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
@@ -17,7 +19,8 @@ void TaskRuntime::spawn(std::function<void()> task) {
     queue_.push_back(std::move(task));
     ++unfinished_;
     if (idle_ < queue_.size() && threads_.size() < kMaxThreads) {
-        threads_.emplace_back([this] { work(); });
+        threads_.push_back(
+            std::make_unique<SizedStackThread>(quillet::kWalkStackBytes, [this] { work(); }));
     } else {
         work_ready_.notify_one();
     }

@@ -10,14 +10,20 @@
 //
 // `wait_idle` blocks until every spawned task has finished; the destructor
 // waits likewise, then stops the threads.
+//
+// The solver commands call into the engine's worker pool from these threads,
+// and the pool walks a deep tree on its caller's stack: each thread gets the
+// stack the engine asks for (quillet/src/walk_stack.hpp).
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "src/base/sized_stack_thread.hpp"
 
 namespace varnel {
 
@@ -42,7 +48,7 @@ class TaskRuntime {
     std::condition_variable work_ready_;
     std::condition_variable all_done_;
     std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<SizedStackThread>> threads_;
     std::size_t idle_ = 0;
     std::size_t unfinished_ = 0;
     bool stopping_ = false;

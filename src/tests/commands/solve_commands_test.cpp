@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "quillet/src/action_tree.hpp"
 #include "src/tests/commands/spot_fixture.hpp"
 
 namespace varnel {
@@ -75,6 +76,36 @@ TEST(SolveCommands, ExploitabilityFallsBelowHalfAPercentOfThePot) {
         app.value("game_finalize");
         EXPECT_FLOAT_EQ(exploitability(app), last) << "finalisation keeps the strategy";
     }
+}
+
+// Raises of one chip over a deep stack: lines as long as the stack, in a tree
+// of a few tens of thousands of nodes. The deepest the tree accepts sets up,
+// solves and answers its exploitability, its walks recursing on the task's
+// thread and the pool's workers; a chip more is refused.
+TEST(SolveCommands, TheDeepestLineSolves) {
+    CommandHarness app;
+    set_ranges(app);
+    Json args = spot_args(kRiverBoard);
+    args["startingPot"] = 10;
+    for (const char* player : {"oop", "ip"}) {
+        args[std::string(player) + "RiverBet"] = "1c";
+        args[std::string(player) + "RiverRaise"] = "1c";
+    }
+    args["effectiveStack"] = quillet::kMaxLineDepth - 1;
+    const Json refused = app.value("game_init", args);
+    ASSERT_TRUE(refused.is_string()) << refused;
+    EXPECT_TRUE(refused.get<std::string>().starts_with("Action tree is too large")) << refused;
+
+    args["effectiveStack"] = quillet::kMaxLineDepth - 2;
+    init_game(app, args);
+    app.value("set_num_threads", {{"numThreads", 3}});
+    allocate(app);
+    solve_steps(app, 0, 3);
+    const double after_three = exploitability(app);
+    EXPECT_GT(after_three, 0.0);
+    EXPECT_LT(after_three, 10.0) << "at most the pot";
+    app.value("game_finalize");
+    EXPECT_FLOAT_EQ(exploitability(app), after_three);
 }
 
 TEST(SolveCommands, IcmExploitabilityPrintsItsLine) {

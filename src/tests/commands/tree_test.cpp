@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quillet/src/action_tree.hpp"
 #include "src/tests/commands/command_harness.hpp"
 
 namespace varnel {
@@ -81,6 +82,24 @@ TEST(TreeNew, RefusesBadInputKeepingTheOldTree) {
         EXPECT_EQ(answer.value, c.error) << c.overrides;
     }
     EXPECT_EQ(app.value("tree_added_lines"), "B50-R250");
+}
+
+// The editor's commands run on the window's thread: the deepest tree the
+// builder accepts is built, walked and cut there.
+TEST(TreeNew, TheDeepestLineIsEditedOnTheCallersThread) {
+    CommandHarness app;
+    Json args = tree_args({{"boardLen", 5},
+                           {"startingPot", 10},
+                           {"effectiveStack", quillet::kMaxLineDepth - 2},
+                           {"removedLines", "X-B1-R2-R3"}});
+    for (const char* key : {"oopRiverBet", "oopRiverRaise", "ipRiverBet", "ipRiverRaise"})
+        args[key] = "1c";
+    ASSERT_EQ(app.value("tree_new", args), true);
+    EXPECT_EQ(app.value("tree_invalid_terminals"), "");
+    app.value("tree_apply_history", history({"B1", "R2", "R3"}));
+    EXPECT_EQ(app.value("tree_actions"), (Json{"Fold:0", "Call:0", "Raise:4"}));
+    app.value("tree_remove_current_node");
+    EXPECT_EQ(app.value("tree_removed_lines"), "X-B1-R2-R3,B1-R2-R3");
 }
 
 TEST(TreeNew, AppliesLineEditsOrKeepsTheOldTree) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "quillet/src/walk_stack.hpp"
+#include "quillet/tests/thread_stack.hpp"
+
 namespace varnel {
 namespace {
 
@@ -42,6 +45,16 @@ TEST(TaskRuntime, BlockedTasksDoNotStarveLaterOnes) {
         tasks.wait_idle();
     }
     EXPECT_EQ(tasks.num_threads(), threads);
+}
+
+// The solver's steps walk the tree on the task's thread, one frame per node
+// of a line.
+TEST(TaskRuntime, TasksHaveTheStackOfTheDeepestWalk) {
+    TaskRuntime tasks;
+    std::atomic<std::size_t> stack{0};
+    tasks.spawn([&] { stack = quillet::testing::thread_stack_bytes(); });
+    tasks.wait_idle();
+    EXPECT_GE(stack.load(), quillet::kWalkStackBytes);
 }
 
 }  // namespace
