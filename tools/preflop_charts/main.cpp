@@ -1,5 +1,7 @@
-// Writes the preflop chart files under the folder given as the only argument:
-// {format}/{stack}bb/{path} for every format and stack depth the page offers.
+// Writes the preflop chart files under the folder given as the second
+// argument, {format}/{stack}bb/{path} for every format and stack depth the
+// page offers, from the class equities in the file given as the first:
+// varnel-preflop-charts tools/preflop_charts/class_equities.txt resources/preflop_ranges_viewer
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr int kDealsPerMatchup = 4000;
 constexpr double kTargetExploitability = 0.01;  // bb per hand
 constexpr double kPushFoldStack = 20;
 
@@ -18,12 +19,17 @@ constexpr double kPushFoldStack = 20;
 
 int main(int argc, char** argv) {
     using namespace preflop;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s EQUITY_TABLE OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
-    const auto equity = class_equities(kDealsPerMatchup);
+    const auto parsed = read_equity_table(argv[1]);
+    if (!parsed) {
+        std::fprintf(stderr, "%s is not a table of 169 x 169 equities\n", argv[1]);
+        return 1;
+    }
+    const auto& equity = *parsed;
     const auto push_fold = solve_push_fold(equity, kPushFoldStack, kTargetExploitability);
     std::printf("push/fold at %gbb: exploitability %.5f bb\n", kPushFoldStack,
                 push_fold.exploitability);
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
         {{"6max_mtt", six, true}, {20, 40}},
         {{"9max_mtt", nine, true}, {20, 40}},
     };
-    const std::filesystem::path root = argv[1];
+    const std::filesystem::path root = argv[2];
     int written = 0;
     for (const auto& [format, stacks] : tables) {
         for (double stack : stacks) {

@@ -56,7 +56,9 @@ std::pair<double, double> best_response_gains(const EquityTable& equity, double 
 class PushFoldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        equity_ = new EquityTable(class_equities(1000));
+        const auto table = read_equity_table(PREFLOP_EQUITY_TABLE);
+        ASSERT_TRUE(table.has_value()) << PREFLOP_EQUITY_TABLE;
+        equity_ = new EquityTable(*table);
         solution_ = new PushFoldSolution(solve_push_fold(*equity_, 20, 0.01));
     }
     static void TearDownTestSuite() {
