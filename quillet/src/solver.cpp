@@ -1,5 +1,7 @@
 #include "quillet/src/solver.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
@@ -8,6 +10,7 @@
 #include "quillet/src/sliceop.hpp"
 #include "quillet/src/strategy.hpp"
 #include "quillet/src/vector_path.hpp"
+#include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 
@@ -68,6 +71,31 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
     });
 }
 
+// Makes every page of the storages the game's own, in parallel, before the
+// first walk. A fresh storage's pages are untouched; the walk reads a page
+// before it writes it, so the system would first map a shared page of zeros,
+// then on the write give the page its own copy and withdraw the shared one
+// from every processor that runs the solve, one interruption of all workers
+// per page. An atomic "or 0" is a write that changes no byte: the page comes
+// to this game at once, with the values it holds.
+void claim_storage_pages(PostFlopGame& game) {
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kPagesPerTask = 512;
+    for (ZeroedBytes* storage :
+         {&game.storage1, &game.storage2, &game.storage3, &game.chance_storage}) {
+        auto* data = reinterpret_cast<unsigned char*>(storage->data());
+        std::size_t pages = (storage->size() + kPage - 1) / kPage;
+        std::size_t tasks = (pages + kPagesPerTask - 1) / kPagesPerTask;
+        parallel_for_each(0, tasks, [&](std::size_t task) {
+            std::size_t end = std::min(pages, (task + 1) * kPagesPerTask);
+            for (std::size_t page = task * kPagesPerTask; page < end; ++page) {
+                std::atomic_ref<unsigned char>(data[page * kPage])
+                    .fetch_or(0, std::memory_order_relaxed);
+            }
+        });
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,6 +106,7 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
     if (game.state != GameState::Allocated || game.storage_street != Street::River) {
         return fail(kGameNotReady);
     }
+    if (t == 0) claim_storage_pages(game);
     IterationDiscounts d = iteration_discounts(t);
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());
