@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillet/src/invariant.hpp"
+#include "quillet/src/typed_text.hpp"
 
 namespace quillet {
 
@@ -75,24 +76,24 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 Result<BetSizeSpec> parse_additive(std::string_view lower, std::string_view token, bool raise) {
-    auto invalid = [&] { return fail("Invalid bet size: " + std::string(token)); };
+    auto invalid = [&] { return fail("Invalid bet size: " + text_of(token)); };
     auto parts = split(lower, 'c');
     auto chips = parse_number(parts[0]);
     if (!chips) return invalid();
     if (!is_integral(*chips))
-        return fail("Additional size must be an integer: " + std::string(token));
+        return fail("Additional size must be an integer: " + text_of(token));
     if (*chips > 2147483647.0)
-        return fail("Additional size must be less than 2^31: " + std::string(token));
+        return fail("Additional size must be less than 2^31: " + text_of(token));
     std::int32_t cap = 0;
     if (!parts[1].empty()) {
-        if (!raise) return fail("Raise cap is not allowed: " + std::string(token));
+        if (!raise) return fail("Raise cap is not allowed: " + text_of(token));
         if (!parts[1].ends_with('r')) return invalid();
         auto value = parse_number(parts[1].substr(0, parts[1].size() - 1));
         if (!value) return invalid();
         if (!is_integral(*value) || *value <= 0.0)
-            return fail("Raise cap must be a positive integer: " + std::string(token));
+            return fail("Raise cap must be a positive integer: " + text_of(token));
         if (*value > 100.0)
-            return fail("Raise cap must be less than or equal to 100: " + std::string(token));
+            return fail("Raise cap must be less than or equal to 100: " + text_of(token));
         cap = static_cast<std::int32_t>(*value);
     }
     if (parts.size() > 2) return invalid();
@@ -100,17 +101,17 @@ Result<BetSizeSpec> parse_additive(std::string_view lower, std::string_view toke
 }
 
 Result<BetSizeSpec> parse_geometric(std::string_view lower, std::string_view token) {
-    auto invalid = [&] { return fail("Invalid bet size: " + std::string(token)); };
+    auto invalid = [&] { return fail("Invalid bet size: " + text_of(token)); };
     auto parts = split(lower, 'e');
     std::int32_t streets = 0;
     if (!parts[0].empty()) {
         auto value = parse_number(parts[0]);
         if (!value) return invalid();
         if (!is_integral(*value) || *value <= 0.0)
-            return fail("Number of streets must be a positive integer: " + std::string(token));
+            return fail("Number of streets must be a positive integer: " + text_of(token));
         if (*value > 100.0)
             return fail("Number of streets must be less than or equal to 100: " +
-                        std::string(token));
+                        text_of(token));
         streets = static_cast<std::int32_t>(*value);
     }
     double max_ratio = std::numeric_limits<double>::infinity();
@@ -145,16 +146,16 @@ Result<BetSizeSpec> parse_bet_size_token(std::string_view token, bool raise) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     std::string_view text = lower;
-    auto invalid = [&] { return fail("Invalid bet size: " + std::string(token)); };
+    auto invalid = [&] { return fail("Invalid bet size: " + text_of(token)); };
 
     if (text.empty()) return invalid();
     if (text.ends_with('x')) {
         if (!raise)
-            return fail("Relative size to the previous bet is not allowed: " + std::string(token));
+            return fail("Relative size to the previous bet is not allowed: " + text_of(token));
         auto value = parse_number(text.substr(0, text.size() - 1));
         if (!value) return invalid();
         if (*value <= 1.0)
-            return fail("Multiplier must be greater than 1.0: " + std::string(token));
+            return fail("Multiplier must be greater than 1.0: " + text_of(token));
         return BetSizeSpec::prev_bet_relative(*value);
     }
     if (text.find('c') != std::string_view::npos) return parse_additive(text, token, raise);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "quillet/src/decimal_text.hpp"
+#include "quillet/src/typed_text.hpp"
 
 namespace quillet {
 
@@ -122,63 +122,6 @@ Result<float> parse_weight(std::string_view text) {
 
 // ---------------------------------------------------------------------------
 // Parser
-
-// Users type ranges, so a text may hold characters of several bytes: the
-// parser reads characters, and a message quotes a character whole. A byte
-// that does not belong to valid UTF-8 is shown as "\xNN", so that every
-// message stays valid UTF-8.
-struct TextChar {
-    std::string_view bytes;  // one character, or one byte that is not UTF-8
-    bool valid;
-};
-
-TextChar char_at(std::string_view text, std::size_t at) {
-    auto byte = [&](std::size_t k) -> unsigned {
-        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-    };
-    const unsigned lead = byte(at);
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead < 0x80) {
-        return {text.substr(at, 1), true};
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    }
-    bool valid = length > 0 && byte(at + 1) >= low && byte(at + 1) <= high;
-    for (std::size_t k = 2; valid && k < length; ++k)
-        valid = byte(at + k) >= 0x80 && byte(at + k) <= 0xBF;
-    return valid ? TextChar{text.substr(at, length), true} : TextChar{text.substr(at, 1), false};
-}
-
-// The characters of a text, one after the other.
-std::vector<TextChar> chars_of(std::string_view text) {
-    std::vector<TextChar> chars;
-    for (std::size_t at = 0; at < text.size(); at += chars.back().bytes.size())
-        chars.push_back(char_at(text, at));
-    return chars;
-}
-
-// The text as a message may quote it.
-std::string shown(TextChar c) {
-    if (c.valid) return std::string(c.bytes);
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c.bytes[0]));
-    return escaped;
-}
-
-std::string text_of(std::string_view text) {
-    std::string out;
-    for (const TextChar& c : chars_of(text)) out += shown(c);
-    return out;
-}
 
 Result<int> rank_of(TextChar c) {
     return rank_from_char(shown(c));

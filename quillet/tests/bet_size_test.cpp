@@ -86,6 +86,13 @@ TEST(BetSizeToken, ParsesOrNamesTheFault) {
         {"inf%", false, "Invalid bet size: inf%", "no inf"},
         {"", false, "Invalid bet size: ", "empty"},
         {"b", false, "Invalid bet size: b", "unknown letter"},
+        // Messages stay valid UTF-8: whole characters as typed, stray bytes
+        // escaped (found by fuzzing: the raw bytes reached the message).
+        {"50c3r\xC8", true, "Invalid bet size: 50c3r\\xC8", "a lead byte without its tail"},
+        {"50\xFF%", false, "Invalid bet size: 50\\xFF%", "a byte never in UTF-8"},
+        {"5\xC3\xA9%", false, "Invalid bet size: 5\xC3\xA9%", "é quoted whole"},
+        {"2\xE2\x82\xAC" "e", false, "Invalid bet size: 2\xE2\x82\xAC" "e", "€ quoted whole"},
+        {"0.5c\x80", true, "Additional size must be an integer: 0.5c\\x80", "every message"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outcome(parse_bet_size_token(c.token, c.raise)), c.expected)
