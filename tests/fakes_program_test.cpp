@@ -17,6 +17,7 @@
 
 #include "src/online/endpoints.hpp"
 #include "src/online/telemetry.hpp"
+#include "src/online/token_verification.hpp"
 #include "src/online/version_checker.hpp"
 #include "tests/fakes/scoped_env.hpp"
 
@@ -91,6 +92,14 @@ TEST(FakesProgramTest, RealEndpointsReachTheFakesThroughIt) {
     EXPECT_EQ(event_request.at("host"), "telemetry.varnel.example");
     EXPECT_TRUE(
         event_request.at("target").get<std::string>().starts_with("/?event_type=APP_OPEN&"));
+
+    // The fake user's token verifies against the key set that the program serves.
+    ASSERT_EQ(printed.count("VARNEL_FAKE_USER_TOKEN"), 1u);
+    KeyCache cache;
+    const auto claims = validate_token(printed["VARNEL_FAKE_USER_TOKEN"], {}, cache);
+    ASSERT_TRUE(claims) << claims.error().text();
+    EXPECT_EQ(claims->email, "player@varnel.example");
+    EXPECT_GT(claims->exp, unix_now() + 3600);
 }
 
 }  // namespace

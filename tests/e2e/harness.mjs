@@ -58,7 +58,8 @@ function stop(child) {
 
 // The fakes of every remote service, behind a CONNECT proxy. `routes` override
 // answers: [{host, prefix, status, body}]. Each request that reaches them is
-// kept in `requests`.
+// kept in `requests`. `userToken` is the fake user's sign-in token, which the
+// fakes' identity provider and coach accept.
 export async function startFakes(routes = []) {
   const dir = mkdtempSync(join(tmpdir(), 'varnel-e2e-fakes-'))
   const args = ['--dir', dir]
@@ -70,6 +71,7 @@ export async function startFakes(routes = []) {
   const child = spawn(fakesProgram, args, { stdio: ['ignore', 'pipe', 'inherit'] })
   const env = {}
   const requests = []
+  let userToken = ''
   const lines = createInterface({ input: child.stdout })
   await withTimeout(
     new Promise((ready, fail) => {
@@ -77,6 +79,7 @@ export async function startFakes(routes = []) {
       lines.on('line', (line) => {
         if (line === 'READY') ready()
         else if (line.startsWith('{')) requests.push(JSON.parse(line))
+        else if (line.startsWith('VARNEL_FAKE_USER_TOKEN=')) userToken = line.slice(line.indexOf('=') + 1)
         else if (line.includes('=')) env[line.slice(0, line.indexOf('='))] = line.slice(line.indexOf('=') + 1)
       })
     }),
@@ -86,6 +89,7 @@ export async function startFakes(routes = []) {
   return {
     env,
     requests,
+    userToken,
     async stop() {
       await stop(child)
       rmSync(dir, { recursive: true, force: true })
@@ -251,5 +255,18 @@ export async function typeInto(driver, element, text) {
      field.blur();`,
     element,
     text,
+  )
+}
+
+// A key press as the browser fires it for the focused element (a capital
+// letter with Shift held); answers whether the page took the key.
+export function pressKey(driver, key) {
+  return driver.executeScript(
+    `const [key, shiftKey] = arguments;
+     const event = new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true });
+     document.activeElement.dispatchEvent(event);
+     return event.defaultPrevented;`,
+    key,
+    key.length === 1 && key !== key.toLowerCase(),
   )
 }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, pressKey, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 // A newer version exists; the latest release has no date.
 const VERSIONS = {
@@ -37,16 +37,6 @@ async function click(driver, text) {
 const visibleText = (driver) => driver.executeScript('return document.body.innerText')
 const pageBackground = (driver) =>
   driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
-// This WebKitWebDriver refuses keyboard input (UnsupportedOperationError), so
-// a key press reaches the window as the event the browser would fire.
-const pressKey = (driver, key) =>
-  driver.executeScript(
-    `const event = new KeyboardEvent('keydown', { key: arguments[0], bubbles: true, cancelable: true });
-     document.activeElement.dispatchEvent(event);
-     return event.defaultPrevented;`,
-    key,
-  )
-
 // The page's console lines from here on, errors apart.
 const recordConsole = (driver) =>
   driver.executeScript(`

@@ -11,18 +11,21 @@
 //     HTTP_PROXY=http://127.0.0.1:<proxy port>
 //     SSL_CERT_FILE=<DIR>/ca.pem
 //     VARNEL_FAKE_SERVER=http://127.0.0.1:<server port>
+//     VARNEL_FAKE_USER_TOKEN=<a sign-in token of the fake user, valid for a day>
 //     READY
 // Export the first three to the program under test (for instance with
 // `env $(head -n 3 out.txt) build/release/src/varnel`). Its requests to the endpoints
-// then reach the fakes, and any other host is refused by the proxy.
+// then reach the fakes, and any other host is refused by the proxy. Handing the token to
+// the program (as the sign-in page would) signs the fake user in.
 // Each request that arrives is printed as one JSON object on a line, with the keys "host",
 // "method", "target" (raw, as sent), "headers" (an object) and "body".
 // Replies: the version endpoint answers a version record saying the build is up to date; the
 // hand service answers its requests with the hands HANDS_DIR/hand_*.bin in turn (HandServiceFake;
 // HANDS_DIR defaults to the hands generated at build time); the coach answers a well-formed
-// request of any signed-in user with an explanation (CoachFake); each --route answers requests for
+// request that carries the user's token with an explanation (CoachFake); each --route answers requests for
 // HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE (later routes
-// win); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
+// win); the identity provider serves the key set that the user's token verifies against
+// (IdentityProviderFake); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
 #include <signal.h>
 #include <unistd.h>
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,6 +50,7 @@
 #include "tests/fakes/connect_proxy.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/hand_service_fake.hpp"
+#include "tests/fakes/identity_provider_fake.hpp"
 #include "tests/fakes/test_ca.hpp"
 
 namespace {
@@ -58,12 +63,20 @@ std::string host_of(std::string_view url) {
     return std::string(url.substr(0, url.find_first_of(":/?")));
 }
 
+// The path of `url`, from the first "/" after its host.
+std::string path_of(std::string_view url) {
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    const auto slash = url.find('/');
+    return slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
+}
+
 std::vector<std::string> endpoint_hosts() {
     namespace e = varnel::endpoints;
     std::vector<std::string> hosts;
     for (std::string_view url :
          {e::kTelemetryUrl, e::kSessionUploadUrl, e::kVersionUrl, e::kHandServiceUrl, e::kCoachUrl,
-          e::kIdentityUrl, e::kSignInUrl}) {
+          e::kIdentityUrl, e::kKeySetUrl, e::kSignInUrl}) {
         hosts.push_back(host_of(url));
     }
     return hosts;
@@ -95,6 +108,16 @@ std::string read_file(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The fake user's sign-in token, issued now and valid for a day.
+std::string user_token(const varnel::fakes::IdentityProviderFake& provider) {
+    const std::int64_t now = std::time(nullptr);
+    return provider.sign({{"sub", "user_fake"},
+                          {"exp", now + 24 * 3600},
+                          {"iat", now},
+                          {"iss", std::string(varnel::endpoints::kIdentityUrl)},
+                          {"email", "player@varnel.example"}});
 }
 
 [[noreturn]] void usage() {
@@ -153,7 +176,14 @@ int main(int argc, char** argv) {
     server.route(host_of(version_url), "/", version);
     varnel::fakes::HandServiceFake hand_service(server, read_hands(hands_dir),
                                                 host_of(varnel::endpoints::kHandServiceUrl));
-    varnel::fakes::CoachFake coach(server, "", host_of(varnel::endpoints::kCoachUrl));
+    const varnel::fakes::IdentityProviderFake identity;
+    const std::string token = user_token(identity);
+    const std::string key_set_url(varnel::endpoints::kKeySetUrl);
+    Reply key_set;
+    key_set.headers = {{"Content-Type", "application/json"}};
+    key_set.body = identity.key_set({varnel::fakes::IdentityProviderFake::Key::kFirstRsa});
+    server.route(host_of(key_set_url), path_of(key_set_url), key_set);
+    varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
     for (const auto& r : routes) {
         Reply reply;
         reply.status = std::stoi(r[2]);
@@ -181,6 +211,7 @@ int main(int argc, char** argv) {
                   << "HTTP_PROXY=" << proxy.url() << "\n"
                   << "SSL_CERT_FILE=" << ca_file.string() << "\n"
                   << "VARNEL_FAKE_SERVER=" << server.url("") << "\n"
+                  << "VARNEL_FAKE_USER_TOKEN=" << token << "\n"
                   << "READY" << std::endl;
     }
     int received = 0;
