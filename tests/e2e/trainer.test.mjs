@@ -1,15 +1,31 @@
-// The trainer in the real window against the hand service and coach fakes:
-// a hand dealt by the native trainer commands, played as the hero with the
-// keyboard, each decision graded against the solution that the native side
-// holds; the coach, both ranges, Restart, the hand's record in History and
-// Advanced Stats, and Start without a connection.
+// The trainer in the real window against the hand service, identity provider
+// and coach fakes: a hand dealt by the native trainer commands, played as the
+// hero with the keyboard, each decision graded against the solution that the
+// native side holds; the coach signed out and signed in, both ranges, Restart,
+// the hand's record in History and Advanced Stats, and Start without a
+// connection.
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
-import { callCommand, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import {
+  callCommand,
+  clickOn,
+  endpointHost,
+  launch,
+  makeHome,
+  pressKey,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  until,
+  waitFor,
+} from './harness.mjs'
 
 const STORE = `document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app`
 const store = (driver) => driver.executeScript(`return JSON.parse(JSON.stringify(${STORE}))`)
 const setStore = (driver, patch) => driver.executeScript(`Object.assign(${STORE}, arguments[0])`, patch)
+
+// "Q♠" for card 43 (rank × 4 + suit).
+const cardText = (card) => '23456789TJQKA'[card >> 2] + '♣♦♥♠'[card & 3]
 
 // The grade of a choice as the trainer gives it, written from its rule.
 function grade(f, best) {
@@ -19,11 +35,20 @@ function grade(f, best) {
   return 'bad'
 }
 
-// Waits for the native hand loading and the hand service and coach fakes:
-// until they are built, Start has no hand to deal.
-const PENDING = 'needs load_trainer_hand, get_spot_explanation and the hand-service fake'
+// The badge of a recorded hand, written from its rule: the mean of its hero
+// decisions' points.
+function badgeOf(entry) {
+  const POINTS = { perfect: 3, good: 2, ok: 1, bad: 0 }
+  const scored = entry.actions.filter((action) => action.actor === 'hero' && action.quality)
+  if (!scored.length) return entry.madeMistake ? 'Bad' : 'Perfect'
+  const mean = scored.reduce((sum, action) => sum + POINTS[action.quality], 0) / scored.length
+  if (mean >= 2.5) return 'Perfect'
+  if (mean >= 2) return 'Good'
+  if (mean >= 1.25) return 'Ok'
+  return 'Bad'
+}
 
-describe('the trainer', { skip: PENDING }, () => {
+describe('the trainer', () => {
   let fakes, home, app, driver
 
   before(async () => {
@@ -39,32 +64,18 @@ describe('the trainer', { skip: PENDING }, () => {
     await home?.remove()
   })
 
-  // This window refuses WebDriver's clicks and keys ("unsupported operation"),
-  // so a click and a key press reach the page as the events the browser fires.
+  // Clicks the enabled, visible button whose text is `text`.
   async function click(text) {
-    const clicked = await driver.executeScript(
-      `const button = [...document.querySelectorAll('button')]
-         .find((b) => b.offsetParent !== null && b.innerText.trim() === arguments[0] && !b.disabled);
-       if (button)
-         for (const type of ['mousedown', 'mouseup', 'click'])
-           button.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window }));
-       return Boolean(button);`,
+    const button = await driver.executeScript(
+      `return [...document.querySelectorAll('button')]
+         .find((b) => b.offsetParent !== null && b.innerText.trim() === arguments[0] && !b.disabled) ?? null`,
       text,
     )
-    assert.ok(clicked, `an enabled, visible button "${text}"`)
+    assert.ok(button, `an enabled, visible button "${text}"`)
+    await clickOn(driver, button)
   }
-  const clickCss = (css) =>
-    driver.executeScript(
-      `const target = document.querySelector(arguments[0]);
-       for (const type of ['mousedown', 'mouseup', 'click'])
-         target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window }));`,
-      css,
-    )
-  const press = (key) =>
-    driver.executeScript(
-      `document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0], bubbles: true, cancelable: true }))`,
-      key,
-    )
+  const clickCss = async (css) => clickOn(driver, await driver.findElement({ css }))
+  const press = (key) => pressKey(driver, key)
   const visibleText = () => driver.executeScript('return document.body.innerText')
   const hasButton = (text) =>
     driver.executeScript(
@@ -117,7 +128,20 @@ describe('the trainer', { skip: PENDING }, () => {
   const badIndex = (decision) =>
     decision.percents.findIndex((f, i) => grade(f, decision.best) === 'bad' && !/fold/i.test(decision.names[i]))
 
+  // What the table shows: board and face-up cards as texts, pot, hand history.
+  const tableNow = () =>
+    driver.executeScript(`
+      const texts = (css) => [...document.querySelectorAll(css)].map((card) => card.innerText.replace(/\\s/g, ''));
+      return {
+        board: texts('[data-board] > span'),
+        pot: document.querySelector('[data-pot]').innerText.trim(),
+        panel: document.querySelector('[data-hand-panel]').innerText,
+        faceUp: texts('[data-cards="up"] > span'),
+      }`)
+
   let handsRecorded = 0
+  let decisionsMade = 0
+  let firstDecision
 
   it('deals a hand from the hand service: the flop, the hero\'s cards and the actions', async () => {
     await click('Train')
@@ -126,88 +150,123 @@ describe('the trainer', { skip: PENDING }, () => {
     await until(() => hasButton('Stop'), 'the hand to start')
     const decision = await nextDecision()
     assert.ok(decision, 'the hand reaches a decision of the hero')
-    const table = await driver.executeScript(`return {
-      board: document.querySelectorAll('[data-board] > span').length,
-      pot: document.querySelector('[data-pot]').innerText.trim(),
-      panel: document.querySelector('[data-hand-panel]').innerText,
-      faceUp: document.querySelectorAll('[data-cards="up"] > span').length,
-    }`)
-    assert.ok(table.board >= 3, `a board of ${table.board} cards`)
+    const table = await tableNow()
+    const [flop, oopHand, ipHand] = await native({ cmd: 'get_hand_info' })
+    assert.deepEqual(table.board.slice(0, 3), flop.map(cardText), 'the hand\'s flop on the table')
     assert.match(table.pot, /^(SRP|3B|4B) Pot: \d+$/)
     assert.match(table.panel, /Preflop[\s\S]*Flop/)
-    assert.equal(table.faceUp, 2, 'only the hero\'s two cards face up')
+    assert.ok(
+      [oopHand, ipHand].some((hand) => hand.map(cardText).join() === table.faceUp.join()),
+      `only the hero's two cards face up: ${table.faceUp}`,
+    )
     const { stats } = await store(driver)
     assert.equal(stats.trainerGamesPlayed, 1)
     await saveScreenshot(driver, 'trainer-table.png')
 
     // The best choice, graded perfect; the other buttons show their frequencies.
-    await decide(decision, bestIndex(decision), { hidden: false })
+    firstDecision = { ...decision, chosen: bestIndex(decision), table }
+    await decide(decision, firstDecision.chosen, { hidden: false })
+    decisionsMade += 1
     assert.equal((await store(driver)).stats.trainerPerfectPlays, 1)
     await saveScreenshot(driver, 'trainer-feedback.png')
   })
 
-  it('asks the coach, which refuses a signed-out user', async () => {
-    await click('Explain')
-    const said = await until(
+  const coachSays = () =>
+    until(
       () => driver.executeScript(`return document.querySelector('[data-coach-error], [data-coach-explanation]')?.innerText`),
       'the coach to answer',
     )
-    assert.equal(said, 'Not authenticated — please sign in first')
+
+  it('asks the coach: refused while signed out, explained once signed in', async () => {
+    await click('Explain')
+    assert.equal(await coachSays(), 'Not authenticated — please sign in first')
+    await clickCss('[data-action="close-coach"]')
+    assert.doesNotMatch(await visibleText(), /AI Coach/)
+
+    // The sign-in page hands the token to the local sign-in server, which
+    // passes it to the page as this event.
+    await driver.executeScript(
+      `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
+         cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
+      fakes.userToken,
+    )
+    await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+
+    await click('Explain')
+    assert.equal(await coachSays(), 'Checking keeps the weaker hands in your range and lets the villain bluff.')
     assert.match(await visibleText(), /AI Coach/)
+    const asked = fakes.requests.filter((r) => r.host === endpointHost('kCoachUrl'))
+    assert.equal(asked.length, 1, 'one request reached the coach')
+    const prompt = JSON.parse(asked[0].body).userPrompt
+    const { names, percents, chosen } = firstDecision
+    assert.ok(prompt.includes(`Solver strategy: ${names[0]}: ${percents[0]}%`), prompt)
+    assert.ok(prompt.includes(`User chose: ${names[chosen]}`), prompt)
+    assert.match(prompt, /Hero range breakdown[^]*%/)
     await saveScreenshot(driver, 'trainer-coach.png')
     await clickCss('[data-action="close-coach"]')
     assert.doesNotMatch(await visibleText(), /AI Coach/)
   })
 
-  it('shows both ranges, the hero\'s with the strategy', async () => {
+  it('shows both ranges, the hero\'s in the strategy\'s colours', async () => {
     await click('View Ranges')
     const view = await until(
       () =>
         driver.executeScript(`
           const grid = (player) => document.querySelector('[data-range-viewer="' + player + '"]');
           if (!grid('oop') || !grid('ip')) return null;
-          const painted = (player) => [...grid(player).querySelectorAll('[data-cell] .flex-1')].filter((bar) => bar.style.height && bar.style.height !== '0%');
+          const bars = (player) => [...grid(player).querySelectorAll('[data-cell] .flex-1')].filter((bar) => bar.style.height && bar.style.height !== '0%');
+          // the colours a grid's bars are painted in, their own or their blocks'
+          const colours = (player) => [...new Set(bars(player).flatMap((bar) =>
+            [bar, ...bar.children].map((e) => getComputedStyle(e).backgroundColor).filter((c) => c !== 'rgba(0, 0, 0, 0)')))];
+          const hero = document.querySelector('[data-range-viewer]').dataset.rangeViewer;
+          const villain = hero === 'oop' ? 'ip' : 'oop';
           return {
-            painted: [painted('oop').length, painted('ip').length],
-            gradients: [...document.querySelectorAll('[data-cell] .flex-1')].filter((bar) => (bar.getAttribute('style') ?? '').includes('gradient')).length,
-            overall: [...document.querySelectorAll('[data-overall]')].map((box) => box.innerText.split('\\n').pop()),
+            painted: [bars(hero).length, bars(villain).length],
+            colours: { hero: colours(hero), villain: colours(villain) },
+            overall: [...document.querySelectorAll('[data-overall]')].map((box) => box.innerText.trim().split('\\n').pop()),
+            overallColours: [...document.querySelectorAll('[data-overall]')].map((box) => getComputedStyle(box).backgroundColor),
             categories: document.querySelectorAll('[data-category]').length,
           };`),
       'the range viewer',
     )
     assert.ok(view.painted[0] > 0 && view.painted[1] > 0, 'both ranges drawn')
-    assert.ok(view.gradients > 0, 'the hero\'s cells drawn in the strategy\'s colours')
+    assert.deepEqual(view.colours.villain, ['rgb(234, 179, 8)'], 'the villain\'s range in one colour')
+    assert.ok(view.colours.hero.length > 1, `the hero's cells in several colours: ${view.colours.hero}`)
+    for (const colour of view.colours.hero) assert.ok(view.overallColours.includes(colour), `${colour} is an action's colour`)
     const tenths = view.overall.map((text) => Math.round(parseFloat(text) * 10))
     assert.equal(tenths.reduce((sum, t) => sum + t, 0), 1000, `overall frequencies ${view.overall} add up to 100 %`)
     assert.ok(view.categories > 0)
     await saveScreenshot(driver, 'trainer-ranges.png')
     await clickCss('[data-action="close-ranges"]')
+    assert.equal(await driver.executeScript('return document.querySelector("[data-range-modal]")'), null)
   })
 
   it('replays the hand from its start with Restart (the key in upper case)', async () => {
-    const before = await actionButtons()
     await press('R')
     const decision = await nextDecision()
-    assert.ok(decision)
-    const again = await actionButtons()
-    assert.deepEqual(again.map((lines) => lines[0]), decision.names)
-    assert.ok(again.every((lines) => !lines[0].endsWith('%')), 'no feedback before the decision')
-    assert.equal(before.length, again.length)
+    assert.deepEqual(decision, { names: firstDecision.names, percents: firstDecision.percents, best: firstDecision.best })
+    const buttons = await actionButtons()
+    assert.deepEqual(buttons.map((lines) => lines[0]), decision.names, 'no feedback before the decision')
+    assert.deepEqual(await tableNow(), firstDecision.table, 'the same cards, pot and history as at the first decision')
   })
 
-  it('plays to the end with the keys: after a bad choice the rest show "N/A"', async () => {
-    let madeMistake = false
+  it('plays to the end with the keys: after a bad choice and Next the rest show "N/A"', async () => {
     let hiddenSeen = false
-    // A hand may offer no bad choice that keeps it going: then the next one is dealt.
-    for (let hand = 0; hand < 4 && !hiddenSeen; hand++) {
+    // A bad choice often ends the hand (a bet the villain folds to, a check
+    // behind on the river), so each hand opens with the best choice and takes
+    // a bad one later; a hand without one that goes on is followed by the next.
+    for (let hand = 0; hand < 3 && !hiddenSeen; hand++) {
       if (hand > 0) {
         await press('Enter')
         await until(() => hasButton('Stop'), 'the next hand to start')
-        madeMistake = false
       }
+      let madeMistake = false
+      let first = true
       for (let decision = await nextDecision(); decision; decision = await nextDecision()) {
-        const bad = madeMistake ? -1 : badIndex(decision)
+        const bad = first || madeMistake ? -1 : badIndex(decision)
         await decide(decision, bad >= 0 ? bad : bestIndex(decision), { hidden: madeMistake })
+        decisionsMade += 1
+        first = false
         if (madeMistake) hiddenSeen = true
         if (bad >= 0) {
           madeMistake = true
@@ -220,8 +279,11 @@ describe('the trainer', { skip: PENDING }, () => {
     assert.ok(hiddenSeen, 'a decision after a bad one showed N/A')
     const faceUp = await driver.executeScript(`return document.querySelectorAll('[data-cards="up"] > span').length`)
     assert.equal(faceUp, 4, 'the villain\'s cards are shown beside the hero\'s at the end')
+    // Hidden or not, every decision is counted.
     const { stats } = await store(driver)
     assert.ok(stats.trainerBadPlays >= 1)
+    const { trainerPerfectPlays, trainerGoodPlays, trainerOkPlays, trainerBadPlays } = stats
+    assert.equal(trainerPerfectPlays + trainerGoodPlays + trainerOkPlays + trainerBadPlays, decisionsMade)
     await saveScreenshot(driver, 'trainer-hand-end.png')
   })
 
@@ -230,11 +292,16 @@ describe('the trainer', { skip: PENDING }, () => {
     assert.equal(handHistory.length, handsRecorded)
     assert.equal(handHistory[0].madeMistake, true)
     assert.ok(handHistory[0].actions.some((action) => action.actor === 'hero' && action.quality === 'bad'))
+    // Signed in, each recorded hand is also uploaded with the user's e-mail.
+    const uploads = fakes.requests.filter((r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=HISTORY'))
+    assert.equal(uploads.length, handsRecorded)
+    assert.ok(uploads.every((r) => r.target.includes('player%40varnel.example')))
+    assert.deepEqual(JSON.parse(uploads.at(-1).body), handHistory[0])
+
     await click('Settings')
     await click('History')
     const badges = await driver.executeScript(`return [...document.querySelectorAll('[data-badge]')].map((b) => b.innerText.trim())`)
-    assert.equal(badges.length, handsRecorded)
-    for (const badge of badges) assert.ok(['Perfect', 'Good', 'Ok', 'Bad'].includes(badge), badge)
+    assert.deepEqual(badges, handHistory.map(badgeOf))
     await clickCss('[data-action="toggle-entry"]')
     const details = await driver.executeScript(`return document.querySelector('[data-entry-details]').innerText`)
     assert.match(details, /Board: /)
