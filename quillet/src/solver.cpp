@@ -71,8 +71,9 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
     });
 }
 
-// Makes every page of the storages the game's own, in parallel, before the
-// first walk. A fresh storage's pages are untouched; the walk reads a page
+// Makes every page of the storages that the walk updates the game's own, in
+// parallel, before the first walk (the values' storages wait for
+// finalisation, and stay untouched until then). A fresh storage's pages are untouched; the walk reads a page
 // before it writes it, so the system would first map a shared page of zeros,
 // then on the write give the page its own copy and withdraw the shared one
 // from every processor that runs the solve, one interruption of all workers
@@ -81,8 +82,7 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
 void claim_storage_pages(PostFlopGame& game) {
     constexpr std::size_t kPage = 4096;
     constexpr std::size_t kPagesPerTask = 512;
-    for (ZeroedBytes* storage :
-         {&game.storage1, &game.storage2, &game.storage3, &game.chance_storage}) {
+    for (ZeroedBytes* storage : {&game.storage1, &game.storage2}) {
         auto* data = reinterpret_cast<unsigned char*>(storage->data());
         std::size_t pages = (storage->size() + kPage - 1) / kPage;
         std::size_t tasks = (pages + kPagesPerTask - 1) / kPagesPerTask;
