@@ -96,6 +96,26 @@ void claim_storage_pages(PostFlopGame& game) {
     }
 }
 
+// Asks the caches for the start of each table the walk below a river node
+// reads first: every child decision's regrets, and the updating player's
+// accumulated strategy at its own children. The hardware follows a table once
+// it has seen its first misses; a river node walks its children in order on
+// this thread, so their first lines can be on their way. Changes no value.
+void prefetch_child_tables(const PostFlopGame& game, const GameTreeNode& node, int player) {
+    if (node.river == kNotDealt) return;
+    constexpr std::size_t kLines = 2;
+    constexpr std::size_t kLine = 64;
+    for (std::size_t k = 0; k < node.num_actions; ++k) {
+        const GameTreeNode& child = past_single_actions(node.child(k));
+        if (child.is_terminal() || child.is_chance()) continue;
+        for (std::size_t line = 0; line < kLines; ++line) {
+            __builtin_prefetch(game.storage2_ptr(child) + line * kLine);
+            if (child.acting_player() == player)
+                __builtin_prefetch(game.storage1_ptr(child) + line * kLine);
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -139,6 +159,7 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     }
 
     // 5. The opponent's node: its current strategy shapes the reach it hands on.
+    prefetch_child_tables(game, *node, player);
     if (node->acting_player() != player) {
         opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child);
         return;
