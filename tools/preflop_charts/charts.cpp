@@ -10,6 +10,8 @@ namespace preflop {
 namespace {
 
 constexpr double kAllCombos = 1326;
+// At this depth or less a tournament small blind jams or folds.
+constexpr double kBlindsPushFoldStack = 20;
 
 struct Sizes {
     double open, three_bet, four_bet, five_bet;
@@ -105,25 +107,12 @@ Chart sliced_chart(const std::vector<int>& order, const std::array<double, kNumC
     return chart;
 }
 
-// Calling an all-in of `stack` with `invested` already in pays when the
-// hand's equity against the jammer's range beats the pot odds. The blinds of
-// other seats are left out: they change the price by under a percent.
-Chart call_jam_chart(const EquityTable& equity, const std::array<double, kNumClasses>& range,
-                     const std::array<double, kNumClasses>& jams, double stack, double invested) {
-    const auto& counts = deal_counts();
-    const double needed = (stack - invested) / (2 * stack);
+// A chart of `range` in which each class calls with the share `call` and
+// folds otherwise: the answer to a jam.
+Chart call_or_fold(const std::array<double, kNumClasses>& range, const ClassStrategy& call) {
     Chart chart;
-    for (int b = 0; b < kNumClasses; ++b) {
-        double total = 0, weight = 0;
-        for (int a = 0; a < kNumClasses; ++a) {
-            total += counts[a][b] * jams[a] * equity[b][a];
-            weight += counts[a][b] * jams[a];
-        }
-        chart[b].range = range[b];
-        if (weight > 0 && total / weight >= needed) {
-            chart[b].call = 100;
-            chart[b].fold = 0;
-        }
+    for (int c = 0; c < kNumClasses; ++c) {
+        chart[c] = {0, 0, 100 * call[c], 100 - 100 * call[c], range[c]};
     }
     return chart;
 }
@@ -141,15 +130,12 @@ std::array<double, kNumClasses> raised(const Chart& chart) {
     return share;
 }
 
-// The answer to a raise of `faced` (the response range `range`): a call-a-jam
-// chart when the raise put the responder all in; else a raise of `next` (a
+// The answer to a raise (the response range `range`): a raise of `next` (a
 // jam when it is the stack or `next_is_jam`) over the top of the ranking and
 // calls below it, both as shares of the raiser's width.
-Chart answer(const EquityTable& equity, const std::vector<int>& order,
-             const std::array<double, kNumClasses>& range,
-             const std::array<double, kNumClasses>& raiser, double faced, double invested,
-             double next, bool next_is_jam, double stack, double raise_share, double call_share) {
-    if (faced >= stack) return call_jam_chart(equity, range, raiser, stack, invested);
+Chart answer(const std::vector<int>& order, const std::array<double, kNumClasses>& range,
+             const std::array<double, kNumClasses>& raiser, double next, bool next_is_jam,
+             double stack, double raise_share, double call_share) {
     const double width = width_of(raiser);
     const double raise_width = std::min(raise_share * width, width_of(range));
     const double call_width =
@@ -157,61 +143,129 @@ Chart answer(const EquityTable& equity, const std::vector<int>& order,
     return sliced_chart(order, range, raise_width, call_width, next_is_jam || next >= stack);
 }
 
+// The blinds of the seats that are neither `a` nor `b`, left in the pot.
+double dead_blinds(const std::string& a, const std::string& b) {
+    double dead = 0;
+    if (a != "SB" && b != "SB") dead += 0.5;
+    if (a != "BB" && b != "BB") dead += 1.0;
+    return dead;
+}
+
+// Solves the jam of `jammer` against the raise range `caller_range` and
+// writes both charts: every hand that reaches the jammer's spot jams or not
+// as the push/fold game's equilibrium says, and of those that do not, the
+// best by the ranking `order` flat-call as many combinations as the chart
+// called before, the rest fold; `caller` becomes the answer to the jam.
+// Flat calls take only hands the game folds, so they change neither seat's
+// values in it.
+JamSpot solve_jam(const EquityTable& equity, const std::vector<int>& order, Chart& jammer,
+                  Chart& caller, const std::array<double, kNumClasses>& caller_range,
+                  PushFoldGame game, double target) {
+    const auto& classes = hand_classes();
+    double flat_combos = kAllCombos * width_of(played(jammer, &ChartEntry::call));
+    for (int c = 0; c < kNumClasses; ++c) game.jammer_range[c] = jammer[c].range;
+    game.caller_range = caller_range;
+    const auto solution = solve_push_fold(equity, game, target);
+    for (int c : order) {
+        const double combos = jammer[c].range * classes[c].combos.size();
+        const double flats = std::min(flat_combos, combos * (1 - solution.jam[c]));
+        flat_combos -= flats;
+        auto& entry = jammer[c];
+        entry.allin = 100 * solution.jam[c];
+        entry.raise = 0;
+        entry.call = combos > 0 ? 100 * flats / combos : 0;
+        entry.fold = 100 - entry.allin - entry.call;
+    }
+    caller = call_or_fold(caller_range, solution.call);
+    return {{}, {}, game, solution.exploitability};
+}
+
 }  // namespace
 
-std::map<std::string, Chart> format_charts(const Format& format, double stack,
-                                           const EquityTable& equity,
-                                           const PushFoldSolution* push_fold) {
+const std::vector<std::pair<Format, std::vector<double>>>& offered_formats() {
+    static const std::vector<std::string> nine = {"UTG", "UTG1", "UTG2", "LJ", "HJ",
+                                                  "CO",  "BTN",  "SB",   "BB"};
+    static const std::vector<std::string> six = {"UTG", "HJ", "CO", "BTN", "SB", "BB"};
+    static const std::vector<std::pair<Format, std::vector<double>>> formats = {
+        {{"HU", {"SB", "BB"}, false}, {100, 50}},
+        {{"6max", six, false}, {100, 50}},
+        {{"9max", nine, false}, {100}},
+        {{"6max_mtt", six, true}, {20, 40}},
+        {{"9max_mtt", nine, true}, {20, 40}},
+    };
+    return formats;
+}
+
+FormatCharts format_charts(const Format& format, double stack, const EquityTable& equity,
+                           double target) {
     const auto order = strength_order(equity);
     const auto& positions = format.positions;
     const int seats = static_cast<int>(positions.size());
     std::array<double, kNumClasses> everything;
     everything.fill(1.0);
-    std::map<std::string, Chart> charts;
+    const std::array<double, kNumClasses> nothing{};
+    FormatCharts out;
+    auto& charts = out.charts;
+    const auto add_spot = [&](JamSpot spot, std::string jammer_chart, std::string caller_chart) {
+        spot.jammer_chart = std::move(jammer_chart);
+        spot.caller_chart = std::move(caller_chart);
+        out.jam_spots.push_back(std::move(spot));
+    };
     for (int o = 0; o + 1 < seats; ++o) {
         const auto& opener = positions[o];
         const auto opener_sizes = sizes_of(opener, format.tournament, stack);
-        Chart rfi = sliced_chart(order, everything, open_width(opener, seats) * depth_factor(stack),
-                                 0, opener_sizes.open >= stack);
-        if (push_fold && opener == "SB") {
-            for (int c = 0; c < kNumClasses; ++c) {
-                rfi[c] = {100 * push_fold->jam[c], 0, 0, 100 - 100 * push_fold->jam[c], 1};
-            }
+        // A short tournament small blind only jams (solved below: the big
+        // blind is the one seat left to answer it).
+        const bool opener_jams = format.tournament && stack <= kBlindsPushFoldStack && opener == "SB";
+        Chart rfi = opener_jams ? call_or_fold(everything, nothing)
+                                : sliced_chart(order, everything,
+                                               open_width(opener, seats) * depth_factor(stack), 0,
+                                               opener_sizes.open >= stack);
+        Chart blind_answer;
+        if (opener_jams) {
+            add_spot(solve_jam(equity, order, rfi, blind_answer, everything, blinds_game(stack), target),
+                     "SB/RFI.txt", "SB/BB/FACINGRFI.txt");
         }
         charts[opener + "/RFI.txt"] = rfi;
         const auto opened = raised(rfi);
-        const bool opener_jammed = push_fold && opener == "SB";
         for (int r = o + 1; r < seats; ++r) {
             const auto& responder = positions[r];
             const auto responder_sizes = sizes_of(responder, format.tournament, stack);
-            const double blind = responder == "BB" ? 1.0 : responder == "SB" ? 0.5 : 0.0;
-            const bool big_blind = responder == "BB";
-            Chart facing_rfi =
-                answer(equity, order, everything, opened, opener_jammed ? stack : opener_sizes.open,
-                       blind, responder_sizes.three_bet, false, stack, 0.3,
-                       big_blind ? 1.2 : responder == "SB" ? 0.4 : 0.6);
-            if (opener_jammed && big_blind) {
-                for (int c = 0; c < kNumClasses; ++c) {
-                    facing_rfi[c] = {0, 0, 100 * push_fold->call[c], 100 - 100 * push_fold->call[c], 1};
-                }
-            }
-            charts[opener + "/" + responder + "/FACINGRFI.txt"] = facing_rfi;
+            const double dead = dead_blinds(opener, responder);
+            const std::string pair = opener + "/" + responder, reply = responder + "/" + opener;
+            const Chart facing_rfi =
+                opener_jams ? blind_answer
+                            : answer(order, everything, opened, responder_sizes.three_bet, false,
+                                     stack, 0.3,
+                                     responder == "BB" ? 1.2 : responder == "SB" ? 0.4 : 0.6);
+            charts[pair + "/FACINGRFI.txt"] = facing_rfi;
             const auto three_bets = raised(facing_rfi);
-            const Chart facing_3b =
-                answer(equity, order, opened, three_bets, responder_sizes.three_bet,
-                       opener_sizes.open, opener_sizes.four_bet, false, stack, 0.35, 0.6);
-            charts[responder + "/" + opener + "/FACING3B.txt"] = facing_3b;
-            const auto four_bets = raised(facing_3b);
-            const Chart facing_4b =
-                answer(equity, order, three_bets, four_bets, opener_sizes.four_bet,
-                       responder_sizes.three_bet, responder_sizes.five_bet, true, stack, 0.45, 0.3);
-            charts[opener + "/" + responder + "/FACING4B.txt"] = facing_4b;
-            const auto five_bets = raised(facing_4b);
-            charts[responder + "/" + opener + "/FACING5B.txt"] =
-                call_jam_chart(equity, four_bets, five_bets, stack, opener_sizes.four_bet);
+            Chart facing_3b = answer(order, opened, three_bets, opener_sizes.four_bet, false,
+                                     stack, 0.35, 0.6);
+            Chart facing_4b, facing_5b;
+            if (opener_sizes.four_bet >= stack) {
+                // The 4-bet is the opener's jam, and nothing is left to 5-bet.
+                facing_4b = call_or_fold(three_bets, nothing);
+                if (!opener_jams) {
+                    const PushFoldGame game{stack, opener_sizes.open, responder_sizes.three_bet, dead};
+                    add_spot(solve_jam(equity, order, facing_3b, facing_4b, three_bets, game, target),
+                             reply + "/FACING3B.txt", pair + "/FACING4B.txt");
+                }
+                facing_5b = call_or_fold(raised(facing_3b), nothing);
+            } else {
+                const auto four_bets = raised(facing_3b);
+                facing_4b = answer(order, three_bets, four_bets, responder_sizes.five_bet, true,
+                                   stack, 0.45, 0.3);
+                const PushFoldGame game{stack, responder_sizes.three_bet, opener_sizes.four_bet, dead};
+                add_spot(solve_jam(equity, order, facing_4b, facing_5b, four_bets, game, target),
+                         pair + "/FACING4B.txt", reply + "/FACING5B.txt");
+            }
+            charts[reply + "/FACING3B.txt"] = facing_3b;
+            charts[pair + "/FACING4B.txt"] = facing_4b;
+            charts[reply + "/FACING5B.txt"] = facing_5b;
         }
     }
-    return charts;
+    return out;
 }
 
 std::string chart_json(const Chart& chart) {

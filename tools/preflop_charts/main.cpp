@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr double kTargetExploitability = 0.01;  // bb per hand
-constexpr double kPushFoldStack = 20;
+constexpr double kTargetExploitability = 0.01;  // bb per deal that reaches a jam spot
 
 }  // namespace
 
@@ -30,27 +29,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto& equity = *parsed;
-    const auto push_fold = solve_push_fold(equity, kPushFoldStack, kTargetExploitability);
-    std::printf("push/fold at %gbb: exploitability %.5f bb\n", kPushFoldStack,
-                push_fold.exploitability);
-
-    const std::vector<std::string> nine = {"UTG", "UTG1", "UTG2", "LJ", "HJ", "CO", "BTN", "SB", "BB"};
-    const std::vector<std::string> six = {"UTG", "HJ", "CO", "BTN", "SB", "BB"};
-    const std::vector<std::pair<Format, std::vector<double>>> tables = {
-        {{"HU", {"SB", "BB"}, false}, {100, 50}},
-        {{"6max", six, false}, {100, 50}},
-        {{"9max", nine, false}, {100}},
-        {{"6max_mtt", six, true}, {20, 40}},
-        {{"9max_mtt", nine, true}, {20, 40}},
-    };
     const std::filesystem::path root = argv[2];
     int written = 0;
-    for (const auto& [format, stacks] : tables) {
+    for (const auto& [format, stacks] : offered_formats()) {
         for (double stack : stacks) {
-            const bool solved = format.tournament && stack == kPushFoldStack;
-            const auto charts = format_charts(format, stack, equity, solved ? &push_fold : nullptr);
-            for (const auto& [path, chart] : charts) {
-                const auto file = root / format.name / (std::to_string(int(stack)) + "bb") / path;
+            const auto folder = format.name + "/" + std::to_string(int(stack)) + "bb";
+            const auto made = format_charts(format, stack, equity, kTargetExploitability);
+            for (const auto& spot : made.jam_spots) {
+                std::printf("%s %s against %s: exploitability %.5f bb\n", folder.c_str(),
+                            spot.jammer_chart.c_str(), spot.caller_chart.c_str(),
+                            spot.exploitability);
+            }
+            for (const auto& [path, chart] : made.charts) {
+                const auto file = root / folder / path;
                 std::filesystem::create_directories(file.parent_path());
                 std::ofstream(file) << chart_json(chart);
                 ++written;

@@ -1,8 +1,15 @@
 #pragma once
-// The push/fold game of the two blinds: the small blind (0.5 posted) jams its
-// whole stack or folds; facing a jam the big blind (1 posted) calls or folds.
-// Both start with `stack` big blinds. Payoffs are the small blind's, in big
-// blinds: fold -0.5; jam and fold +1; jam and call stack * (2 * equity - 1).
+// A push/fold game between two seats: the jammer puts its whole stack in or
+// folds; facing the jam the caller calls or folds. Both hold `stack` big
+// blinds at the start of the hand; the jammer has `jammer_in` of it in the
+// pot already, the caller `caller_in`, and other seats left `dead` behind.
+// Payoffs are the jammer's, in big blinds over the whole hand: fold
+// -jammer_in; jam and fold +caller_in + dead; jam and call
+// equity * (2 * stack + dead) - stack.
+//
+// Each seat holds a class with the weight its range gives it (the share of
+// the class that reaches the spot, 1 when every hand does), and each deal
+// of two classes counts the pairs of their combinations that share no card.
 //
 // Solved by fictitious play: each round both seats play a best response to
 // the other's average strategy, and the averages converge to an equilibrium.
@@ -13,22 +20,35 @@ namespace preflop {
 
 using ClassStrategy = std::array<double, kNumClasses>;  // probability of jam / call
 
+struct PushFoldGame {
+    double stack;
+    double jammer_in, caller_in, dead;
+    ClassStrategy jammer_range{}, caller_range{};
+};
+
+// The small blind against the big blind when everyone else has folded.
+PushFoldGame blinds_game(double stack);
+
 struct PushFoldSolution {
     ClassStrategy jam;
     ClassStrategy call;
-    double exploitability;  // the sum of both seats' best-response gains, in bb
+    double exploitability;  // the sum of both seats' best-response gains, in bb per spot
 };
 
-// The small blind's expected value of jamming with each class against `call`.
-ClassStrategy jam_values(const EquityTable& equity, double stack, const ClassStrategy& call);
-// The big blind's expected value of calling each class against `jam`, per deal
-// in which the small blind jams, beside folding's -1.
-ClassStrategy call_values(const EquityTable& equity, double stack, const ClassStrategy& jam);
+// The jammer's expected value of jamming with each class against `call`.
+ClassStrategy jam_values(const EquityTable& equity, const PushFoldGame& game,
+                         const ClassStrategy& call);
+// The caller's expected value of calling with each class against `jam`, per
+// deal in which the jammer jams, beside folding's -caller_in.
+ClassStrategy call_values(const EquityTable& equity, const PushFoldGame& game,
+                          const ClassStrategy& jam);
 
-// Both seats' gains by deviating from (jam, call), summed, in bb per hand.
-double exploitability(const EquityTable& equity, double stack, const ClassStrategy& jam,
-                      const ClassStrategy& call);
+// Both seats' gains by deviating from (jam, call), summed, in bb per deal
+// that reaches the spot (0 when none does).
+double exploitability(const EquityTable& equity, const PushFoldGame& game,
+                      const ClassStrategy& jam, const ClassStrategy& call);
 
-PushFoldSolution solve_push_fold(const EquityTable& equity, double stack, double target);
+PushFoldSolution solve_push_fold(const EquityTable& equity, const PushFoldGame& game,
+                                 double target);
 
 }  // namespace preflop
