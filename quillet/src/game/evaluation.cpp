@@ -237,10 +237,19 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     LiveOpponent live[kNumCardPairs + 2];
     std::size_t live_count = live_opponents(live, hands, opp_order);
     std::size_t last = order.size() - 2;  // the last real entry
+
+    // 1. No opponent hand reaches the node (a line the opponent's current
+    // strategy never takes, often deep in the tree): every sum is 0, and
+    // every hand gets what the sweeps would give it from zero sums.
+    if (live_count == 2) {
+        float nothing = static_cast<float>(win * 0.0) + static_cast<float>(lose * 0.0);
+        for (std::size_t i = 1; i <= last; ++i) result[order[i].position] = nothing;
+        return;
+    }
     double sums[kNumCards] = {};
     double total = 0.0;
 
-    // 1. Ascending: the opponent hands strictly weaker; the top sentinel
+    // 2. Ascending: the opponent hands strictly weaker; the top sentinel
     // (65,535) stops the cursor.
     std::size_t k = 1;
     for (std::size_t i = 1; i <= last; ++i) {
@@ -250,7 +259,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
         result[entry.position] = static_cast<float>(win * unblocked(total, sums, cards));
     }
 
-    // 2. Descending: the opponent hands strictly stronger; the bottom
+    // 3. Descending: the opponent hands strictly stronger; the bottom
     // sentinel (0) stops the cursor.
     std::fill(std::begin(sums), std::end(sums), 0.0);
     total = 0.0;
