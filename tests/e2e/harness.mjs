@@ -56,6 +56,25 @@ function stop(child) {
   return withTimeout(exited, 10_000, 'stopping a helper process')
 }
 
+// Ends a process started with `detached: true` and everything it started: the
+// application that WebKitWebDriver launches shares its process group, and left
+// behind after a failed session it would hold the test runner's output open.
+async function stopGroup(child) {
+  const signalGroup = (signal) => {
+    try {
+      process.kill(-child.pid, signal)
+    } catch {
+      // the group is gone already
+    }
+  }
+  signalGroup('SIGTERM')
+  try {
+    await stop(child)
+  } finally {
+    signalGroup('SIGKILL')
+  }
+}
+
 // The fakes of every remote service, behind a CONNECT proxy. `routes` override
 // answers: [{host, prefix, status, body}]. Each request that reaches them is
 // kept in `requests`. `userToken` is the fake user's sign-in token, which the
@@ -141,6 +160,7 @@ export async function launch({ home, fakes }) {
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env,
     stdio: ['ignore', 'inherit', 'inherit'],
+    detached: true,
   })
   const url = `http://127.0.0.1:${port}`
   const capabilities = {
@@ -166,7 +186,7 @@ export async function launch({ home, fakes }) {
       'creating the WebDriver session',
     )
   } catch (error) {
-    await stop(driverProcess)
+    await stopGroup(driverProcess)
     throw error
   }
   return {
@@ -175,7 +195,7 @@ export async function launch({ home, fakes }) {
       try {
         await withTimeout(driver.quit(), 15_000, 'ending the session')
       } finally {
-        await stop(driverProcess)
+        await stopGroup(driverProcess)
       }
     },
   }
