@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
@@ -71,29 +72,38 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
     });
 }
 
-// Makes every page of the storages that the walk updates the game's own, in
-// parallel, before the first walk (the values' storages wait for
-// finalisation, and stay untouched until then). A fresh storage's pages are untouched; the walk reads a page
-// before it writes it, so the system would first map a shared page of zeros,
-// then on the write give the page its own copy and withdraw the shared one
-// from every processor that runs the solve, one interruption of all workers
-// per page. An atomic "or 0" is a write that changes no byte: the page comes
-// to this game at once, with the values it holds.
-void claim_storage_pages(PostFlopGame& game) {
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kPagesPerTask = 512;
-    for (ZeroedBytes* storage : {&game.storage1, &game.storage2}) {
-        auto* data = reinterpret_cast<unsigned char*>(storage->data());
-        std::size_t pages = (storage->size() + kPage - 1) / kPage;
-        std::size_t tasks = (pages + kPagesPerTask - 1) / kPagesPerTask;
-        parallel_for_each(0, tasks, [&](std::size_t task) {
-            std::size_t end = std::min(pages, (task + 1) * kPagesPerTask);
-            for (std::size_t page = task * kPagesPerTask; page < end; ++page) {
-                std::atomic_ref<unsigned char>(data[page * kPage])
-                    .fetch_or(0, std::memory_order_relaxed);
-            }
-        });
-    }
+// Makes the pages of the tables the walk updates (those of every decision with
+// more than one action) the game's own, in parallel, before the first walk. A
+// fresh storage's pages are untouched; the walk reads a page before it writes
+// it, so the system would first map a shared page of zeros, then on the write
+// give the page its own copy and withdraw the shared one from every processor
+// that runs the solve: one interruption of all workers per page. An atomic
+// "or 0" on a byte of the table in each of its pages is a write that changes
+// no byte, so the page comes to the game at once with the values it holds.
+// Pages that hold no such table (the values' storages, single actions) stay
+// untouched, as they would have.
+void claim_table_pages(PostFlopGame& game) {
+    constexpr std::uintptr_t kPage = 4096;
+    constexpr std::size_t kNodesPerTask = 1024;
+    std::size_t width = game.compression_enabled ? 2 : 4;
+    auto claim = [](std::byte* table, std::size_t bytes) {
+        auto first = reinterpret_cast<std::uintptr_t>(table);
+        for (std::uintptr_t at = first; at < first + bytes; at = (at / kPage + 1) * kPage) {
+            std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(at))
+                .fetch_or(0, std::memory_order_relaxed);
+        }
+    };
+    std::size_t tasks = (game.nodes.size() + kNodesPerTask - 1) / kNodesPerTask;
+    parallel_for_each(0, tasks, [&](std::size_t task) {
+        std::size_t end = std::min(game.nodes.size(), (task + 1) * kNodesPerTask);
+        for (std::size_t i = task * kNodesPerTask; i < end; ++i) {
+            const GameTreeNode& node = game.nodes[i];
+            if (node.is_terminal() || node.is_chance() || node.num_actions < 2) continue;
+            std::size_t bytes = width * node.num_storage;
+            claim(game.storage1_ptr(node), bytes);
+            claim(game.storage2_ptr(node), bytes);
+        }
+    });
 }
 
 // Asks the caches for the start of each table the walk below a river node
@@ -126,7 +136,7 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
     if (game.state != GameState::Allocated || game.storage_street != Street::River) {
         return fail(kGameNotReady);
     }
-    if (t == 0) claim_storage_pages(game);
+    if (t == 0) claim_table_pages(game);
     IterationDiscounts d = iteration_discounts(t);
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());

@@ -22,9 +22,9 @@
 //
 // Cost per iteration: two walks of the whole tree; per player node O(actions x
 // hands), per terminal node linear in both hand counts (game/evaluation.hpp).
-// Iteration 0 first writes one byte of every page of the two storages the walk
-// updates in place, in parallel, so that the pages the allocation left
-// untouched become the game's before the walk reads them.
+// Iteration 0 first writes one byte, in place, in every page of the tables the
+// walk updates, in parallel, so that the pages the allocation left untouched
+// become the game's before the walk reads them.
 
 #include <cstddef>
 #include <cstdint>
