@@ -106,22 +106,23 @@ void claim_table_pages(PostFlopGame& game) {
     });
 }
 
-// Asks the caches for the start of each table the walk below a river node
-// reads first: every child decision's regrets, and the updating player's
-// accumulated strategy at its own children. The hardware follows a table once
-// it has seen its first misses; a river node walks its children in order on
-// this thread, so their first lines can be on their way. Changes no value.
+// Asks the caches for the tables the walk below a river node reads: every
+// child decision's regrets, and the updating player's accumulated strategy at
+// its own children. A river node walks its children in order on this thread,
+// so the later children's tables arrive while the first ones are walked,
+// instead of one miss at a time at their first read. Changes no value.
 void prefetch_child_tables(const PostFlopGame& game, const GameTreeNode& node, int player) {
     if (node.river == kNotDealt) return;
-    constexpr std::size_t kLines = 2;
     constexpr std::size_t kLine = 64;
+    std::size_t width = game.compression_enabled ? 2 : 4;
     for (std::size_t k = 0; k < node.num_actions; ++k) {
         const GameTreeNode& child = past_single_actions(node.child(k));
         if (child.is_terminal() || child.is_chance()) continue;
-        for (std::size_t line = 0; line < kLines; ++line) {
-            __builtin_prefetch(game.storage2_ptr(child) + line * kLine);
+        std::size_t bytes = width * child.num_storage;
+        for (std::size_t offset = 0; offset < bytes; offset += kLine) {
+            __builtin_prefetch(game.storage2_ptr(child) + offset);
             if (child.acting_player() == player)
-                __builtin_prefetch(game.storage1_ptr(child) + line * kLine);
+                __builtin_prefetch(game.storage1_ptr(child) + offset);
         }
     }
 }
