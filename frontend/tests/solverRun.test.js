@@ -1,7 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
-import { BUILD_SETTLE_MS, gameInitArgs, MAX_ITERATIONS, useSolverRun } from '../src/solver/solverRun.js'
+import {
+  BUILD_SETTLE_MS,
+  gameInitArgs,
+  MAX_ITERATIONS,
+  PROGRESS_INTERVAL_MS,
+  useSolverRun,
+} from '../src/solver/solverRun.js'
 import { useAppStore } from '../src/stores/app.js'
 import { useConfigStore, useSavedConfigStore } from '../src/stores/config.js'
 import { GAME_INIT_KEYS } from '../src/invokes.js'
@@ -209,6 +215,22 @@ describe('solving', () => {
       [4, false, true],
     ])
     expect(run.canSolve.value).toBe(false)
+  })
+
+  it('shows where the loop stands on the progress clock only, and where it ended', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
+    solverGame({ exploitabilities: [10, 8, 6, 5, 0.2] })
+    const shown = []
+    fake.handlers.game_solve_step = ({ currentIteration }) => {
+      if (currentIteration === 3) vi.advanceTimersByTime(PROGRESS_INTERVAL_MS)
+      shown.push([run.state.iteration, run.state.exploitability])
+      return null
+    }
+    await run.solve()
+    // a tick during step 3 shows the three steps done and the measurement after step 2
+    expect(shown).toEqual([[0, 10], [0, 10], [0, 10], [3, 8], [3, 8], [3, 8], [3, 8], [3, 8]])
+    expect(run.state).toMatchObject({ iteration: 8, exploitability: 0.2 })
+    expect(run.state.elapsedMs).toBeGreaterThan(0)
   })
 
   it('applies the bunching tables when they are enabled and ready', async () => {

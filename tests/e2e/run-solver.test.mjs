@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
+import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
 import { after, before, describe, it } from 'node:test'
@@ -27,10 +28,15 @@ import {
 const OOP_RANGE = 'AA-22,AKs-A2s,KQs-K2s,QJs-Q6s,JTs-J7s,T9s-T7s,98s,87s,76s,AKo-A9o,KQo-KTo,QJo'
 const IP_RANGE = 'QQ-22,AQs-A2s,KQs-K5s,QJs-Q8s,JTs-J8s,T9s,98s,87s,AQo-ATo,KQo-KJo'
 const FULL_RANGE = '22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32'
-// The river spot: both ranges full and three sizes, so that the steps and not
-// the messages take most of the time.
-const RIVER_SIZES = { oopRiverBet: '33, 75, 150', oopRiverRaise: '60, 120', ipRiverBet: '33, 75, 150', ipRiverRaise: '60, 120' }
-const RIVER_STACK = 400
+// The river spot: both ranges full, five bet and two raise sizes behind deep
+// stacks. The headless driver solves it to 0.3 % in about a second and a half
+// on eight threads (about 150 steps of 10 ms), so that the steps and not the
+// page's messages (about a millisecond each) take most of the time, as in the
+// spots users solve.
+const RIVER_BETS = '25, 50, 75, 100, 150'
+const RIVER_RAISES = '50, 100'
+const RIVER_SIZES = { oopRiverBet: RIVER_BETS, oopRiverRaise: RIVER_RAISES, ipRiverBet: RIVER_BETS, ipRiverRaise: RIVER_RAISES }
+const RIVER_STACK = 1500
 const TURN_SIZES = Object.fromEntries(
   ['Turn', 'River'].flatMap((street) =>
     ['oop', 'ip'].flatMap((player) => [
@@ -51,7 +57,8 @@ const HUGE_FLOP_SIZES = Object.fromEntries(
 )
 const FOLD_RANGES = ['22+,A2s+,K9s+,ATo+', '55+,A9s+,KTs+,AJo+']
 
-const TIMED_RUNS = 3
+// Page and driver solve the river spot in turn this many times.
+const TIMED_ROUNDS = 3
 
 // Qs Jh 2h, then 8d and 3s: card ids as the native side numbers them.
 const RIVER_BOARD = [43, 38, 2, 25, 7]
@@ -197,30 +204,37 @@ describe('the run-solver screen', () => {
 
   it('solves to 0.3 % of the pot and offers the strategy, about as fast as the headless driver', async () => {
     const threads = await inPage('return navigator.hardwareConcurrency || 1')
-    await click('[data-action=solve]')
-    await waitDone('the river solve')
-    assert.ok((await exploitabilityShown()) <= 0.3)
-    assert.equal(await isShown('[data-action=strategy]'), true)
-    assert.equal(await inPage('return store("app").stats.solverRuns'), 1)
-    await saveScreenshot(driver, 'run-solver-done.png')
-
-    // The same solve from the page and through the driver, the best of a few
-    // runs each: a measurement for the notes, not a check.
-    const pageRuns = [await solveSeconds()]
-    for (let run = 1; run < TIMED_RUNS; run++) {
-      await buildTree()
-      await click('[data-action=solve]')
-      await waitDone('a timed river solve')
-      pageRuns.push(await solveSeconds())
+    const headless = await driverSession(threads)
+    const rounds = []
+    // Page and driver in turn, so that both meet the same load: a measurement
+    // for the notes, not a check.
+    async function timeRound() {
+      const driverSolve = await headless.solve()
+      rounds.push({
+        pageSeconds: await solveSeconds(),
+        pageIterations: await iteration(),
+        driverSeconds: Number(driverSolve.seconds.toFixed(3)),
+        driverIterations: driverSolve.iterations,
+      })
     }
-    const driverRuns = await solveThroughDriver(threads, TIMED_RUNS)
-    const [pageSeconds, driverSeconds] = [Math.min(...pageRuns), Math.min(...driverRuns)]
-    const note =
-      `river spot, ${threads} threads, best of ${TIMED_RUNS}: page ${pageSeconds.toFixed(3)} s, ` +
-      `driver ${driverSeconds.toFixed(3)} s, ratio ${(pageSeconds / driverSeconds).toFixed(2)}\n`
-    mkdirSync(artifactsDir, { recursive: true })
-    writeFileSync(join(artifactsDir, 'run-solver-timing.txt'), note)
-    console.log(note)
+    try {
+      await click('[data-action=solve]')
+      await waitDone('the river solve')
+      assert.ok((await exploitabilityShown()) <= 0.3)
+      assert.equal(await isShown('[data-action=strategy]'), true)
+      assert.equal(await inPage('return store("app").stats.solverRuns'), 1)
+      await saveScreenshot(driver, 'run-solver-done.png')
+      await timeRound()
+      while (rounds.length < TIMED_ROUNDS) {
+        await buildTree()
+        await click('[data-action=solve]')
+        await waitDone('a timed river solve')
+        await timeRound()
+      }
+    } finally {
+      headless.close()
+    }
+    writeTimings(threads, rounds)
   })
 
   it('stops a turn solve on Cancel and still finishes it', async () => {
@@ -335,10 +349,33 @@ describe('the run-solver screen', () => {
   })
 })
 
-// The river spot solved `runs` times through the headless driver with the
-// page's commands and loop; answers the seconds of each run from
-// set_num_threads to game_finalize.
-async function solveThroughDriver(threads, runs) {
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
+
+// tests/artifacts/run-solver-timings.json: each round, the medians and the
+// machine's load while they ran.
+function writeTimings(threads, rounds) {
+  for (const round of rounds) round.ratio = Number((round.pageSeconds / round.driverSeconds).toFixed(2))
+  const timings = {
+    spot: { board: 'Qs Jh 2h 8d 3s', ranges: 'full', pot: 100, stack: RIVER_STACK, bets: RIVER_BETS, raises: RIVER_RAISES, target: '0.3 %' },
+    threads,
+    loadAverage: loadavg().map((load) => Number(load.toFixed(2))),
+    rounds,
+    median: {
+      pageSeconds: median(rounds.map((r) => r.pageSeconds)),
+      driverSeconds: median(rounds.map((r) => r.driverSeconds)),
+      ratio: median(rounds.map((r) => r.ratio)),
+    },
+  }
+  mkdirSync(artifactsDir, { recursive: true })
+  writeFileSync(join(artifactsDir, 'run-solver-timings.json'), `${JSON.stringify(timings, null, 2)}\n`)
+  console.log(`river solve, page against driver: ${JSON.stringify(timings.median)}`)
+}
+
+// The headless driver with the river spot set up. Each `solve` runs the
+// page's commands and loop (allocating again empties the solution, so one
+// game serves every run) and answers the seconds from set_num_threads to
+// game_finalize and the steps taken.
+async function driverSession(threads) {
   const child = spawn(join(buildDir, 'src/varnel-cmd'), [], { stdio: ['pipe', 'pipe', 'ignore'] })
   const replies = new Map()
   createInterface({ input: child.stdout }).on('line', (line) => {
@@ -363,23 +400,23 @@ async function solveThroughDriver(threads, runs) {
       ),
     ),
   )
-  // Allocating again empties the solution, so one game serves every run.
-  async function timedSolve() {
+
+  async function solve() {
     const started = performance.now()
     await call('set_num_threads', { numThreads: threads })
     await call('game_allocate_memory', { enableCompression: true })
     let exploitability = await call('game_exploitability')
-    let iteration = 0
+    let iterations = 0
     let fresh = true
-    while (iteration < 500 && exploitability > 0.3) {
-      await call('game_solve_step', { currentIteration: iteration })
-      iteration++
-      fresh = iteration % 2 === 0
+    while (iterations < 500 && exploitability > 0.3) {
+      await call('game_solve_step', { currentIteration: iterations })
+      iterations++
+      fresh = iterations % 2 === 0
       if (fresh) exploitability = await call('game_exploitability')
     }
     if (!fresh) await call('game_exploitability')
     await call('game_finalize')
-    return (performance.now() - started) / 1000
+    return { seconds: (performance.now() - started) / 1000, iterations }
   }
 
   try {
@@ -409,10 +446,9 @@ async function solveThroughDriver(threads, runs) {
       }),
       null,
     )
-    const seconds = []
-    for (let run = 0; run < runs; run++) seconds.push(await timedSolve())
-    return seconds
-  } finally {
+  } catch (error) {
     child.stdin.end()
+    throw error
   }
+  return { solve, close: () => child.stdin.end() }
 }

@@ -30,7 +30,7 @@ export const MAX_ITERATIONS = 500
 export const MAX_THREADS = 64
 // The "Building tree..." state stays up this long after a quick build.
 export const BUILD_SETTLE_MS = 500
-export const PROGRESS_INTERVAL_MS = 100
+export const PROGRESS_INTERVAL_MS = 250
 
 const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
 const SOLVER_FLAGS = ['isSolverRunning', 'isSolverPaused', 'isSolverFinished', 'isSolverError', 'isFinalizing']
@@ -87,8 +87,7 @@ export function useSolverRun() {
     iteration: 0,
     exploitability: Infinity,
     runError: '',
-    startedAt: 0,
-    endedAt: null,
+    elapsedMs: 0,
   })
 
   const problem = computed(() => buildProblem(app.ranges, config))
@@ -157,36 +156,50 @@ export function useSolverRun() {
 
   const measure = async () => Math.max(await gameExploitability(), 0)
 
+  // The screen follows a run on one clock: where the loop stands and the time
+  // taken reach it together, every PROGRESS_INTERVAL_MS. Each frame the window
+  // draws holds up the reply to the step in flight, so drawing after every
+  // step (or every animation frame) would cost a river solve more than its
+  // steps.
+  let reached = null
+  let startedAt = 0
+  let clock = null
+
+  function showProgress() {
+    if (reached) Object.assign(state, reached)
+    state.elapsedMs = performance.now() - startedAt
+  }
+  function startClock() {
+    startedAt = performance.now()
+    state.elapsedMs = 0
+    clock = setInterval(showProgress, PROGRESS_INTERVAL_MS)
+  }
+  function stopClock() {
+    clearInterval(clock)
+    showProgress()
+    reached = null
+  }
+
   // Steps until the target, the limit or a cancel; the exploitability is
   // measured after every second step and once more if the last step was odd.
-  // The screen is told where the loop stands at most every PROGRESS_INTERVAL_MS:
-  // drawing after each step would cost a river solve more than its steps.
   async function solveLoop(firstExploitability) {
     const target = (pot.value * Number(state.targetPercent)) / 100
-    let iteration = 0
-    let exploitability = firstExploitability
+    reached = { iteration: 0, exploitability: firstExploitability }
     let fresh = true
-    let shownAt = performance.now()
-    const show = () => {
-      state.iteration = iteration
-      state.exploitability = exploitability
-      shownAt = performance.now()
+    while (!state.cancelRequested && reached.iteration < MAX_ITERATIONS && reached.exploitability > target) {
+      await gameSolveStep(reached.iteration)
+      reached.iteration += 1
+      fresh = reached.iteration % 2 === 0
+      if (fresh) reached.exploitability = await measure()
     }
-    while (!state.cancelRequested && iteration < MAX_ITERATIONS && exploitability > target) {
-      await gameSolveStep(iteration)
-      iteration += 1
-      fresh = iteration % 2 === 0
-      if (fresh) exploitability = await measure()
-      if (performance.now() - shownAt >= PROGRESS_INTERVAL_MS) show()
-    }
-    if (!fresh) exploitability = await measure()
-    show()
+    if (!fresh) reached.exploitability = await measure()
+    showProgress()
     app.isSolverRunning = false
     app.isFinalizing = true
     await gameFinalize()
     app.isFinalizing = false
     app.isSolverFinished = true
-    state.endedAt = performance.now()
+    stopClock()
     app.stats.solverRuns += 1
     localStorage.setItem('varnelStats', JSON.stringify(app.stats))
   }
@@ -196,8 +209,7 @@ export function useSolverRun() {
     state.iteration = ALLOCATING
     state.exploitability = Infinity
     state.runError = ''
-    state.startedAt = performance.now()
-    state.endedAt = null
+    startClock()
     app.isSolverRunning = true
     await setNumThreads(state.threads)
     await gameAllocateMemory(true)
@@ -213,7 +225,7 @@ export function useSolverRun() {
 
   function fail(message) {
     state.runError = message
-    state.endedAt = performance.now()
+    stopClock()
     app.isSolverRunning = false
     app.isFinalizing = false
     app.isSolverError = true
