@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
+import { loadavg } from 'node:os'
 import { createInterface } from 'node:readline'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
@@ -88,6 +89,24 @@ function weightedMean(values, normalizer) {
 
 const percent = (value) => `${(value * 100).toFixed(1)}%`
 
+const FULL_RANGE = '22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32'
+const FLOP_SIZES = Object.fromEntries(
+  ['Flop', 'Turn', 'River'].flatMap((street) => ['oop', 'ip'].map((player) => [`${player}${street}Bet`, '50'])),
+)
+
+// The moves timed, with their median and fastest per spot and the machine's
+// load while they ran (the machine may be shared).
+function movesReport(moves) {
+  const spots = [...new Set(moves.map((move) => move.spot))]
+  const summary = Object.fromEntries(
+    spots.map((spot) => {
+      const ms = moves.filter((move) => move.spot === spot).map((move) => move.ms).sort((a, b) => a - b)
+      return [spot, { medianMs: ms[Math.floor(ms.length / 2)], minMs: ms[0], maxMs: ms.at(-1) }]
+    }),
+  )
+  return { loadAverage: loadavg().map((load) => Number(load.toFixed(2))), summary, moves }
+}
+
 describe('the results screen', () => {
   let fakes, home, app, driver
   const timings = []
@@ -98,6 +117,8 @@ describe('the results screen', () => {
       .filter((r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=ERROR'))
       .map((r) => r.target)
   let errorsBeforeResults = 0
+  // The solved spot the moves timed belong to.
+  let timedSpot = 'turn, small ranges'
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))
@@ -124,24 +145,23 @@ describe('the results screen', () => {
     )
   const current = (index) => untilShown(`document.querySelector('[data-spot-index="${index}"]')?.dataset.current === 'true'`, `spot ${index} to be current`)
 
-  // Clicks like a user and measures until the new spot is drawn (two frames
-  // after the viewer took the update).
+  // Clicks like a user and measures until the new spot is drawn: the viewer
+  // takes the update, the next frame starts (it paints the update) and the one
+  // after it starts (that frame is done).
   async function clickAndTime(selector, what) {
     const ms = await driver.executeAsyncScript(
       `const [selector, done] = arguments;
        const viewer = document.querySelector('[data-result-viewer]');
-       const before = viewer.dataset.updates;
        const start = performance.now();
-       document.querySelector(selector).click();
-       const check = () => {
-         if (viewer.dataset.updates !== before) {
-           requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-         } else requestAnimationFrame(check);
-       };
-       check();`,
+       const taken = new MutationObserver(() => {
+         taken.disconnect();
+         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+       });
+       taken.observe(viewer, { attributes: true, attributeFilter: ['data-updates'] });
+       document.querySelector(selector).click();`,
       selector,
     )
-    timings.push({ what, ms: Math.round(ms) })
+    timings.push({ spot: timedSpot, what, ms: Math.round(ms) })
   }
   const chooseAction = (spot, action, what) =>
     clickAndTime(`[data-spot-index="${spot}"] [data-action-index="${action}"]`, what)
@@ -195,7 +215,7 @@ describe('the results screen', () => {
     await click('[data-action=strategy]')
   })
   after(async () => {
-    if (timings.length) writeFileSync(join(artifactsDir, 'results-timings.json'), `${JSON.stringify(timings, null, 2)}\n`)
+    if (timings.length) writeFileSync(join(artifactsDir, 'results-timings.json'), `${JSON.stringify(movesReport(timings), null, 2)}\n`)
     await app?.quit()
     await fakes?.stop()
     await home?.remove()
@@ -318,6 +338,44 @@ describe('the results screen', () => {
     await clickAndTime('[data-spot-index="4"]', 'back to OOP on the river')
     await hover('[data-layout="strategy"] [data-cell="AA"]')
     await saveScreenshot(driver, 'results-dark.png')
+  })
+
+  // A user's flop: both ranges full, one bet size on each street. A few
+  // steps do, since the cost of a move does not depend on how far the solve
+  // went; the timings are for the notes, not a check.
+  it('moves along a flop solved with full ranges', async () => {
+    await clickButton('Solve')
+    for (const slot of [0, 1]) {
+      await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+      await typeInto(driver, await find(`[data-range-slot="${slot}"] [data-role=range-text]`), FULL_RANGE)
+      await until(async () => (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value === FULL_RANGE, `range ${slot}`)
+    }
+    await inPage(
+      `const config = store('config');
+       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
+       Object.assign(config, arguments[0]);`,
+      { startingPot: POT, effectiveStack: 200, ...FLOP_SIZES },
+    )
+    await clickButton('Run Solver')
+    await click('[data-part=board] [data-card="8d"]')
+    await click('[data-action=build-tree]')
+    await until(async () => (await text('[data-part=build-status]')) === 'Successfully built tree', 'the flop build', 60_000)
+    await typeInto(driver, await find('[data-input=target]'), '25')
+    await click('[data-action=solve]')
+    await until(async () => (await text('[data-part=run-status]')) === 'Done', 'the flop solve', 300_000)
+    timedSpot = 'flop, full ranges'
+    await click('[data-action=strategy]')
+    await current(1)
+    await chooseAction(1, CHECK, 'OOP check -> IP')
+    await chooseAction(2, CHECK, 'IP check -> turn card and OOP')
+    await untilShown(`document.querySelector('[data-layout="chance"] [data-chance-modal]') !== null`, 'the turn cards')
+    await clickAndTime(`[data-chance-modal] button[data-card="${card('7c')}"]`, 'deal the turn card')
+    await chooseAction(4, BET, 'OOP bet -> IP')
+    await chooseAction(5, CALL, 'IP call -> river card and OOP')
+    await clickAndTime('[data-spot-index="1"]', 'back to OOP on the flop')
+    await chooseAction(1, BET, 'OOP bet -> IP')
+    await chooseAction(2, FOLD, 'IP fold -> end')
+    console.log('flop moves (click -> drawn):', JSON.stringify(timings.filter((t) => t.spot === timedSpot)))
   })
 
   it('reported no page error on the way', () => {

@@ -121,7 +121,8 @@ export function createResultNavigator(state, api, config) {
     if (ignored(i, { expand, recompute })) return null
     state.locked = true
     try {
-      await api.printToConsole('????????')
+      // Not awaited: the line needs no answer, and every round trip delays the move.
+      api.printToConsole('????????')
       api.onHoverReset?.()
       if (recompute) {
         const dealt = state.selectedChance
