@@ -29,10 +29,10 @@ const OOP_RANGE = 'AA-22,AKs-A2s,KQs-K2s,QJs-Q6s,JTs-J7s,T9s-T7s,98s,87s,76s,AKo
 const IP_RANGE = 'QQ-22,AQs-A2s,KQs-K5s,QJs-Q8s,JTs-J8s,T9s,98s,87s,AQo-ATo,KQo-KJo'
 const FULL_RANGE = '22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32'
 // The river spot: both ranges full, five bet and two raise sizes behind deep
-// stacks. The headless driver solves it to 0.3 % in about a second and a half
-// on eight threads (about 150 steps of 10 ms), so that the steps and not the
-// page's messages (about a millisecond each) take most of the time, as in the
-// spots users solve.
+// stacks. The headless driver solves it to 0.3 % in about a second on eight
+// threads (about 150 steps of several milliseconds), so that the steps and not
+// the page's messages (one to three milliseconds each) take most of the time,
+// as in the spots users solve.
 const RIVER_BETS = '25, 50, 75, 100, 150'
 const RIVER_RAISES = '50, 100'
 const RIVER_SIZES = { oopRiverBet: RIVER_BETS, oopRiverRaise: RIVER_RAISES, ipRiverBet: RIVER_BETS, ipRiverRaise: RIVER_RAISES }
