@@ -22,6 +22,7 @@ const fakesProgram = join(buildDir, 'tests/varnel-fakes')
 
 const SESSION_TIMEOUT_MS = 60_000
 const READY_TIMEOUT_MS = 20_000
+const GROUP_EXIT_TIMEOUT_MS = 10_000
 
 // The host of a compiled-in endpoint (`kVersionUrl`, ...), as this build has it.
 export function endpointHost(name) {
@@ -56,20 +57,25 @@ function stop(child) {
   return withTimeout(exited, 10_000, 'stopping a helper process')
 }
 
-// Ends a process started with `detached: true` and everything it started: the
-// application that WebKitWebDriver launches shares its process group, and left
-// behind after a failed session it would hold the test runner's output open.
+// Ends a process started with `detached: true` and everything it started. The
+// application that WebKitWebDriver launches shares its process group: after a
+// clean quit it is given time to write its storage and end on its own; left
+// behind by a failed session it would hold the test runner's output open, so
+// whatever still runs after that time is killed.
 async function stopGroup(child) {
   const signalGroup = (signal) => {
     try {
       process.kill(-child.pid, signal)
+      return true
     } catch {
-      // the group is gone already
+      return false // the group is gone
     }
   }
-  signalGroup('SIGTERM')
+  const groupAlive = () => signalGroup(0)
   try {
     await stop(child)
+    const deadline = Date.now() + GROUP_EXIT_TIMEOUT_MS
+    while (groupAlive() && Date.now() < deadline) await new Promise((wait) => setTimeout(wait, 100))
   } finally {
     signalGroup('SIGKILL')
   }
