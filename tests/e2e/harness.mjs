@@ -162,6 +162,9 @@ export async function launch({ home, fakes }) {
     no_proxy: '127.0.0.1,localhost',
     https_proxy: fakes.env.HTTPS_PROXY,
     http_proxy: fakes.env.HTTP_PROXY,
+    // The virtual X server has only Mesa's software GL, whose rasteriser now and
+    // then crashes the web view's GPU painting thread; paint on the CPU instead.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
   }
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env,
