@@ -227,7 +227,8 @@ describe('solving', () => {
       return null
     }
     await run.solve()
-    // a tick during step 3 shows the three steps done and the measurement after step 2
+    // a clock tick while iteration 3 is solved shows iterations 0-2 done and
+    // the exploitability measured after the second of them
     expect(shown).toEqual([[0, 10], [0, 10], [0, 10], [3, 8], [3, 8], [3, 8], [3, 8], [3, 8]])
     expect(run.state).toMatchObject({ iteration: 8, exploitability: 0.2 })
     expect(run.state.elapsedMs).toBeGreaterThan(0)
