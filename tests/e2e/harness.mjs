@@ -232,6 +232,17 @@ export const STARTED_UP = `
   return state && !['trainer', 'loadingAssets'].includes(state.navView)
     ? JSON.parse(JSON.stringify(state)) : null;`
 
+// Records the page's console lines from here on: window.__logs gets the
+// log lines, window.__errors the error lines.
+export const recordConsole = (driver) =>
+  driver.executeScript(`
+    window.__logs = [];
+    window.__errors = [];
+    for (const [level, lines] of [['log', window.__logs], ['error', window.__errors]]) {
+      const print = console[level];
+      console[level] = (...args) => { lines.push(args.map(String).join(' ')); print(...args); };
+    }`)
+
 // Calls a command through the same channel as the page's bridge and answers
 // {ok, value} or {ok: false, error}.
 export async function callCommand(driver, message) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { buildDir, By, clickOn, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { buildDir, By, clickOn, launch, makeHome, recordConsole, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 const visibleButton = (driver, selector) =>
   until(async () => {
@@ -108,12 +108,7 @@ describe('the preflop pages', () => {
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
-    await driver.executeScript(`
-      window.__logs = [];
-      for (const level of ['log', 'error']) {
-        const print = console[level];
-        console[level] = (...args) => { window.__logs.push(args.map(String).join(' ')); print(...args); };
-      }`)
+    await recordConsole(driver)
   })
   after(async () => {
     await app?.quit()
@@ -162,7 +157,7 @@ describe('the preflop pages', () => {
       navigator.clipboard.writeText = async (text) => { window.__copied = text; };`)
     await click(driver, '[data-copy="All-in"]')
     const copied = await until(
-      () => driver.executeScript(`return window.__logs.find((line) => /^(Copied All-in|Failed to copy)/.test(line)) ?? null`),
+      () => driver.executeScript(`return [...window.__logs, ...window.__errors].find((line) => /^(Copied All-in|Failed to copy)/.test(line)) ?? null`),
       'the copy line',
     )
     const text = await driver.executeScript('return window.__copied')

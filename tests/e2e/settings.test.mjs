@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, pressKey, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, pressKey, recordConsole, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 // A newer version exists; the latest release has no date.
 const VERSIONS = {
@@ -37,16 +37,6 @@ async function click(driver, text) {
 const visibleText = (driver) => driver.executeScript('return document.body.innerText')
 const pageBackground = (driver) =>
   driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
-// The page's console lines from here on, errors apart.
-const recordConsole = (driver) =>
-  driver.executeScript(`
-    window.__logs = [];
-    window.__errors = [];
-    for (const [level, lines] of [['log', window.__logs], ['error', window.__errors]]) {
-      const print = console[level];
-      console[level] = (...args) => { lines.push(args.map(String).join(' ')); print(...args); };
-    }`)
-
 // Makes a script the desktop's handler of https links, so that opening a
 // link records it instead of reaching any browser.
 function recordOpenedLinks(home) {
