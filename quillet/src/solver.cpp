@@ -6,71 +6,17 @@
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
-#include "quillet/src/game/compression.hpp"
 #include "quillet/src/game/walk.hpp"
+#include "quillet/src/river_regret_walk.hpp"
 #include "quillet/src/sliceop.hpp"
 #include "quillet/src/strategy.hpp"
+#include "quillet/src/table_update.hpp"
 #include "quillet/src/vector_path.hpp"
 #include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
 
 namespace {
-
-// The end of the regret walk at the updating player's node: its accumulated
-// strategy and regrets, from this iteration's strategy and action values
-// (`cfv`, consumed) and the node's value per hand.
-void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> strategy,
-                   std::span<float> cfv, std::span<const float> result,
-                   const IterationDiscounts& d) {
-    with_vector_path([&]() __attribute__((always_inline)) {
-        std::size_t n = node.num_storage;
-        std::size_t hands = result.size();
-        std::size_t num_actions = node.num_actions;
-        if (game.compression_enabled) {
-            // Each table's scale is found in the pass that updates its values.
-            auto accumulated = table_at<std::uint16_t>(game.storage1_ptr(node), n);
-            float carried = node.scale1 * d.gamma / kUnsignedCodeMax;
-            auto accumulate = [&](std::size_t i) {
-                return strategy[i] += carried * static_cast<float>(accumulated[i]);
-            };
-            node.scale1 = lane_max(n, accumulate, identity_key, 0.0f);
-            encode_unsigned_scaled(strategy, node.scale1, accumulated);
-
-            auto regrets = table_at<std::int16_t>(game.storage2_ptr(node), n);
-            float positive = node.scale2 * d.alpha / kSignedCodeMax;
-            float negative = node.scale2 * d.beta / kSignedCodeMax;
-            float largest = 0.0f;
-            for (std::size_t a = 0; a < num_actions; ++a) {
-                float* values = cfv.data() + a * hands;
-                const std::int16_t* q = regrets.data() + a * hands;
-                auto regret = [&](std::size_t h) {
-                    values[h] += (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
-                    return values[h] -= result[h];
-                };
-                largest = lane_max(hands, regret, absolute_key, largest);
-            }
-            node.scale2 = largest;
-            encode_signed_scaled(cfv, node.scale2, regrets);
-            return;
-        }
-
-        auto accumulated = table_at<float>(game.storage1_ptr(node), n);
-        for (std::size_t i = 0; i < n; ++i) accumulated[i] = strategy[i] + d.gamma * accumulated[i];
-
-        auto regrets = table_at<float>(game.storage2_ptr(node), n);
-        for (std::size_t a = 0; a < num_actions; ++a) {
-            float* r = regrets.data() + a * hands;
-            const float* values = cfv.data() + a * hands;
-            for (std::size_t h = 0; h < hands; ++h) {
-                // A regret of -0 or a NaN comes out the same under either factor,
-                // so comparing stands in for testing the sign bit.
-                float discounted = r[h] * (r[h] < 0.0f ? d.beta : d.alpha) + values[h];
-                r[h] = discounted - result[h];
-            }
-        }
-    });
-}
 
 // Makes the pages of the tables the walk updates (those of every decision with
 // more than one action) the game's own, in parallel, before the first walk. A
@@ -158,25 +104,32 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // 3. Child k's values go to `row`, its row of this node's table of values.
+    // 3. Below a river card the walk stays on this thread: the whole subtree
+    // at once, its terminals evaluated together.
+    if (!node->is_chance() && node->river != kNotDealt && game.bunching_dead_cards == 0) {
+        solve_river_subtree(result, game, *node, player, reach, d);
+        return;
+    }
+
+    // 4. Child k's values go to `row`, its row of this node's table of values.
     auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
         solve_node_recursive(row, game, node->child(k), player, child_reach, d);
     };
 
-    // 4. Chance node: the average over the dealt card.
+    // 5. Chance node: the average over the dealt card.
     if (node->is_chance()) {
         chance_node_values(game, *node, player, reach, result, walk_child);
         return;
     }
 
-    // 5. The opponent's node: its current strategy shapes the reach it hands on.
+    // 6. The opponent's node: its current strategy shapes the reach it hands on.
     prefetch_child_tables(game, *node, player);
     if (node->acting_player() != player) {
         opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child);
         return;
     }
 
-    // 6. The updating player's node: one row of action values per child,
+    // 7. The updating player's node: one row of action values per child,
     // every one written whole.
     std::size_t num_actions = node->num_actions;
     std::size_t hands = result.size();

@@ -22,6 +22,8 @@
 //
 // Cost per iteration: two walks of the whole tree; per player node O(actions x
 // hands), per terminal node linear in both hand counts (game/evaluation.hpp).
+// Below a river card the walk takes the whole subtree at once
+// (river_regret_walk.hpp), so that its terminals are evaluated in batches.
 // Iteration 0 first writes one byte, in place, in every page of the tables the
 // walk updates, in parallel, so that the pages the allocation left untouched
 // become the game's before the walk reads them.

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "quillet/src/action_tree.hpp"
+#include "quillet/src/game/batched_evaluation.hpp"
 #include "quillet/src/hand.hpp"
 #include "quillet/src/icm.hpp"
+#include "quillet/src/vector_path.hpp"
 
 namespace quillet {
 namespace {
@@ -227,6 +230,71 @@ TEST(TerminalPayoffs, MatchThePairwiseDefinitionOnRandomRiverSpots) {
             expect_matches_oracle(spot, rng, c.why);
         }
     }
+}
+
+TEST(RiverTerminalPayoffs, EqualTheSingleEvaluationsBitForBit) {
+    // Eleven terminals of one board, so that both kinds fill a batch and leave
+    // one part-filled; the opponent reaches nothing at a showdown and at a
+    // fold, and a single hand at another fold. Every build of the loops gives
+    // the same bits.
+    std::mt19937 rng(20261215);
+    struct Case {
+        double rake_rate;
+        bool icm;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0.0, false, "chips"},
+        {0.05, false, "raked showdowns are evaluated one by one"},
+        {0.0, true, "ICM"},
+    };
+    std::vector<VectorPath> paths = {VectorPath::Generic};
+    if (avx2_available()) paths.push_back(VectorPath::Avx2);
+    const VectorPath saved = vector_path();
+    for (const Case& c : cases) {
+        OracleSpot spot;
+        spot.board = random_board(rng);
+        spot.ranges = {random_range(rng, 0.3), random_range(rng, 0.3)};
+        spot.rake_rate = c.rake_rate;
+        spot.rake_cap = 3.0;
+        spot.icm = c.icm;
+        spot.icm_payouts = {{50, 30, 20}, {400, 250}, 300, 200};
+        auto game = river_game(spot);
+        for (int player = 0; player < 2; ++player) {
+            std::size_t hands = game->private_hands[player].size();
+            std::size_t opp_hands = game->private_hands[1 - player].size();
+            std::vector<GameTreeNode> nodes;
+            std::vector<std::vector<float>> reaches;
+            for (int i = 0; i < 11; ++i) {
+                Kind kind = i % 2 == 0       ? Kind::Showdown
+                            : (i / 2) % 2 == 0 ? Kind::IpFolds
+                                               : Kind::OopFolds;
+                nodes.push_back(terminal(kind, 5 * i, spot.board));
+                reaches.push_back(random_reach(rng, opp_hands));
+            }
+            for (int i : {4, 5, 7}) std::fill(reaches[i].begin(), reaches[i].end(), 0.0f);
+            reaches[7][opp_hands / 2] = 0.5f;
+            for (VectorPath path : paths) {
+                set_vector_path(path);
+                std::vector<std::vector<float>> batched(nodes.size(), std::vector<float>(hands, 7.0f));
+                std::vector<PendingTerminal> pending;
+                for (std::size_t i = 0; i < nodes.size(); ++i)
+                    pending.push_back({&nodes[i], reaches[i], batched[i]});
+                river_terminal_payoffs(*game, player, pending);
+                for (std::size_t i = 0; i < nodes.size(); ++i) {
+                    std::vector<float> single(hands, 7.0f);
+                    terminal_payoffs(*game, single, nodes[i], player, reaches[i]);
+                    for (std::size_t h = 0; h < hands; ++h) {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(batched[i][h]),
+                                  std::bit_cast<std::uint32_t>(single[h]))
+                            << c.why << ": terminal " << i << ", player " << player << ", hand "
+                            << h << ", path " << int(path);
+                    }
+                }
+            }
+        }
+    }
+    set_vector_path(saved);
 }
 
 TEST(TerminalPayoffs, RakeIsTheCapWhenSmallerOrWhenTheProductIsNotANumber) {

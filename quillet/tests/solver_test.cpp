@@ -277,6 +277,56 @@ TEST(Solve, StoragesAreBitIdenticalForOneAndEightThreads) {
     }
 }
 
+// FNV-1a over the game's tables and the scales of its nodes.
+std::uint64_t tables_hash(const PostFlopGame& game) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h ^= p[i];
+            h *= 0x100000001b3ull;
+        }
+    };
+    add(game.storage1.data(), game.storage1.size());
+    add(game.storage2.data(), game.storage2.size());
+    for (const GameTreeNode& node : game.nodes) {
+        add(&node.scale1, sizeof node.scale1);
+        add(&node.scale2, sizeof node.scale2);
+    }
+    return h;
+}
+
+TEST(Solve, TablesKeepTheirBitsFromOneVersionOfTheWalkToTheNext) {
+    // Pinned: a rewrite of the walk (the order of its passes, how terminals
+    // are batched, either vector build) must leave every bit of a solve as it
+    // was. The raked spot runs its showdowns through the raked evaluation.
+    struct Case {
+        const char* board;
+        double rake_rate;
+        bool compressed;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"Qh7h2h", 0.0, false, 0x1c8684131510bc79},
+        {"Qh7h2h", 0.0, true, 0x6473f5f190a618c7},
+        {"Qh7h2h5c", 0.05, true, 0xfad55cf895cd6d09},
+    };
+    auto pool = make_pool(4);
+    for (const Case& c : cases) {
+        Spot spot{c.board};
+        ActionTreeConfig config = testing::tree_config_of(spot);
+        config.rake_rate = c.rake_rate;
+        config.rake_cap = 3.0;
+        auto tree = ActionTree::create(config);
+        ASSERT_TRUE(tree.ok());
+        PostFlopGame game;
+        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok());
+        ASSERT_TRUE(game.allocate_memory(c.compressed).ok());
+        run_iterations(*pool, game, 0, 5);
+        EXPECT_EQ(tables_hash(game), c.expected) << c.board << ", compressed " << c.compressed;
+    }
+}
+
 TEST(Solve, TurnGameExploitabilityFallsBelowHalfAPercentOfThePot) {
     auto pool = make_pool(4);
     Spot spot{"Qh7h2h5c"};  // pot 100

@@ -94,13 +94,6 @@ double icm_amount(const PostFlopGame& game, int player, std::int32_t delta) {
     return (value - game.icm_stack_values[player]) / game.total_combo_weight;
 }
 
-// The hands left possible by the node's board, per player.
-const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node) {
-    if (node.turn == kNotDealt) return game.hands_unblocked_flop;
-    if (node.river == kNotDealt) return game.hands_unblocked_turn[node.turn];
-    return game.hands_unblocked_river[card_pair_index(node.turn, node.river)];
-}
-
 // Zero reach is added like any other: adding +0 changes no sum, and a branch
 // on it costs more than the additions.
 void add_reach(double& total, double* sums, const HoleCards& cards, double reach) {
@@ -120,6 +113,31 @@ double same_hand_reach(const PayoffHands& hands, std::size_t h) {
 }
 
 }  // namespace
+
+const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node) {
+    if (node.turn == kNotDealt) return game.hands_unblocked_flop;
+    if (node.river == kNotDealt) return game.hands_unblocked_turn[node.turn];
+    return game.hands_unblocked_river[card_pair_index(node.turn, node.river)];
+}
+
+TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& node, int player) {
+    Amounts a = amounts_of(game.tree_config, node, game.total_combo_weight);
+    // Half the pot moves between the stacks, cut toward zero on an odd pot.
+    auto moved = static_cast<std::int32_t>(std::trunc(a.half));
+    TerminalStakes stakes{is_fold(node), a.rake != 0.0, 0.0, a.win, a.lose, a.tie};
+    if (stakes.fold) {
+        bool folded = (node.player & kPlayerMask) == player;
+        if (game.icm_enabled) {
+            stakes.amount = icm_amount(game, player, folded ? -moved : moved);
+        } else {
+            stakes.amount = folded ? a.lose : a.win;
+        }
+    } else if (!stakes.raked && game.icm_enabled) {
+        stakes.win = icm_amount(game, player, moved);
+        stakes.lose = icm_amount(game, player, -moved);
+    }
+    return stakes;
+}
 
 double rake_of(double rate, double cap, double pot) {
     double rake = rate * pot;
@@ -319,36 +337,20 @@ void terminal_payoffs(const PostFlopGame& game, std::span<float> result, const G
                       int player, std::span<const float> opp_reach) {
     std::fill(result.begin(), result.end(), 0.0f);
     int opp = 1 - player;
-    Amounts a = amounts_of(game.tree_config, node, game.total_combo_weight);
+    TerminalStakes stakes = terminal_stakes(game, node, player);
     PayoffHands hands{game.private_hands[player], game.private_hands[opp],
                       game.opponent_position[player], opp_reach};
-    // Half the pot moves between the stacks, cut toward zero on an odd pot.
-    auto moved = static_cast<std::int32_t>(std::trunc(a.half));
-
-    if (is_fold(node)) {
-        int folder = node.player & kPlayerMask;
-        double amount;
-        if (game.icm_enabled) {
-            amount = icm_amount(game, player, folder == player ? -moved : moved);
-        } else {
-            amount = folder == player ? a.lose : a.win;
-        }
+    if (stakes.fold) {
         const PlayerPositions& valid = valid_hands(game, node);
-        fold_payoffs(result, hands, valid[player], valid[opp], amount);
+        fold_payoffs(result, hands, valid[player], valid[opp], stakes.amount);
         return;
     }
-
     const auto& order = game.showdown_order[card_pair_index(node.turn, node.river)];
-    if (a.rake == 0.0) {
-        double win = a.win;
-        double lose = a.lose;
-        if (game.icm_enabled) {
-            win = icm_amount(game, player, moved);
-            lose = icm_amount(game, player, -moved);
-        }
-        showdown_payoffs(result, hands, order[player], order[opp], win, lose);
+    if (stakes.raked) {
+        raked_showdown_payoffs(result, hands, order[player], order[opp], stakes.win, stakes.lose,
+                               stakes.tie);
     } else {
-        raked_showdown_payoffs(result, hands, order[player], order[opp], a.win, a.lose, a.tie);
+        showdown_payoffs(result, hands, order[player], order[opp], stakes.win, stakes.lose);
     }
 }
 

@@ -46,6 +46,23 @@ void terminal_payoffs_bunching(const PostFlopGame& game, std::span<float> result
 // Empties the calling thread's ICM evaluation cache, keeping its capacity.
 void clear_evaluation_cache();
 
+// What a terminal node without the bunching effect pays `player` per
+// combination: at a fold `amount` (negative for the folder); at a showdown
+// `win` and `lose`, and with rake `tie` as well (ICM applies to folds and
+// unraked showdowns).
+struct TerminalStakes {
+    bool fold;
+    bool raked;
+    double amount;
+    double win;
+    double lose;
+    double tie;
+};
+TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& node, int player);
+
+// The hands left possible by the node's board, per player.
+const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node);
+
 // ---------------------------------------------------------------------------
 // The sweeps themselves, over plain lists, for the payoffs above and for tests.
 

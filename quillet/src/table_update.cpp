@@ -1,0 +1,61 @@
+#include "quillet/src/table_update.hpp"
+
+#include "quillet/src/game/compression.hpp"
+#include "quillet/src/strategy.hpp"
+#include "quillet/src/vector_path.hpp"
+
+namespace quillet {
+
+void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> strategy,
+                   std::span<float> cfv, std::span<const float> result,
+                   const IterationDiscounts& d) {
+    with_vector_path([&]() __attribute__((always_inline)) {
+        std::size_t n = node.num_storage;
+        std::size_t hands = result.size();
+        std::size_t num_actions = node.num_actions;
+        if (game.compression_enabled) {
+            // Each table's scale is found in the pass that updates its values.
+            auto accumulated = table_at<std::uint16_t>(game.storage1_ptr(node), n);
+            float carried = node.scale1 * d.gamma / kUnsignedCodeMax;
+            auto accumulate = [&](std::size_t i) {
+                return strategy[i] += carried * static_cast<float>(accumulated[i]);
+            };
+            node.scale1 = lane_max(n, accumulate, identity_key, 0.0f);
+            encode_unsigned_scaled(strategy, node.scale1, accumulated);
+
+            auto regrets = table_at<std::int16_t>(game.storage2_ptr(node), n);
+            float positive = node.scale2 * d.alpha / kSignedCodeMax;
+            float negative = node.scale2 * d.beta / kSignedCodeMax;
+            float largest = 0.0f;
+            for (std::size_t a = 0; a < num_actions; ++a) {
+                float* values = cfv.data() + a * hands;
+                const std::int16_t* q = regrets.data() + a * hands;
+                auto regret = [&](std::size_t h) {
+                    values[h] += (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
+                    return values[h] -= result[h];
+                };
+                largest = lane_max(hands, regret, absolute_key, largest);
+            }
+            node.scale2 = largest;
+            encode_signed_scaled(cfv, node.scale2, regrets);
+            return;
+        }
+
+        auto accumulated = table_at<float>(game.storage1_ptr(node), n);
+        for (std::size_t i = 0; i < n; ++i) accumulated[i] = strategy[i] + d.gamma * accumulated[i];
+
+        auto regrets = table_at<float>(game.storage2_ptr(node), n);
+        for (std::size_t a = 0; a < num_actions; ++a) {
+            float* r = regrets.data() + a * hands;
+            const float* values = cfv.data() + a * hands;
+            for (std::size_t h = 0; h < hands; ++h) {
+                // A regret of -0 or a NaN comes out the same under either factor,
+                // so comparing stands in for testing the sign bit.
+                float discounted = r[h] * (r[h] < 0.0f ? d.beta : d.alpha) + values[h];
+                r[h] = discounted - result[h];
+            }
+        }
+    });
+}
+
+}  // namespace quillet
