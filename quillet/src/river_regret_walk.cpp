@@ -61,9 +61,27 @@ class RiverRegretWalk {
         }
         if (node.is_chance()) broken_invariant("river walk: a chance node below the river");
         ++size.decisions;
+        prefetch_tables(node);
         size.floats += node.num_actions * hands_;
         if (node.acting_player() != player_) size.floats += node.num_actions * opp_hands_;
         for (std::size_t k = 0; k < node.num_actions; ++k) measure(node.child(k), size);
+    }
+
+    // Asks the caches for the node's tables that the later passes read: its
+    // regrets, and at the updating player's nodes its accumulated strategy.
+    // The walk reads them only after this pass has gone over the subtree, so
+    // they arrive while it does instead of one miss at a time. Changes no
+    // value.
+    void prefetch_tables(const GameTreeNode& node) const {
+        constexpr std::size_t kLine = 64;
+        std::size_t bytes = (game_.compression_enabled ? 2 : 4) * node.num_storage;
+        const std::byte* regrets = game_.storage2_ptr(node);
+        const std::byte* accumulated = game_.storage1_ptr(node);
+        bool own = node.acting_player() == player_;
+        for (std::size_t offset = 0; offset < bytes; offset += kLine) {
+            __builtin_prefetch(regrets + offset, 0, 2);
+            if (own) __builtin_prefetch(accumulated + offset, 0, 2);
+        }
     }
 
     float* take(std::size_t n) {

@@ -24,8 +24,7 @@
 
 namespace quillet {
 
-// solve_node_recursive at `root`, a decision node whose river card is dealt;
-// the game's bunching effect must be off.
+// solve_node_recursive at `root`, a decision node whose river card is dealt.
 void solve_river_subtree(std::span<float> result, PostFlopGame& game, GameTreeNode& root,
                          int player, std::span<const float> reach, const IterationDiscounts& d);
 

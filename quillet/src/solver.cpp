@@ -52,27 +52,6 @@ void claim_table_pages(PostFlopGame& game) {
     });
 }
 
-// Asks the caches for the tables the walk below a river node reads: every
-// child decision's regrets, and the updating player's accumulated strategy at
-// its own children. A river node walks its children in order on this thread,
-// so the later children's tables arrive while the first ones are walked,
-// instead of one miss at a time at their first read. Changes no value.
-void prefetch_child_tables(const PostFlopGame& game, const GameTreeNode& node, int player) {
-    if (node.river == kNotDealt) return;
-    constexpr std::size_t kLine = 64;
-    std::size_t width = game.compression_enabled ? 2 : 4;
-    for (std::size_t k = 0; k < node.num_actions; ++k) {
-        const GameTreeNode& child = past_single_actions(node.child(k));
-        if (child.is_terminal() || child.is_chance()) continue;
-        std::size_t bytes = width * child.num_storage;
-        for (std::size_t offset = 0; offset < bytes; offset += kLine) {
-            __builtin_prefetch(game.storage2_ptr(child) + offset);
-            if (child.acting_player() == player)
-                __builtin_prefetch(game.storage1_ptr(child) + offset);
-        }
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,7 +85,7 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
 
     // 3. Below a river card the walk stays on this thread: the whole subtree
     // at once, its terminals evaluated together.
-    if (!node->is_chance() && node->river != kNotDealt && game.bunching_dead_cards == 0) {
+    if (!node->is_chance() && node->river != kNotDealt) {
         solve_river_subtree(result, game, *node, player, reach, d);
         return;
     }
@@ -123,7 +102,6 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     }
 
     // 6. The opponent's node: its current strategy shapes the reach it hands on.
-    prefetch_child_tables(game, *node, player);
     if (node->acting_player() != player) {
         opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child);
         return;

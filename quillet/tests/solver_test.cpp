@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "quillet/src/counterfactual_values.hpp"
 #include "quillet/src/exploitability.hpp"
+#include "quillet/src/game/bunching_setup.hpp"
 #include "quillet/src/game/walk.hpp"
 #include "quillet/src/strategy.hpp"
 #include "quillet/src/worker_pool.hpp"
+#include "quillet/tests/bunching_oracle.hpp"
 #include "quillet/tests/game_fixture.hpp"
 
 namespace quillet {
@@ -299,17 +302,20 @@ std::uint64_t tables_hash(const PostFlopGame& game) {
 TEST(Solve, TablesKeepTheirBitsFromOneVersionOfTheWalkToTheNext) {
     // Pinned: a rewrite of the walk (the order of its passes, how terminals
     // are batched, either vector build) must leave every bit of a solve as it
-    // was. The raked spot runs its showdowns through the raked evaluation.
+    // was. The raked spot runs its showdowns through the raked evaluation,
+    // the last one through the bunching effect's.
     struct Case {
         const char* board;
         double rake_rate;
         bool compressed;
+        bool bunching;
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"Qh7h2h", 0.0, false, 0x1c8684131510bc79},
-        {"Qh7h2h", 0.0, true, 0x6473f5f190a618c7},
-        {"Qh7h2h5c", 0.05, true, 0xfad55cf895cd6d09},
+        {"Qh7h2h", 0.0, false, false, 0x1c8684131510bc79},
+        {"Qh7h2h", 0.0, true, false, 0x6473f5f190a618c7},
+        {"Qh7h2h5c", 0.05, true, false, 0xfad55cf895cd6d09},
+        {"Qh7h2h5c", 0.0, false, true, 0x8ba5684e98c3187e},
     };
     auto pool = make_pool(4);
     for (const Case& c : cases) {
@@ -321,6 +327,15 @@ TEST(Solve, TablesKeepTheirBitsFromOneVersionOfTheWalkToTheNext) {
         ASSERT_TRUE(tree.ok());
         PostFlopGame game;
         ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok());
+        if (c.bunching) {
+            auto folded = Range::from_text("22+,A2s+,KTo+");
+            ASSERT_TRUE(folded.ok());
+            std::array<Card, 3> flop = game.card_config.flop;
+            std::sort(flop.begin(), flop.end());
+            BunchingData data({*folded}, flop);
+            oracle::run_to_completion(data);
+            ASSERT_TRUE(apply_bunching(game, data).ok());
+        }
         ASSERT_TRUE(game.allocate_memory(c.compressed).ok());
         run_iterations(*pool, game, 0, 5);
         EXPECT_EQ(tables_hash(game), c.expected) << c.board << ", compressed " << c.compressed;

@@ -260,6 +260,13 @@ void showdown_lanes(const Batch& batch, const LaneTables& t,
 
 void river_terminal_payoffs(const PostFlopGame& game, int player,
                             std::span<const PendingTerminal> terminals) {
+    if (game.bunching_dead_cards != 0) {
+        for (const PendingTerminal& terminal : terminals) {
+            terminal_payoffs_bunching(game, terminal.result, *terminal.node, player,
+                                      terminal.opp_reach);
+        }
+        return;
+    }
     if (terminals.empty()) return;
     int opp = 1 - player;
     const GameTreeNode& any = *terminals.front().node;

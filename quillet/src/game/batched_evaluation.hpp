@@ -16,8 +16,9 @@
 // non-negative terms changes no bit of it.
 //
 // Cost: per batch of kPayoffLanes terminals, one pass interleaving their
-// opponent reach, then the sweeps of one terminal; raked showdowns are
-// evaluated one by one (terminal_payoffs).
+// opponent reach, then the sweeps of one terminal; raked showdowns, and every
+// terminal of a game with the bunching effect, are evaluated one by one
+// (terminal_payoffs, terminal_payoffs_bunching).
 
 #include <cstddef>
 #include <span>
@@ -38,8 +39,7 @@ struct PendingTerminal {
 };
 
 // Values of `player`'s hands at every terminal of `terminals`, all on one
-// river board; the game's bunching effect must be off. Equal, bit for bit, to
-// terminal_payoffs on each.
+// river board. Equal, bit for bit, to terminal_values on each.
 void river_terminal_payoffs(const PostFlopGame& game, int player,
                             std::span<const PendingTerminal> terminals);
 
