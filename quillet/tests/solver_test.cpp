@@ -299,23 +299,25 @@ std::uint64_t tables_hash(const PostFlopGame& game) {
     return h;
 }
 
-TEST(Solve, TablesKeepTheirBitsFromOneVersionOfTheWalkToTheNext) {
-    // Pinned: a rewrite of the walk (the order of its passes, how terminals
-    // are batched, either vector build) must leave every bit of a solve as it
-    // was. The raked spot runs its showdowns through the raked evaluation,
-    // the last one through the bunching effect's.
+TEST(Solve, TablesAndExploitabilityKeepTheirBitsFromOneVersionOfTheWalksToTheNext) {
+    // Pinned: a rewrite of the walks (the order of their passes, how
+    // terminals are batched, either vector build) must leave every bit of a
+    // solve and of its exploitability as it was. The raked spot runs its
+    // showdowns through the raked evaluation, the last one through the
+    // bunching effect's.
     struct Case {
         const char* board;
         double rake_rate;
         bool compressed;
         bool bunching;
-        std::uint64_t expected;
+        std::uint64_t tables;
+        std::uint32_t exploitability;
     };
     const Case cases[] = {
-        {"Qh7h2h", 0.0, false, false, 0x1c8684131510bc79},
-        {"Qh7h2h", 0.0, true, false, 0x6473f5f190a618c7},
-        {"Qh7h2h5c", 0.05, true, false, 0xfad55cf895cd6d09},
-        {"Qh7h2h5c", 0.0, false, true, 0x8ba5684e98c3187e},
+        {"Qh7h2h", 0.0, false, false, 0x1c8684131510bc79, 0x42916eb2},
+        {"Qh7h2h", 0.0, true, false, 0x6473f5f190a618c7, 0x42915882},
+        {"Qh7h2h5c", 0.05, true, false, 0xfad55cf895cd6d09, 0x428134dc},
+        {"Qh7h2h5c", 0.0, false, true, 0x8ba5684e98c3187e, 0x42859638},
     };
     auto pool = make_pool(4);
     for (const Case& c : cases) {
@@ -338,7 +340,9 @@ TEST(Solve, TablesKeepTheirBitsFromOneVersionOfTheWalkToTheNext) {
         }
         ASSERT_TRUE(game.allocate_memory(c.compressed).ok());
         run_iterations(*pool, game, 0, 5);
-        EXPECT_EQ(tables_hash(game), c.expected) << c.board << ", compressed " << c.compressed;
+        EXPECT_EQ(tables_hash(game), c.tables) << c.board << ", compressed " << c.compressed;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(exploitability_in(*pool, game)), c.exploitability)
+            << c.board << ", compressed " << c.compressed;
     }
 }
 
