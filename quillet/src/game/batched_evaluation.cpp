@@ -17,6 +17,8 @@ namespace {
 // lanes are one instruction (two on a processor without AVX2).
 using Lanes = double __attribute__((vector_size(kPayoffLanes * sizeof(double))));
 using FloatLanes = float __attribute__((vector_size(kPayoffLanes * sizeof(float))));
+using BitLanes = std::uint32_t __attribute__((vector_size(kPayoffLanes * sizeof(float))));
+static_assert(kPayoffLanes == 4, "lanes are gathered and transposed four at a time");
 
 // Up to kPayoffLanes terminals of one kind (folds, or unraked showdowns): what
 // each is paid and where its values go. Lanes without a terminal read a zero
@@ -29,24 +31,17 @@ struct Batch {
     Lanes second{};  // showdown: lose
 };
 
-// The two players' hands, and the batch's opponent reach and values hand by
-// hand, lane by lane. The reach has one more hand of zeros, at position
-// opp_cards.size(), for a hand without a same-cards opponent; `reached` says
-// which opponent hands some lane reaches.
-struct LaneTables {
+// The two players' hands, and the batch's values hand by hand, lane by lane.
+struct LaneHands {
     std::span<const HoleCards> cards;
     std::span<const HoleCards> opp_cards;
     std::span<const std::uint16_t> same_hand;
-    double* reach;
-    std::uint8_t* reached;
     float* values;
 };
 
-// The lanes of hand j of a table of kPayoffLanes values per hand.
-[[gnu::always_inline]] inline Lanes lanes_at(const double* table, std::size_t j) {
-    Lanes v;
-    std::memcpy(&v, table + j * kPayoffLanes, sizeof v);
-    return v;
+// The lanes' reach of opponent hand j.
+[[gnu::always_inline]] inline FloatLanes gather(const float* const* reach, std::size_t j) {
+    return FloatLanes{reach[0][j], reach[1][j], reach[2][j], reach[3][j]};
 }
 
 // The lanes' values of hand h, rounded to f32, stored or added.
@@ -61,65 +56,28 @@ struct LaneTables {
     std::memcpy(values + h * kPayoffLanes, &sum, sizeof sum);
 }
 
-using FourFloats = float __attribute__((vector_size(16)));
-using FourBits = std::uint32_t __attribute__((vector_size(16)));
-using FourBytes = std::uint8_t __attribute__((vector_size(4)));
-static_assert(kPayoffLanes == 4, "the transposes below are four by four");
+[[gnu::always_inline]] inline FloatLanes load_four(const float* p) {
+    FloatLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // Rows a..d of four values each, turned into four columns.
-[[gnu::always_inline]] inline std::array<FourFloats, 4> transpose(FourFloats a, FourFloats b,
-                                                                  FourFloats c, FourFloats d) {
-    FourFloats ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    FourFloats ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    FourFloats cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    FourFloats cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+[[gnu::always_inline]] inline std::array<FloatLanes, 4> transpose(FloatLanes a, FloatLanes b,
+                                                                  FloatLanes c, FloatLanes d) {
+    FloatLanes ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    FloatLanes ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    FloatLanes cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    FloatLanes cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
     return {__builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5),
             __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7),
             __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5),
             __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
 }
 
-[[gnu::always_inline]] inline FourFloats load_four(const float* p) {
-    FourFloats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Interleaves the lanes' reach (exact in f64), marks the opponent hands some
-// lane reaches and clears the values.
-void prepare_lanes(const LaneTables& t, const Batch& batch) {
-    with_vector_path([&]() __attribute__((always_inline)) {
-        std::size_t opp_hands = t.opp_cards.size();
-        const auto& rows = batch.reach;
-        std::size_t j = 0;
-        for (; j + 4 <= opp_hands; j += 4) {
-            FourFloats a = load_four(rows[0] + j), b = load_four(rows[1] + j),
-                       c = load_four(rows[2] + j), d = load_four(rows[3] + j);
-            // A bit besides the sign: a reach that is not 0.
-            FourBits bits = ((FourBits)a | (FourBits)b | (FourBits)c | (FourBits)d) & 0x7fffffffu;
-            FourBytes reached = __builtin_convertvector(bits != 0u, FourBytes);
-            std::memcpy(t.reached + j, &reached, sizeof reached);
-            auto columns = transpose(a, b, c, d);
-            for (std::size_t k = 0; k < 4; ++k) {
-                Lanes wide = __builtin_convertvector(columns[k], Lanes);
-                std::memcpy(t.reach + (j + k) * kPayoffLanes, &wide, sizeof wide);
-            }
-        }
-        for (; j < opp_hands; ++j) {
-            std::uint32_t bits = 0;
-            for (std::size_t s = 0; s < kPayoffLanes; ++s) {
-                bits |= std::bit_cast<std::uint32_t>(rows[s][j]) & 0x7fffffffu;
-                t.reach[j * kPayoffLanes + s] = static_cast<double>(rows[s][j]);
-            }
-            t.reached[j] = bits != 0 ? 1 : 0;
-        }
-        for (std::size_t s = 0; s < kPayoffLanes; ++s) t.reach[opp_hands * kPayoffLanes + s] = 0.0;
-        std::fill(t.values, t.values + t.cards.size() * kPayoffLanes, 0.0f);
-    });
-}
-
-// Hands each kept lane's values to its terminal.
-void hand_out_values(const LaneTables& t, const Batch& batch,
+// Hands each kept lane's values to its terminal; the others keep the zeros
+// their terminals were filled with.
+void hand_out_values(const LaneHands& t, const Batch& batch,
                      const std::array<bool, kPayoffLanes>& keep, float* spare) {
     with_vector_path([&]() __attribute__((always_inline)) {
         std::array<float*, kPayoffLanes> out;
@@ -141,15 +99,15 @@ void hand_out_values(const LaneTables& t, const Batch& batch,
 
 // fold_payoffs for every lane: the opponent's reach summed per card in the
 // order of its positions, then each valid hand's unblocked reach times the
-// lane's amount. A lane whose opponent reach is all 0 keeps the zeros its
-// terminal was filled with.
-void fold_lanes(const Batch& batch, const LaneTables& t, std::span<const std::uint16_t> valid,
+// lane's amount. A lane whose opponent reach is all 0 keeps its zeros.
+void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uint16_t> valid,
                 std::span<const std::uint16_t> opp_valid, float* spare) {
     Lanes total{};
     with_vector_path([&]() __attribute__((always_inline)) {
         const HoleCards* __restrict cards = t.cards.data();
         const HoleCards* __restrict opp_cards = t.opp_cards.data();
-        const double* __restrict reach = t.reach;
+        const float* reach[kPayoffLanes] = {batch.reach[0], batch.reach[1], batch.reach[2],
+                                           batch.reach[3]};
         float* __restrict values = t.values;
         // Positions ascend, so the hands that share a first card come in one
         // run: its sum stays in a register until the run ends.
@@ -162,16 +120,18 @@ void fold_lanes(const Batch& batch, const LaneTables& t, std::span<const std::ui
                 run_card = opp_cards[j].first;
                 run = sums[run_card];
             }
-            Lanes r = lanes_at(reach, j);
+            Lanes r = __builtin_convertvector(gather(reach, j), Lanes);
             total += r;
             run += r;
             sums[opp_cards[j].second] += r;
         }
         sums[run_card] = run;
-        std::size_t none = t.opp_cards.size();
+        std::fill(values, values + t.cards.size() * kPayoffLanes, 0.0f);
         for (std::uint16_t h : valid) {
             std::uint16_t same = t.same_hand[h];
-            Lanes same_reach = lanes_at(reach, same == kNoOpponentPosition ? none : same);
+            Lanes same_reach{};
+            if (same != kNoOpponentPosition)
+                same_reach = __builtin_convertvector(gather(reach, same), Lanes);
             store_rounded(values, h,
                           batch.first * (total + same_reach - sums[cards[h].first] -
                                          sums[cards[h].second]));
@@ -182,10 +142,11 @@ void fold_lanes(const Batch& batch, const LaneTables& t, std::span<const std::ui
     hand_out_values(t, batch, keep, spare);
 }
 
-// One entry of a strength-sorted list, with the cards it holds.
-struct SortedHand {
+// One opponent entry of a showdown list: its strength, cards and the lanes'
+// reach.
+struct LaneOpponent {
+    FloatLanes reach;
     std::uint16_t strength;
-    std::uint16_t position;
     Card first;
     Card second;
 };
@@ -193,37 +154,44 @@ struct SortedHand {
 // The opponent's entries of a showdown list that some lane reaches, in list
 // order, between the list's sentinels; returns the number written. Adding 0
 // changes no sum, so the sweeps may leave the others out.
-std::size_t reached_entries(SortedHand* out, const LaneTables& t,
+std::size_t reached_entries(LaneOpponent* out, const Batch& batch, const LaneHands& t,
                             std::span<const StrengthRecord> opp_order) {
-    out[0] = {opp_order.front().strength, 0, 0, 0};
-    std::size_t n = 1;
-    for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
-        StrengthRecord entry = opp_order[k];
-        const HoleCards& cards = t.opp_cards[entry.position];
-        out[n] = {entry.strength, entry.position, cards.first, cards.second};
-        n += t.reached[entry.position] & 1;
-    }
-    out[n++] = {opp_order.back().strength, 0, 0, 0};
+    std::size_t n = 0;
+    with_vector_path([&]() __attribute__((always_inline)) {
+        const float* reach[kPayoffLanes] = {batch.reach[0], batch.reach[1], batch.reach[2],
+                                           batch.reach[3]};
+        out[0] = {FloatLanes{}, opp_order.front().strength, 0, 0};
+        n = 1;
+        for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
+            StrengthRecord entry = opp_order[k];
+            const HoleCards& cards = t.opp_cards[entry.position];
+            FloatLanes r = gather(reach, entry.position);
+            out[n] = {r, entry.strength, cards.first, cards.second};
+            // A bit besides the sign: a reach that is not 0.
+            BitLanes bits = (BitLanes)r & 0x7fffffffu;
+            n += (bits[0] | bits[1] | bits[2] | bits[3]) != 0 ? 1 : 0;
+        }
+        out[n++] = {FloatLanes{}, opp_order.back().strength, 0, 0};
+    });
     return n;
 }
 
 // showdown_payoffs for every lane: ascending over the strength order, win x
 // the weaker opponent reach; descending, lose x the stronger, added.
-void showdown_lanes(const Batch& batch, const LaneTables& t,
+void showdown_lanes(const Batch& batch, const LaneHands& t,
                     std::span<const StrengthRecord> order,
                     std::span<const StrengthRecord> all_opp_order, float* spare) {
     if (order.size() < 2 || all_opp_order.size() < 2) return;
-    SortedHand opp[kNumCardPairs + 2];
-    std::size_t opp_count = reached_entries(opp, t, all_opp_order);
+    LaneOpponent opp[kNumCardPairs + 2];
+    std::size_t opp_count = reached_entries(opp, batch, t, all_opp_order);
     with_vector_path([&]() __attribute__((always_inline)) {
         const StrengthRecord* __restrict list = order.data();
         const HoleCards* __restrict cards = t.cards.data();
-        const double* __restrict reach = t.reach;
         float* __restrict values = t.values;
         const Lanes win = batch.first;
         const Lanes lose = batch.second;
-        auto add = [&](const SortedHand& o, Lanes& total, Lanes* sums) __attribute__((always_inline)) {
-            Lanes r = lanes_at(reach, o.position);
+        auto add = [&](const LaneOpponent& o, Lanes& total, Lanes* sums) __attribute__((always_inline)) {
+            Lanes r = __builtin_convertvector(o.reach, Lanes);
             total += r;
             sums[o.first] += r;
             sums[o.second] += r;
@@ -234,6 +202,7 @@ void showdown_lanes(const Batch& batch, const LaneTables& t,
         std::size_t last = order.size() - 2;  // the last real entry
         Lanes sums[kNumCards] = {};
         Lanes total{};
+        std::fill(values, values + t.cards.size() * kPayoffLanes, 0.0f);
         // The sentinels (0 and 65,535) stop the cursors.
         std::size_t k = 1;
         for (std::size_t i = 1; i <= last; ++i) {
@@ -273,23 +242,18 @@ void river_terminal_payoffs(const PostFlopGame& game, int player,
     const PlayerPositions& valid = valid_hands(game, any);
     const auto& order = game.showdown_order[card_pair_index(any.turn, any.river)];
     std::size_t hands = game.private_hands[player].size();
-    std::size_t opp_hands = game.private_hands[opp].size();
-    ScratchVector<double> reach((opp_hands + 1) * kPayoffLanes, kUnfilled);
-    ScratchVector<std::uint8_t> reached(opp_hands, kUnfilled);
     ScratchVector<float> values(hands * kPayoffLanes, kUnfilled);
-    ScratchVector<float> zero_reach(opp_hands, 0.0f);
+    ScratchVector<float> zero_reach(game.private_hands[opp].size(), 0.0f);
     ScratchVector<float> spare(hands, kUnfilled);
-    LaneTables tables{game.private_hands[player], game.private_hands[opp],
-                      game.opponent_position[player], reach.data(), reached.data(),
-                      values.data()};
+    LaneHands lane_hands{game.private_hands[player], game.private_hands[opp],
+                         game.opponent_position[player], values.data()};
 
     auto run = [&](Batch& batch, bool fold) {
         for (std::size_t s = batch.size; s < kPayoffLanes; ++s) batch.reach[s] = zero_reach.data();
-        prepare_lanes(tables, batch);
         if (fold) {
-            fold_lanes(batch, tables, valid[player], valid[opp], spare.data());
+            fold_lanes(batch, lane_hands, valid[player], valid[opp], spare.data());
         } else {
-            showdown_lanes(batch, tables, order[player], order[opp], spare.data());
+            showdown_lanes(batch, lane_hands, order[player], order[opp], spare.data());
         }
         batch.size = 0;
     };
