@@ -19,6 +19,7 @@
 // texts, the three thresholds, "enableCompression", and the bench's own
 // "targetPercent" and "maxIterations".
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,6 +39,7 @@
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/range.hpp"
 #include "quillet/src/solver.hpp"
+#include "quillet/src/walk_stack.hpp"
 #include "quillet/src/worker_pool.hpp"
 
 namespace {
@@ -179,22 +182,29 @@ double peak_resident_mb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-}  // namespace
+// Runs body on a new thread with the walks' stack and waits for it, as the
+// page runs its solves. The thread that calls WorkerPool::run works in the
+// pool, but oneTBB lets a thread take work from the others only while more
+// than half a worker's stack lies free below it: on the main thread's 8 MiB
+// it never would, and the solve would run with one thread fewer than asked.
+void on_walk_stack(const std::function<void()>& body) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWalkStackBytes);
+    auto run = [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+    };
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    if (error != 0) die("cannot start the solving thread");
+    pthread_join(thread, nullptr);
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2) die("usage: quillet_solve_bench SPOT.json [--threads N] [--iterations N]");
-    std::string path = argv[1];
-    std::size_t threads = 8;
-    long iterations_override = -1;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--threads") == 0) {
-            threads = std::stoul(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--iterations") == 0) {
-            iterations_override = std::stol(argv[i + 1]);
-        } else {
-            die(std::string("unknown option ") + argv[i]);
-        }
-    }
+// Solves the spot at `path` and prints the figures. Runs on a thread with the
+// walks' stack (see on_walk_stack).
+void solve_spot(const std::string& path, std::size_t threads, long iterations_override) {
     Spot spot = read_spot(path);
     if (iterations_override >= 0)
         spot.max_iterations = static_cast<std::uint32_t>(iterations_override);
@@ -258,5 +268,24 @@ int main(int argc, char** argv) {
                 t > 0 ? solve_seconds / t : 0.0);
     std::printf("peak resident memory %.1f MB\n", peak_resident_mb());
     std::printf("signature %016llx\n", static_cast<unsigned long long>(signature(game)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) die("usage: quillet_solve_bench SPOT.json [--threads N] [--iterations N]");
+    std::string path = argv[1];
+    std::size_t threads = 8;
+    long iterations_override = -1;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--threads") == 0) {
+            threads = std::stoul(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--iterations") == 0) {
+            iterations_override = std::stol(argv[i + 1]);
+        } else {
+            die(std::string("unknown option ") + argv[i]);
+        }
+    }
+    on_walk_stack([&] { solve_spot(path, threads, iterations_override); });
     return 0;
 }

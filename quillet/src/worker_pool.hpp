@@ -33,7 +33,10 @@
 // gets kWalkStackBytes of stack (walk_stack.hpp); the pool sets this before
 // its threads start. oneTBB fixes the size when it first starts workers in the
 // process, so no other oneTBB work may start them earlier. `run` walks on the
-// calling thread, which needs as large a stack.
+// calling thread, which needs as large a stack: oneTBB lets a thread take work
+// from the others only while more than half a worker's stack lies free below
+// it, so a caller on a smaller stack (a main thread's 8 MiB) never does, and
+// the pool works with one thread fewer whenever the caller's own tasks run out.
 //
 // Broadcast: oneTBB cannot address a particular worker, so `broadcast` runs its
 // closure on the calling thread once per slot, with this_worker() naming that
