@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
@@ -15,6 +16,19 @@
 #include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
+
+// One LoopAffinity per flop and turn node. Both players' walks share them, so
+// a river subtree goes to the worker that last walked it for either player,
+// whose caches still hold its tables.
+struct WalkAffinity {
+    explicit WalkAffinity(std::size_t n) : nodes(n), per_node(new LoopAffinity[n]) {}
+    std::size_t nodes;
+    std::unique_ptr<LoopAffinity[]> per_node;
+};
+
+void WalkAffinityDeleter::operator()(WalkAffinity* affinity) const {
+    delete affinity;
+}
 
 namespace {
 
@@ -52,6 +66,19 @@ void claim_table_pages(PostFlopGame& game) {
     });
 }
 
+// The children of a node run in parallel only above the river, at the flop
+// and turn nodes, which the arena lists first.
+std::size_t looping_nodes(const PostFlopGame& game) {
+    return game.node_counts[0] + game.node_counts[1];
+}
+
+// The record of a node's parallel loop, or none for a river node.
+LoopAffinity* loop_affinity(PostFlopGame& game, const GameTreeNode& node) {
+    auto position = static_cast<std::size_t>(&node - game.nodes.data());
+    if (game.walk_affinity == nullptr || position >= game.walk_affinity->nodes) return nullptr;
+    return &game.walk_affinity->per_node[position];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,6 +90,9 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
         return fail(kGameNotReady);
     }
     if (t == 0) claim_table_pages(game);
+    if (game.walk_affinity == nullptr || game.walk_affinity->nodes != looping_nodes(game)) {
+        game.walk_affinity.reset(new WalkAffinity(looping_nodes(game)));
+    }
     IterationDiscounts d = iteration_discounts(t);
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());
@@ -90,20 +120,24 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // 4. Child k's values go to `row`, its row of this node's table of values.
+    // 4. Child k's values go to `row`, its row of this node's table of values;
+    // each child goes back to the worker that walked it the last time.
     auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
         solve_node_recursive(row, game, node->child(k), player, child_reach, d);
     };
 
+    LoopAffinity* affinity = loop_affinity(game, *node);
+
     // 5. Chance node: the average over the dealt card.
     if (node->is_chance()) {
-        chance_node_values(game, *node, player, reach, result, walk_child);
+        chance_node_values(game, *node, player, reach, result, walk_child, affinity);
         return;
     }
 
     // 6. The opponent's node: its current strategy shapes the reach it hands on.
     if (node->acting_player() != player) {
-        opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child);
+        opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child,
+                             affinity);
         return;
     }
 
@@ -112,7 +146,8 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     std::size_t num_actions = node->num_actions;
     std::size_t hands = result.size();
     ScratchVector<float> cfv(num_actions * hands, kUnfilled);
-    for_each_child(*node, [&](std::size_t k) { walk_child(k, cfv.row(k, hands), reach); });
+    for_each_child(
+        *node, [&](std::size_t k) { walk_child(k, cfv.row(k, hands), reach); }, affinity);
     ScratchVector<float> strategy(num_actions * hands, kUnfilled);
     current_strategy_of(strategy.span(), game, *node);
     strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);

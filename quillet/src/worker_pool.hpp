@@ -44,6 +44,7 @@
 // flight (checked); callers hold the game and pool locks, which guarantees it.
 //
 // Cost: fork_join and parallel_for_each cost one task spawn per piece of work;
+// a LoopAffinity, once used, holds 16 two-byte entries per thread of the pool;
 // this_worker() is a thread-local read, a slot lookup and a short scan.
 
 #include <atomic>
@@ -57,6 +58,7 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "quillet/src/result.hpp"
@@ -136,6 +138,29 @@ void fork_join(F&& f, G&& g);
 // pool's; callers must not depend on the order of the calls.
 template <class F>
 void parallel_for_each(std::size_t begin, std::size_t end, F&& f);
+
+// What a parallel loop that runs again and again over the same data keeps of
+// its last run: which worker took which part of the range, so that the next
+// run hands each part back to that worker, whose caches still hold the part's
+// data. Only where the parts run depends on it, never what they compute. Keep
+// one per repeating loop (a game node, say); one loop at a time may use it.
+class LoopAffinity {
+  public:
+    LoopAffinity() = default;
+    LoopAffinity(const LoopAffinity&) = delete;
+    LoopAffinity& operator=(const LoopAffinity&) = delete;
+
+  private:
+    template <class F>
+    friend void parallel_for_each(std::size_t begin, std::size_t end, LoopAffinity& affinity,
+                                  F&& f);
+    tbb::affinity_partitioner partitioner_;
+};
+
+// parallel_for_each that splits the range as `affinity` remembers and hands
+// each part to the worker that took it in the last run, where it can.
+template <class F>
+void parallel_for_each(std::size_t begin, std::size_t end, LoopAffinity& affinity, F&& f);
 
 // ---------------------------------------------------------------------------
 
@@ -224,20 +249,35 @@ void fork_join(F&& f, G&& g) {
         });
 }
 
-template <class F>
-void parallel_for_each(std::size_t begin, std::size_t end, F&& f) {
-    WorkerPool* pool = detail::tls_pool;
+namespace detail {
+// parallel_for_each with the given oneTBB partitioner.
+template <class F, class Partitioner>
+void pool_for_each(std::size_t begin, std::size_t end, F& f, Partitioner&& partitioner) {
+    WorkerPool* pool = tls_pool;
     if (pool == nullptr) {
         for (std::size_t i = begin; i < end; ++i) f(i);
         return;
     }
     if (begin >= end) return;
     PoolLoop loop(pool);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(begin, end),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          detail::PoolScope scope(pool);
-                          for (std::size_t i = range.begin(); i < range.end(); ++i) f(i);
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(begin, end),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            PoolScope scope(pool);
+            for (std::size_t i = range.begin(); i < range.end(); ++i) f(i);
+        },
+        std::forward<Partitioner>(partitioner));
+}
+}  // namespace detail
+
+template <class F>
+void parallel_for_each(std::size_t begin, std::size_t end, F&& f) {
+    detail::pool_for_each(begin, end, f, tbb::auto_partitioner());
+}
+
+template <class F>
+void parallel_for_each(std::size_t begin, std::size_t end, LoopAffinity& affinity, F&& f) {
+    detail::pool_for_each(begin, end, f, affinity.partitioner_);
 }
 
 }  // namespace quillet

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -99,6 +100,12 @@ std::array<std::int32_t, 2> icm_start_stacks_of(const ActionTreeConfig& config);
 // ICM values the game keeps.
 std::vector<std::int32_t> icm_sorted_stacks(const ActionTreeConfig& config);
 
+// The regret walk's record of which worker walked which children (solver.cpp).
+struct WalkAffinity;
+struct WalkAffinityDeleter {
+    void operator()(WalkAffinity* affinity) const;
+};
+
 struct PostFlopGame {
     // ---- Configuration, copied in by set_up.
     CardConfig card_config;
@@ -147,6 +154,11 @@ struct PostFlopGame {
     ZeroedBytes storage2;  // regrets; after finalisation the action values
     ZeroedBytes storage3;  // IP's values at street roots
     ZeroedBytes chance_storage;
+
+    // ---- Solve: which worker walked which children of each flop and turn
+    // node in the last regret walk, so that the next one hands them back to
+    // it (solver.cpp). Steers only where work runs; made by the first walk.
+    std::unique_ptr<WalkAffinity, WalkAffinityDeleter> walk_affinity;
 
     // ---- Interpreter.
     std::vector<std::uint64_t> action_history;

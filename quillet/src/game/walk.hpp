@@ -26,11 +26,16 @@
 namespace quillet {
 
 // Calls walk_child(k) for every child k of the node: in parallel before the
-// river card, in order on the river.
+// river card, in order on the river. Given the node's `affinity`, each child
+// goes back to the worker that walked it the last time, where it can.
 template <class F>
-void for_each_child(const GameTreeNode& node, F&& walk_child) {
+void for_each_child(const GameTreeNode& node, F&& walk_child, LoopAffinity* affinity = nullptr) {
     if (node.river == kNotDealt) {
-        parallel_for_each(0, node.num_actions, walk_child);
+        if (affinity != nullptr) {
+            parallel_for_each(0, node.num_actions, *affinity, walk_child);
+        } else {
+            parallel_for_each(0, node.num_actions, walk_child);
+        }
     } else {
         for (std::size_t k = 0; k < node.num_actions; ++k) walk_child(k);
     }
@@ -93,28 +98,33 @@ void sum_chance_rows(const PostFlopGame& game, const GameTreeNode& node, int pla
 
 // The value of a chance node: every child walked with the chance reach by
 // walk_child(k, row, child_reach), which writes the whole of its row, and the
-// rows averaged by sum_chance_rows.
+// rows averaged by sum_chance_rows. `affinity` as for for_each_child.
 template <class F>
 void chance_node_values(const PostFlopGame& game, const GameTreeNode& node, int player,
-                        std::span<const float> reach, std::span<float> result, F&& walk_child) {
+                        std::span<const float> reach, std::span<float> result, F&& walk_child,
+                        LoopAffinity* affinity = nullptr) {
     std::size_t hands = result.size();
     ScratchVector<float> rows(node.num_actions * hands, kUnfilled);
     ScratchVector<float> child_reach(reach.size(), kUnfilled);
     chance_child_reach(game, node, reach, child_reach.span());
-    for_each_child(node, [&](std::size_t k) {
-        walk_child(k, rows.row(k, hands), std::span<const float>(child_reach.span()));
-    });
+    for_each_child(
+        node,
+        [&](std::size_t k) {
+            walk_child(k, rows.row(k, hands), std::span<const float>(child_reach.span()));
+        },
+        affinity);
     sum_chance_rows(game, node, player, rows.span(), result);
 }
 
 // The value of a node where the opponent acts with the strategy that
 // strategy_of writes (current or average): every child walked by
 // walk_child(k, row, child_reach) with the opponent's reach along action k,
-// and the rows summed.
+// and the rows summed. `affinity` as for for_each_child.
 template <class StrategyOf, class F>
 void opponent_node_values(const PostFlopGame& game, const GameTreeNode& node,
                           StrategyOf&& strategy_of, std::span<const float> reach,
-                          std::span<float> result, F&& walk_child) {
+                          std::span<float> result, F&& walk_child,
+                          LoopAffinity* affinity = nullptr) {
     std::size_t num_actions = node.num_actions;
     std::size_t hands = result.size();
     std::size_t opp_hands = reach.size();
@@ -122,9 +132,12 @@ void opponent_node_values(const PostFlopGame& game, const GameTreeNode& node,
     ScratchVector<float> strategy(num_actions * opp_hands, kUnfilled);
     strategy_of(strategy.span(), game, node);
     reach_per_action(strategy.span(), reach, num_actions);
-    for_each_child(node, [&](std::size_t k) {
-        walk_child(k, rows.row(k, hands), std::span<const float>(strategy.row(k, opp_hands)));
-    });
+    for_each_child(
+        node,
+        [&](std::size_t k) {
+            walk_child(k, rows.row(k, hands), std::span<const float>(strategy.row(k, opp_hands)));
+        },
+        affinity);
     sum_rows(rows.span(), num_actions, result);
 }
 
