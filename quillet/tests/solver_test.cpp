@@ -310,8 +310,8 @@ TEST(Solve, TablesAndExploitabilityKeepTheirBitsFromOneVersionOfTheWalksToTheNex
     // Pinned: a rewrite of the walks (the order of their passes, how
     // terminals are batched, either vector build) must leave every bit of a
     // solve and of its exploitability as it was. The raked spot runs its
-    // showdowns through the raked evaluation, the last one through the
-    // bunching effect's.
+    // showdowns through the raked evaluation, the bunching one through the
+    // bunching effect's; the river game is too large to walk at once.
     struct Case {
         const char* board;
         double rake_rate;
@@ -325,10 +325,17 @@ TEST(Solve, TablesAndExploitabilityKeepTheirBitsFromOneVersionOfTheWalksToTheNex
         {"Qh7h2h", 0.0, true, false, 0x6473f5f190a618c7, 0x42915882},
         {"Qh7h2h5c", 0.05, true, false, 0xfad55cf895cd6d09, 0x428134dc},
         {"Qh7h2h5c", 0.0, false, true, 0x8ba5684e98c3187e, 0x42859638},
+        {"Qh7h2h5c9d", 0.0, true, false, 0xf4b1144f3a2ad1ea, 0x4296a9d2},
     };
     auto pool = make_pool(4);
     for (const Case& c : cases) {
         Spot spot{c.board};
+        if (spot.board.size() == 10) {
+            // Every hand and five bet sizes: a river tree too large to walk at once.
+            spot.oop = spot.ip = "22+,A2+,K2+,Q2+,J2+,T2+,92+,82+,72+,62+,52+,42+,32";
+            spot.bet = "25%,50%,75%,100%,150%";
+            spot.raise = "50%,100%";
+        }
         ActionTreeConfig config = testing::tree_config_of(spot);
         config.rake_rate = c.rake_rate;
         config.rake_cap = 3.0;

@@ -20,7 +20,11 @@
 //
 // Scratch: one block of the thread's StackAllocator for the subtree's rows,
 // strategies and notes, sized by a first walk over the subtree's nodes, which
-// also asks the caches for the nodes' tables.
+// also asks the caches for the nodes' tables. A subtree that needs more
+// (kRiverWalkScratch, kRiverWalkDecisions: a whole river game with many
+// sizes and full ranges, or a long line) is not held at once: its root is walked like a node of the
+// recursion, holding only its own rows, and each child as a walk of its own,
+// so the scratch stays near what the recursion needs.
 
 #include <cstddef>
 #include <span>
@@ -33,6 +37,13 @@
 #include "quillet/src/invariant.hpp"
 
 namespace quillet {
+
+// The most a river walk holds at once for one subtree: values (512 KiB) and
+// decisions. The second bounds the nodes a walk counts before it knows that
+// a subtree is too large, which a line of thousands of nodes meets at every
+// level.
+inline constexpr std::size_t kRiverWalkScratch = std::size_t{1} << 17;
+inline constexpr std::size_t kRiverWalkDecisions = 256;
 
 template <class Node, class Rules>
 class RiverWalk {
@@ -48,7 +59,10 @@ class RiverWalk {
     // is dealt) against the opponent's `reach`.
     void run(std::span<float> result, Node& root, std::span<const float> reach) {
         SubtreeSize size;
-        measure(root, size);
+        if (!measure(root, size)) {
+            walk_root_alone(result, past_single_actions(root), reach);
+            return;
+        }
         ScratchVector<float> floats(size.floats, kUnfilled);
         ScratchVector<PendingDecision> decisions(size.decisions, kUnfilled);
         ScratchVector<PendingTerminal> terminals(size.terminals, kUnfilled);
@@ -77,18 +91,43 @@ class RiverWalk {
         std::size_t floats = 0;
     };
 
-    void measure(Node& start, SubtreeSize& size) {
+    // Counts what the subtree needs; false, as soon as it is known, when it
+    // needs more than one walk may hold.
+    bool measure(Node& start, SubtreeSize& size) {
         Node& node = past_single_actions(start);
         if (node.is_terminal()) {
             ++size.terminals;
-            return;
+            return true;
         }
         if (node.is_chance()) broken_invariant("river walk: a chance node below the river");
         ++size.decisions;
-        rules_.prefetch(node);
         size.floats += node.num_actions * hands_;
         if (node.acting_player() != player_) size.floats += node.num_actions * opp_hands_;
-        for (std::size_t k = 0; k < node.num_actions; ++k) measure(node.child(k), size);
+        if (size.floats > kRiverWalkScratch || size.decisions > kRiverWalkDecisions) return false;
+        rules_.prefetch(node);
+        for (std::size_t k = 0; k < node.num_actions; ++k) {
+            if (!measure(node.child(k), size)) return false;
+        }
+        return true;
+    }
+
+    // A decision too large to walk at once: its rows only, each child walked
+    // on its own, then combined as in the last pass.
+    void walk_root_alone(std::span<float> result, Node& node, std::span<const float> reach) {
+        std::size_t num_actions = node.num_actions;
+        ScratchVector<float> rows(num_actions * hands_, kUnfilled);
+        if (node.acting_player() == player_) {
+            for (std::size_t k = 0; k < num_actions; ++k) run(rows.row(k, hands_), node.child(k), reach);
+        } else {
+            ScratchVector<float> strategy(num_actions * opp_hands_, kUnfilled);
+            rules_.opponent_strategy(strategy.span(), node);
+            reach_per_action(strategy.span(), reach, num_actions);
+            for (std::size_t k = 0; k < num_actions; ++k) {
+                run(rows.row(k, hands_), node.child(k),
+                    std::span<const float>(strategy.row(k, opp_hands_)));
+            }
+        }
+        combine({&node, rows.data(), result.data()});
     }
 
     float* take(std::size_t n) {
