@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "quillet/bench/walk_stack_thread.hpp"
 #include "quillet/src/bunching.hpp"
 #include "quillet/src/combination.hpp"
 #include "quillet/src/worker_pool.hpp"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (int n : folded) ok = run(n, **pool) && ok;
-    return ok ? 0 : 1;
+    bool started = quillet::run_on_walk_stack([&] {
+        for (int n : folded) ok = run(n, **pool) && ok;
+    });
+    return started && ok ? 0 : 1;
 }

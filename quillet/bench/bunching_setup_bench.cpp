@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "quillet/bench/study_spot.hpp"
+#include "quillet/bench/walk_stack_thread.hpp"
 #include "quillet/src/action_tree.hpp"
 #include "quillet/src/bunching.hpp"
 #include "quillet/src/card.hpp"
@@ -53,4 +54,12 @@ BENCHMARK(BM_ApplyBunching)->Arg(4)->Arg(3)->Iterations(3)->Unit(benchmark::kMil
 }  // namespace
 }  // namespace quillet
 
-BENCHMARK_MAIN();
+// The benchmarks run on a thread with the walks' stack, so that the thread
+// that calls the pool works in it (walk_stack_thread.hpp).
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!quillet::run_on_walk_stack([] { benchmark::RunSpecifiedBenchmarks(); })) return 1;
+    benchmark::Shutdown();
+    return 0;
+}

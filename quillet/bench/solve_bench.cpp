@@ -19,7 +19,6 @@
 // texts, the three thresholds, "enableCompression", and the bench's own
 // "targetPercent" and "maxIterations".
 
-#include <pthread.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,11 +26,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "quillet/bench/walk_stack_thread.hpp"
 #include "quillet/src/action_tree.hpp"
 #include "quillet/src/bet_size.hpp"
 #include "quillet/src/card.hpp"
@@ -39,7 +38,6 @@
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/range.hpp"
 #include "quillet/src/solver.hpp"
-#include "quillet/src/walk_stack.hpp"
 #include "quillet/src/worker_pool.hpp"
 
 namespace {
@@ -182,28 +180,8 @@ double peak_resident_mb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// Runs body on a new thread with the walks' stack and waits for it, as the
-// page runs its solves. The thread that calls WorkerPool::run works in the
-// pool, but oneTBB lets a thread take work from the others only while more
-// than half a worker's stack lies free below it: on the main thread's 8 MiB
-// it never would, and the solve would run with one thread fewer than asked.
-void on_walk_stack(const std::function<void()>& body) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kWalkStackBytes);
-    auto run = [](void* f) -> void* {
-        (*static_cast<const std::function<void()>*>(f))();
-        return nullptr;
-    };
-    pthread_t thread;
-    int error = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
-    pthread_attr_destroy(&attributes);
-    if (error != 0) die("cannot start the solving thread");
-    pthread_join(thread, nullptr);
-}
-
 // Solves the spot at `path` and prints the figures. Runs on a thread with the
-// walks' stack (see on_walk_stack).
+// walks' stack (walk_stack_thread.hpp).
 void solve_spot(const std::string& path, std::size_t threads, long iterations_override) {
     Spot spot = read_spot(path);
     if (iterations_override >= 0)
@@ -286,6 +264,7 @@ int main(int argc, char** argv) {
             die(std::string("unknown option ") + argv[i]);
         }
     }
-    on_walk_stack([&] { solve_spot(path, threads, iterations_override); });
+    if (!quillet::run_on_walk_stack([&] { solve_spot(path, threads, iterations_override); }))
+        die("cannot start the solving thread");
     return 0;
 }
