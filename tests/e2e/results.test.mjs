@@ -167,6 +167,16 @@ describe('the results screen', () => {
     clickAndTime(`[data-spot-index="${spot}"] [data-action-index="${action}"]`, what)
 
 
+  // The spot's pot and stack, and only the given bet and raise sizes.
+  async function useSizes(sizes) {
+    await inPage(
+      `const config = store('config');
+       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
+       Object.assign(config, arguments[0]);`,
+      { startingPot: POT, effectiveStack: 200, ...sizes },
+    )
+  }
+
   // What a user does on the solver screens: both ranges typed, the sizes as
   // the configuration screen leaves them, the board clicked, build and solve.
   async function solveOnRunSolverScreen() {
@@ -181,12 +191,7 @@ describe('the results screen', () => {
         `range ${slot} to be taken`,
       )
     }
-    await inPage(
-      `const config = store('config');
-       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
-       Object.assign(config, arguments[0]);`,
-      { startingPot: POT, effectiveStack: 200, ...SIZES },
-    )
+    await useSizes(SIZES)
     await clickButton('Run Solver')
     for (const name of BOARD) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
     await click('[data-action=build-tree]')
@@ -350,12 +355,7 @@ describe('the results screen', () => {
       await typeInto(driver, await find(`[data-range-slot="${slot}"] [data-role=range-text]`), FULL_RANGE)
       await until(async () => (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value === FULL_RANGE, `range ${slot}`)
     }
-    await inPage(
-      `const config = store('config');
-       for (const key of Object.keys(config.$state)) if (/(Bet|Raise)$/.test(key)) config[key] = '';
-       Object.assign(config, arguments[0]);`,
-      { startingPot: POT, effectiveStack: 200, ...FLOP_SIZES },
-    )
+    await useSizes(FLOP_SIZES)
     await clickButton('Run Solver')
     await click('[data-part=board] [data-card="8d"]')
     await click('[data-action=build-tree]')
