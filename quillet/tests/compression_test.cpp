@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <vector>
@@ -73,6 +76,28 @@ TEST(Compression, ConversionsSaturateAndMapNaNToZero) {
         {-0.0f, 0, "minus zero"},
     };
     for (const S& c : signed_cases) EXPECT_EQ(rounded_saturating_i16(c.in), c.out) << c.why;
+}
+
+TEST(Compression, SignedRoundingMatchesRoundingHalvesAwayFromZero) {
+    // std::round rounds halves away from zero. Every half-integer in range and
+    // its two neighbouring floats, then a spread of all other floats in range.
+    auto check = [](float v) {
+        auto expected = static_cast<std::int16_t>(std::round(v));
+        ASSERT_EQ(rounded_saturating_i16(v), expected) << std::setprecision(9) << v;
+    };
+    for (int i = -32768; i < 32767; ++i) {
+        float half = static_cast<float>(i) + 0.5f;
+        check(half);
+        check(std::nextafter(half, 0.0f));
+        check(std::nextafter(half, kInf));
+        check(std::nextafter(half, -kInf));
+    }
+    const auto top = std::bit_cast<std::uint32_t>(32767.0f);
+    for (std::uint32_t bits = 0; bits <= top; bits += 97) {
+        float v = std::bit_cast<float>(bits);
+        check(v);
+        check(-v);
+    }
 }
 
 TEST(Compression, NaNAndInfiniteEntriesNeverReachAnUndefinedConversion) {

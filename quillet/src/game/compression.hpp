@@ -14,6 +14,7 @@
 // Cost: two passes over the table (its scale, then the values), one when the
 // scale is known; the loops are branch-free and vectorise.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -56,12 +57,13 @@ inline std::int16_t rounded_saturating_i16(float v) {
     float clamped =
         v >= kSignedCodeMax ? kSignedCodeMax : (v > kSignedCodeMin ? v : kSignedCodeMin);
     clamped = v == v ? clamped : 0.0f;
-    auto whole = static_cast<std::int32_t>(clamped);  // toward zero
-    // Exact: |clamped| < 2^15, so the fraction is representable.
-    float fraction = clamped - static_cast<float>(whole);
-    whole += fraction >= 0.5f ? 1 : 0;
-    whole -= fraction <= -0.5f ? 1 : 0;
-    return static_cast<std::int16_t>(whole);
+    // Adding the float just below one half, signed like the value, then
+    // truncating rounds halves away from zero: a fraction below one half
+    // stays below the next integer after the addition's rounding, for every
+    // |v| <= 32768 (checked over all floats). A plain 0.5 would carry
+    // 0.49999997 up to 1.
+    return static_cast<std::int16_t>(
+        static_cast<std::int32_t>(clamped + std::copysign(0.49999997f, clamped)));
 }
 
 }  // namespace quillet
