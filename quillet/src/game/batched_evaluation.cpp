@@ -44,6 +44,13 @@ struct LaneHands {
     return FloatLanes{reach[0][j], reach[1][j], reach[2][j], reach[3][j]};
 }
 
+// The lanes' reach in f64 (exact). Written element by element because GCC
+// turns __builtin_convertvector of this width into two half-width
+// conversions and an insert, while this form is one instruction under AVX.
+[[gnu::always_inline]] inline Lanes widen(FloatLanes v) {
+    return Lanes{v[0], v[1], v[2], v[3]};
+}
+
 // The lanes' values of hand h, rounded to f32, stored or added.
 [[gnu::always_inline]] inline void store_rounded(float* values, std::size_t h, Lanes v) {
     FloatLanes rounded = __builtin_convertvector(v, FloatLanes);
@@ -120,7 +127,7 @@ void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uin
                 run_card = opp_cards[j].first;
                 run = sums[run_card];
             }
-            Lanes r = __builtin_convertvector(gather(reach, j), Lanes);
+            Lanes r = widen(gather(reach, j));
             total += r;
             run += r;
             sums[opp_cards[j].second] += r;
@@ -131,7 +138,7 @@ void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uin
             std::uint16_t same = t.same_hand[h];
             Lanes same_reach{};
             if (same != kNoOpponentPosition)
-                same_reach = __builtin_convertvector(gather(reach, same), Lanes);
+                same_reach = widen(gather(reach, same));
             store_rounded(values, h,
                           batch.first * (total + same_reach - sums[cards[h].first] -
                                          sums[cards[h].second]));
@@ -191,7 +198,7 @@ void showdown_lanes(const Batch& batch, const LaneHands& t,
         const Lanes win = batch.first;
         const Lanes lose = batch.second;
         auto add = [&](const LaneOpponent& o, Lanes& total, Lanes* sums) __attribute__((always_inline)) {
-            Lanes r = __builtin_convertvector(o.reach, Lanes);
+            Lanes r = widen(o.reach);
             total += r;
             sums[o.first] += r;
             sums[o.second] += r;
