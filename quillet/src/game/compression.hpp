@@ -43,20 +43,41 @@ inline float decode_signed(std::int16_t q, float scale) {
     return static_cast<float>(q) * scale / kSignedCodeMax;
 }
 
+// The bounds of the conversions below. The encode loops take them from
+// opaque_code_bounds(), outside the loop: with the bounds in sight, GCC
+// rewrites each clamp as selects between converted integers, about twice the
+// instructions of the float maximum and minimum it is written as.
+struct CodeBounds {
+    float zero = 0.0f;
+    float unsigned_top = kUnsignedCodeMax;
+    float signed_bottom = kSignedCodeMin;
+    float signed_top = kSignedCodeMax;
+};
+
+inline CodeBounds opaque_code_bounds() {
+    CodeBounds bounds;
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("" : "+x"(bounds.zero), "+x"(bounds.unsigned_top), "+x"(bounds.signed_bottom),
+        "+x"(bounds.signed_top));
+#endif
+    return bounds;
+}
+
 // trunc(v) clamped to 0..65535; NaN gives 0.
-inline std::uint16_t saturating_u16(float v) {
-    // Written as selects so that the encode loops vectorise; NaN fails both
-    // comparisons and lands on 0.
-    float clamped = v >= kUnsignedCodeMax ? kUnsignedCodeMax : (v > 0.0f ? v : 0.0f);
+inline std::uint16_t saturating_u16(float v, const CodeBounds& b = {}) {
+    // Each select is one vector maximum or minimum: a NaN fails the first
+    // comparison and lands on 0.
+    float positive = v > b.zero ? v : b.zero;
+    float clamped = positive < b.unsigned_top ? positive : b.unsigned_top;
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(clamped));
 }
 
 // v rounded to the nearest integer, halves away from zero, clamped to
 // -32768..32767; NaN gives 0.
-inline std::int16_t rounded_saturating_i16(float v) {
-    float clamped =
-        v >= kSignedCodeMax ? kSignedCodeMax : (v > kSignedCodeMin ? v : kSignedCodeMin);
-    clamped = v == v ? clamped : 0.0f;
+inline std::int16_t rounded_saturating_i16(float v, const CodeBounds& b = {}) {
+    float number = v == v ? v : b.zero;
+    float above = number > b.signed_bottom ? number : b.signed_bottom;
+    float clamped = above < b.signed_top ? above : b.signed_top;
     // Adding the float just below one half, signed like the value, then
     // truncating rounds halves away from zero: a fraction below one half
     // stays below the next integer after the addition's rounding, for every
