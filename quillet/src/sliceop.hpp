@@ -11,7 +11,6 @@
 // Cost: one pass over the vectors; no allocation.
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -48,23 +47,27 @@ float inner_product_cond(std::span<const float> a, std::span<const float> b,
 float max_abs(std::span<const float> v);
 float max_value(std::span<const float> v);
 
-// The largest key(value(i)) over i in [0, n) and `best`, NaN keys skipped.
-// value(i) may also store what it returns, so that a loop producing values
-// finds their maximum in the same pass. Eight running maxima fit one vector
-// register; the maximum is exact and order-free, so the result equals a plain
-// left-to-right scan bit for bit, NaN entries being skipped in both
-// (std::max keeps its first argument). Always inlined, so that the loop is
-// vectorised for the build of its caller (vector_path.hpp).
+// The largest key(value(i)) over i in [0, n) and `best`, NaN keys skipped;
+// `best` must not be negative (+0 or more). value(i) may also store what it
+// returns, so that a loop producing values finds their maximum in the same
+// pass. Floats that are not negative order like their bit patterns read as
+// integers, and a negative float reads as a negative integer, below `best`:
+// so the maximum is taken over the bits, an integer reduction the compiler
+// vectorises at the full vector width (a float maximum it may not reorder).
+// It is exact, so the result equals a plain left-to-right scan bit for bit.
+// Always inlined, so that the loop is vectorised for the build of its caller
+// (vector_path.hpp).
 template <class Value, class Key>
 [[gnu::always_inline]] inline float lane_max(std::size_t n, Value value, Key key, float best) {
-    std::array<float, 8> lanes{};
-    std::size_t i = 0;
-    for (; i + lanes.size() <= n; i += lanes.size())
-        for (std::size_t k = 0; k < lanes.size(); ++k)
-            lanes[k] = std::max(lanes[k], key(value(i + k)));
-    for (float lane : lanes) best = std::max(best, lane);
-    for (; i < n; ++i) best = std::max(best, key(value(i)));
-    return best;
+    constexpr std::int32_t kInfinityBits = 0x7f800000;
+    auto largest = std::bit_cast<std::int32_t>(best);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto bits = std::bit_cast<std::int32_t>(key(value(i)));
+        // A NaN with its sign bit clear reads above infinity; as 0 it changes
+        // nothing, best being at least 0.
+        largest = std::max(largest, bits > kInfinityBits ? 0 : bits);
+    }
+    return std::bit_cast<float>(largest);
 }
 
 // Keys for lane_max.

@@ -18,7 +18,9 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
             auto accumulated = table_at<std::uint16_t>(game.storage1_ptr(node), n);
             float carried = node.scale1 * d.gamma / kUnsignedCodeMax;
             auto accumulate = [&](std::size_t i) {
-                return strategy[i] += carried * static_cast<float>(accumulated[i]);
+                float sum = strategy[i] + carried * static_cast<float>(accumulated[i]);
+                strategy[i] = sum;
+                return sum;
             };
             node.scale1 = lane_max(n, accumulate, identity_key, 0.0f);
             encode_unsigned_scaled(strategy, node.scale1, accumulated);
@@ -31,8 +33,10 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
                 float* values = cfv.data() + a * hands;
                 const std::int16_t* q = regrets.data() + a * hands;
                 auto regret = [&](std::size_t h) {
-                    values[h] += (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
-                    return values[h] -= result[h];
+                    float sum = values[h] + (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
+                    sum -= result[h];
+                    values[h] = sum;
+                    return sum;
                 };
                 largest = lane_max(hands, regret, absolute_key, largest);
             }

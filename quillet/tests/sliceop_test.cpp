@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -125,6 +127,35 @@ TEST(VectorMaxima, StartFromZero) {
     for (const Case& c : cases) {
         EXPECT_EQ(max_abs(c.v), c.abs_max);
         EXPECT_EQ(max_value(c.v), c.max);
+    }
+}
+
+TEST(VectorMaxima, EqualAPlainScanBitForBit) {
+    // Random vectors of every length up to 40 drawn from the floats that make
+    // a maximum hard: NaNs of both signs, infinities, both zeros, negatives
+    // and subnormals; both keys and starting points of 0 and above.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float pool[] = {kNaN, -kNaN, kInf, -kInf, 0.0f, -0.0f, 1e-40f, -1e-40f, 0.5f, -0.5f,
+                          3.0f, -7.0f, 1e30f, -1e30f, 2.5f};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
+    auto plain_scan = [](const std::vector<float>& v, auto key, float best) {
+        for (float x : v) best = std::max(best, key(x));
+        return best;
+    };
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> v(n);
+            for (float& x : v) x = pool[pick(random)];
+            auto value = [&](std::size_t i) { return v[i]; };
+            for (float best : {0.0f, 1e-40f, 2.5f}) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(lane_max(n, value, identity_key, best)),
+                          std::bit_cast<std::uint32_t>(plain_scan(v, identity_key, best)));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(lane_max(n, value, absolute_key, best)),
+                          std::bit_cast<std::uint32_t>(plain_scan(v, absolute_key, best)));
+            }
+        }
     }
 }
 
