@@ -87,19 +87,31 @@ struct LaneHands {
 void hand_out_values(const LaneHands& t, const Batch& batch,
                      const std::array<bool, kPayoffLanes>& keep, float* spare) {
     with_vector_path([&]() __attribute__((always_inline)) {
-        std::array<float*, kPayoffLanes> out;
-        for (std::size_t s = 0; s < kPayoffLanes; ++s)
-            out[s] = s < batch.size && keep[s] ? batch.result[s] : spare;
+        // Locals, not an array: the stores are byte copies, which could alias
+        // an array of pointers and would make every row's pointer a reload.
+        auto out = [&](std::size_t s) { return s < batch.size && keep[s] ? batch.result[s] : spare; };
+        float* out0 = out(0);
+        float* out1 = out(1);
+        float* out2 = out(2);
+        float* out3 = out(3);
+        const float* values = t.values;
         std::size_t hands = t.cards.size();
         std::size_t h = 0;
         for (; h + 4 <= hands; h += 4) {
-            const float* v = t.values + h * kPayoffLanes;
+            const float* v = values + h * kPayoffLanes;
             auto rows = transpose(load_four(v), load_four(v + 4), load_four(v + 8),
                                   load_four(v + 12));
-            for (std::size_t s = 0; s < kPayoffLanes; ++s) std::memcpy(out[s] + h, &rows[s], 16);
+            std::memcpy(out0 + h, &rows[0], sizeof rows[0]);
+            std::memcpy(out1 + h, &rows[1], sizeof rows[1]);
+            std::memcpy(out2 + h, &rows[2], sizeof rows[2]);
+            std::memcpy(out3 + h, &rows[3], sizeof rows[3]);
         }
         for (; h < hands; ++h) {
-            for (std::size_t s = 0; s < kPayoffLanes; ++s) out[s][h] = t.values[h * kPayoffLanes + s];
+            const float* v = values + h * kPayoffLanes;
+            out0[h] = v[0];
+            out1[h] = v[1];
+            out2[h] = v[2];
+            out3[h] = v[3];
         }
     });
 }
