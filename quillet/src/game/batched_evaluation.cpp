@@ -17,7 +17,6 @@ namespace {
 // lanes are one instruction (two on a processor without AVX2).
 using Lanes = double __attribute__((vector_size(kPayoffLanes * sizeof(double))));
 using FloatLanes = float __attribute__((vector_size(kPayoffLanes * sizeof(float))));
-using BitLanes = std::uint32_t __attribute__((vector_size(kPayoffLanes * sizeof(float))));
 static_assert(kPayoffLanes == 4, "lanes are gathered and transposed four at a time");
 
 // Up to kPayoffLanes terminals of one kind (folds, or unraked showdowns): what
@@ -121,16 +120,21 @@ void hand_out_values(const LaneHands& t, const Batch& batch,
 // lane's amount. A lane whose opponent reach is all 0 keeps its zeros.
 void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uint16_t> valid,
                 std::span<const std::uint16_t> opp_valid, float* spare) {
-    Lanes total{};
+    Lanes reached{};
     with_vector_path([&]() __attribute__((always_inline)) {
+        // Locals for everything the loops read: their stores are byte copies,
+        // which could alias anything reached through a reference.
         const HoleCards* __restrict cards = t.cards.data();
         const HoleCards* __restrict opp_cards = t.opp_cards.data();
+        const std::uint16_t* __restrict same_hand = t.same_hand.data();
         const float* reach[kPayoffLanes] = {batch.reach[0], batch.reach[1], batch.reach[2],
                                            batch.reach[3]};
+        const Lanes amount = batch.first;
         float* __restrict values = t.values;
         // Positions ascend, so the hands that share a first card come in one
         // run: its sum stays in a register until the run ends.
         Lanes sums[kNumCards] = {};
+        Lanes total{};
         Card run_card = 0;
         Lanes run{};
         for (std::uint16_t j : opp_valid) {
@@ -147,17 +151,18 @@ void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uin
         sums[run_card] = run;
         std::fill(values, values + t.cards.size() * kPayoffLanes, 0.0f);
         for (std::uint16_t h : valid) {
-            std::uint16_t same = t.same_hand[h];
+            std::uint16_t same = same_hand[h];
             Lanes same_reach{};
             if (same != kNoOpponentPosition)
                 same_reach = widen(gather(reach, same));
             store_rounded(values, h,
-                          batch.first * (total + same_reach - sums[cards[h].first] -
-                                         sums[cards[h].second]));
+                          amount * (total + same_reach - sums[cards[h].first] -
+                                    sums[cards[h].second]));
         }
+        reached = total;
     });
     std::array<bool, kPayoffLanes> keep;
-    for (std::size_t s = 0; s < kPayoffLanes; ++s) keep[s] = total[s] != 0.0;
+    for (std::size_t s = 0; s < kPayoffLanes; ++s) keep[s] = reached[s] != 0.0;
     hand_out_values(t, batch, keep, spare);
 }
 
@@ -175,24 +180,30 @@ struct LaneOpponent {
 // changes no sum, so the sweeps may leave the others out.
 std::size_t reached_entries(LaneOpponent* out, const Batch& batch, const LaneHands& t,
                             std::span<const StrengthRecord> opp_order) {
-    std::size_t n = 0;
+    std::size_t written = 0;
     with_vector_path([&]() __attribute__((always_inline)) {
         const float* reach[kPayoffLanes] = {batch.reach[0], batch.reach[1], batch.reach[2],
                                            batch.reach[3]};
-        out[0] = {FloatLanes{}, opp_order.front().strength, 0, 0};
-        n = 1;
-        for (std::size_t k = 1; k + 1 < opp_order.size(); ++k) {
-            StrengthRecord entry = opp_order[k];
-            const HoleCards& cards = t.opp_cards[entry.position];
+        const StrengthRecord* list = opp_order.data();
+        const HoleCards* opp_cards = t.opp_cards.data();
+        std::size_t last = opp_order.size() - 1;
+        // A local count: the entries' stores could alias a captured one.
+        std::size_t n = 0;
+        out[n++] = {FloatLanes{}, list[0].strength, 0, 0};
+        for (std::size_t k = 1; k < last; ++k) {
+            StrengthRecord entry = list[k];
+            const HoleCards& cards = opp_cards[entry.position];
             FloatLanes r = gather(reach, entry.position);
             out[n] = {r, entry.strength, cards.first, cards.second};
-            // A bit besides the sign: a reach that is not 0.
-            BitLanes bits = (BitLanes)r & 0x7fffffffu;
-            n += (bits[0] | bits[1] | bits[2] | bits[3]) != 0 ? 1 : 0;
+            // A bit besides the signs, in either half: a reach that is not 0.
+            std::uint64_t halves[2];
+            std::memcpy(halves, &r, sizeof halves);
+            n += ((halves[0] | halves[1]) & 0x7fffffff7fffffffu) != 0 ? 1 : 0;
         }
-        out[n++] = {FloatLanes{}, opp_order.back().strength, 0, 0};
+        out[n++] = {FloatLanes{}, list[last].strength, 0, 0};
+        written = n;
     });
-    return n;
+    return written;
 }
 
 // showdown_payoffs for every lane: ascending over the strength order, win x
@@ -205,6 +216,7 @@ void showdown_lanes(const Batch& batch, const LaneHands& t,
     std::size_t opp_count = reached_entries(opp, batch, t, all_opp_order);
     with_vector_path([&]() __attribute__((always_inline)) {
         const StrengthRecord* __restrict list = order.data();
+        const LaneOpponent* __restrict entries = opp;
         const HoleCards* __restrict cards = t.cards.data();
         float* __restrict values = t.values;
         const Lanes win = batch.first;
@@ -226,7 +238,7 @@ void showdown_lanes(const Batch& batch, const LaneHands& t,
         std::size_t k = 1;
         for (std::size_t i = 1; i <= last; ++i) {
             StrengthRecord entry = list[i];
-            for (; opp[k].strength < entry.strength; ++k) add(opp[k], total, sums);
+            for (; entries[k].strength < entry.strength; ++k) add(entries[k], total, sums);
             store_rounded(values, entry.position, win * value(entry.position, total, sums));
         }
 
@@ -235,7 +247,7 @@ void showdown_lanes(const Batch& batch, const LaneHands& t,
         k = opp_count - 2;
         for (std::size_t i = last; i >= 1; --i) {
             StrengthRecord entry = list[i];
-            for (; opp[k].strength > entry.strength; --k) add(opp[k], total, sums);
+            for (; entries[k].strength > entry.strength; --k) add(entries[k], total, sums);
             add_rounded(values, entry.position, lose * value(entry.position, total, sums));
         }
     });
