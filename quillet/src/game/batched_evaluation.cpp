@@ -81,10 +81,17 @@ struct LaneHands {
             __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
 }
 
-// Hands each kept lane's values to its terminal; the others keep the zeros
-// their terminals were filled with.
+void zero_result(const Batch& batch, std::size_t lane, std::size_t hands) {
+    std::fill(batch.result[lane], batch.result[lane] + hands, 0.0f);
+}
+
+// Hands each kept lane's values to its terminal; the others' terminals get
+// zeros.
 void hand_out_values(const LaneHands& t, const Batch& batch,
                      const std::array<bool, kPayoffLanes>& keep, float* spare) {
+    for (std::size_t s = 0; s < batch.size; ++s) {
+        if (!keep[s]) zero_result(batch, s, t.cards.size());
+    }
     with_vector_path([&]() __attribute__((always_inline)) {
         // Locals, not an array: the stores are byte copies, which could alias
         // an array of pointers and would make every row's pointer a reload.
@@ -211,7 +218,10 @@ std::size_t reached_entries(LaneOpponent* out, const Batch& batch, const LaneHan
 void showdown_lanes(const Batch& batch, const LaneHands& t,
                     std::span<const StrengthRecord> order,
                     std::span<const StrengthRecord> all_opp_order, float* spare) {
-    if (order.size() < 2 || all_opp_order.size() < 2) return;
+    if (order.size() < 2 || all_opp_order.size() < 2) {
+        for (std::size_t s = 0; s < batch.size; ++s) zero_result(batch, s, t.cards.size());
+        return;
+    }
     LaneOpponent opp[kNumCardPairs + 2];
     std::size_t opp_count = reached_entries(opp, batch, t, all_opp_order);
     with_vector_path([&]() __attribute__((always_inline)) {
@@ -298,7 +308,6 @@ void river_terminal_payoffs(const PostFlopGame& game, int player,
     Batch folds;
     Batch showdowns;
     for (const PendingTerminal& terminal : terminals) {
-        std::fill(terminal.result.begin(), terminal.result.end(), 0.0f);
         TerminalStakes stakes = terminal_stakes(game, *terminal.node, player);
         if (stakes.fold) {
             if (add(folds, terminal, stakes.amount, 0.0)) run(folds, true);
