@@ -45,8 +45,13 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
             return;
         }
 
+        // The discounts as locals: the tables' stores could alias `d`, and
+        // reloading it would keep the loops from vectorising.
+        const float alpha = d.alpha;
+        const float beta = d.beta;
+        const float gamma = d.gamma;
         auto accumulated = table_at<float>(game.storage1_ptr(node), n);
-        for (std::size_t i = 0; i < n; ++i) accumulated[i] = strategy[i] + d.gamma * accumulated[i];
+        for (std::size_t i = 0; i < n; ++i) accumulated[i] = strategy[i] + gamma * accumulated[i];
 
         auto regrets = table_at<float>(game.storage2_ptr(node), n);
         for (std::size_t a = 0; a < num_actions; ++a) {
@@ -55,7 +60,7 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
             for (std::size_t h = 0; h < hands; ++h) {
                 // A regret of -0 or a NaN comes out the same under either factor,
                 // so comparing stands in for testing the sign bit.
-                float discounted = r[h] * (r[h] < 0.0f ? d.beta : d.alpha) + values[h];
+                float discounted = r[h] * (r[h] < 0.0f ? beta : alpha) + values[h];
                 r[h] = discounted - result[h];
             }
         }
