@@ -33,7 +33,8 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
                 float* values = cfv.data() + a * hands;
                 const std::int16_t* q = regrets.data() + a * hands;
                 auto regret = [&](std::size_t h) {
-                    float sum = values[h] + (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
+                    float sum =
+                        values[h] + (q[h] < 0 ? negative : positive) * static_cast<float>(q[h]);
                     sum -= result[h];
                     values[h] = sum;
                     return sum;

@@ -136,8 +136,8 @@ TEST(VectorMaxima, EqualAPlainScanBitForBit) {
     // and subnormals; both keys and starting points of 0 and above.
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
-    const float pool[] = {kNaN, -kNaN, kInf, -kInf, 0.0f, -0.0f, 1e-40f, -1e-40f, 0.5f, -0.5f,
-                          3.0f, -7.0f, 1e30f, -1e30f, 2.5f};
+    const float pool[] = {kNaN, -kNaN, kInf, -kInf, 0.0f,  -0.0f,  1e-40f, -1e-40f,
+                          0.5f, -0.5f, 3.0f, -7.0f, 1e30f, -1e30f, 2.5f};
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1);
     auto plain_scan = [](const std::vector<float>& v, auto key, float best) {

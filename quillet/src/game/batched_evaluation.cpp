@@ -95,7 +95,9 @@ void hand_out_values(const LaneHands& t, const Batch& batch,
     with_vector_path([&]() __attribute__((always_inline)) {
         // Locals, not an array: the stores are byte copies, which could alias
         // an array of pointers and would make every row's pointer a reload.
-        auto out = [&](std::size_t s) { return s < batch.size && keep[s] ? batch.result[s] : spare; };
+        auto out = [&](std::size_t s) {
+            return s < batch.size && keep[s] ? batch.result[s] : spare;
+        };
         float* out0 = out(0);
         float* out1 = out(1);
         float* out2 = out(2);
@@ -124,7 +126,7 @@ void hand_out_values(const LaneHands& t, const Batch& batch,
 
 // fold_payoffs for every lane: the opponent's reach summed per card in the
 // order of its positions, then each valid hand's unblocked reach times the
-// lane's amount. A lane whose opponent reach is all 0 keeps its zeros.
+// lane's amount. A lane whose opponent reach is all 0 gets zeros.
 void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uint16_t> valid,
                 std::span<const std::uint16_t> opp_valid, float* spare) {
     Lanes reached{};
@@ -160,11 +162,10 @@ void fold_lanes(const Batch& batch, const LaneHands& t, std::span<const std::uin
         for (std::uint16_t h : valid) {
             std::uint16_t same = same_hand[h];
             Lanes same_reach{};
-            if (same != kNoOpponentPosition)
-                same_reach = widen(gather(reach, same));
-            store_rounded(values, h,
-                          amount * (total + same_reach - sums[cards[h].first] -
-                                    sums[cards[h].second]));
+            if (same != kNoOpponentPosition) same_reach = widen(gather(reach, same));
+            store_rounded(
+                values, h,
+                amount * (total + same_reach - sums[cards[h].first] - sums[cards[h].second]));
         }
         reached = total;
     });

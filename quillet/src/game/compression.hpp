@@ -57,8 +57,9 @@ struct CodeBounds {
 inline CodeBounds opaque_code_bounds() {
     CodeBounds bounds;
 #if defined(__GNUC__) && defined(__x86_64__)
-    asm("" : "+x"(bounds.zero), "+x"(bounds.unsigned_top), "+x"(bounds.signed_bottom),
-        "+x"(bounds.signed_top));
+    asm(""
+        : "+x"(bounds.zero), "+x"(bounds.unsigned_top), "+x"(bounds.signed_bottom),
+          "+x"(bounds.signed_top));
 #endif
     return bounds;
 }
