@@ -21,10 +21,7 @@ class RegretRules {
     }
 
     void combine_own(GameTreeNode& node, std::span<float> rows, std::span<float> result) {
-        ScratchVector<float> strategy(rows.size(), kUnfilled);
-        current_strategy_of(strategy.span(), game_, node);
-        strategy_weighted_sum(strategy.span(), rows, node.num_actions, result);
-        update_tables(game_, node, strategy.span(), rows, result, d_);
+        close_own_node(game_, node, rows, result, d_);
     }
 
     // Every node's regrets, and the updating player's accumulated strategy.
@@ -46,6 +43,13 @@ void solve_river_subtree(std::span<float> result, PostFlopGame& game, GameTreeNo
                          int player, std::span<const float> reach, const IterationDiscounts& d) {
     RegretRules rules(game, player, d);
     RiverWalk<GameTreeNode, RegretRules>(game, player, rules).run(result, root, reach);
+}
+
+void solve_river_subtrees(PostFlopGame& game, int player,
+                          std::span<const RiverRoot<GameTreeNode>> roots,
+                          const IterationDiscounts& d) {
+    RegretRules rules(game, player, d);
+    RiverWalk<GameTreeNode, RegretRules>(game, player, rules).run_all(roots);
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/game/node.hpp"
+#include "quillet/src/game/river_walk.hpp"
 #include "quillet/src/sliceop.hpp"
 
 namespace quillet {
@@ -15,5 +16,11 @@ namespace quillet {
 // solve_node_recursive at `root`, a decision node whose river card is dealt.
 void solve_river_subtree(std::span<float> result, PostFlopGame& game, GameTreeNode& root,
                          int player, std::span<const float> reach, const IterationDiscounts& d);
+
+// solve_river_subtree for every root of `roots`, all on one river board,
+// their terminals evaluated together.
+void solve_river_subtrees(PostFlopGame& game, int player,
+                          std::span<const RiverRoot<GameTreeNode>> roots,
+                          const IterationDiscounts& d);
 
 }  // namespace quillet

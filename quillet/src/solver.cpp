@@ -12,6 +12,7 @@
 #include "quillet/src/sliceop.hpp"
 #include "quillet/src/strategy.hpp"
 #include "quillet/src/table_update.hpp"
+#include "quillet/src/turn_regret_walk.hpp"
 #include "quillet/src/vector_path.hpp"
 #include "quillet/src/worker_pool.hpp"
 
@@ -120,38 +121,43 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // 4. Child k's values go to `row`, its row of this node's table of values;
+    // 4. Below a turn card: the turn's nodes at once, and each river card in
+    // a task of its own, where the subtrees below that card are walked
+    // together; each river card goes back to the worker that walked it the
+    // last time.
+    LoopAffinity* affinity = loop_affinity(game, *node);
+    if (node->turn != kNotDealt) {
+        solve_turn_subtree(result, game, *node, player, reach, d, affinity);
+        return;
+    }
+
+    // 5. Child k's values go to `row`, its row of this node's table of values;
     // each child goes back to the worker that walked it the last time.
     auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
         solve_node_recursive(row, game, node->child(k), player, child_reach, d);
     };
 
-    LoopAffinity* affinity = loop_affinity(game, *node);
-
-    // 5. Chance node: the average over the dealt card.
+    // 6. Chance node: the average over the dealt card.
     if (node->is_chance()) {
         chance_node_values(game, *node, player, reach, result, walk_child, affinity);
         return;
     }
 
-    // 6. The opponent's node: its current strategy shapes the reach it hands on.
+    // 7. The opponent's node: its current strategy shapes the reach it hands on.
     if (node->acting_player() != player) {
         opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child,
                              affinity);
         return;
     }
 
-    // 7. The updating player's node: one row of action values per child,
+    // 8. The updating player's node: one row of action values per child,
     // every one written whole.
     std::size_t num_actions = node->num_actions;
     std::size_t hands = result.size();
     ScratchVector<float> cfv(num_actions * hands, kUnfilled);
     for_each_child(
         *node, [&](std::size_t k) { walk_child(k, cfv.row(k, hands), reach); }, affinity);
-    ScratchVector<float> strategy(num_actions * hands, kUnfilled);
-    current_strategy_of(strategy.span(), game, *node);
-    strategy_weighted_sum(strategy.span(), cfv.span(), num_actions, result);
-    update_tables(game, *node, strategy.span(), cfv.span(), result, d);
+    close_own_node(game, *node, cfv.span(), result, d);
 }
 
 }  // namespace quillet

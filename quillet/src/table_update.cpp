@@ -1,6 +1,8 @@
 #include "quillet/src/table_update.hpp"
 
+#include "quillet/src/alloc.hpp"
 #include "quillet/src/game/compression.hpp"
+#include "quillet/src/game/walk.hpp"
 #include "quillet/src/strategy.hpp"
 #include "quillet/src/vector_path.hpp"
 
@@ -66,6 +68,14 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
             }
         }
     });
+}
+
+void close_own_node(PostFlopGame& game, GameTreeNode& node, std::span<float> rows,
+                    std::span<float> result, const IterationDiscounts& d) {
+    ScratchVector<float> strategy(rows.size(), kUnfilled);
+    current_strategy_of(strategy.span(), game, node);
+    strategy_weighted_sum(strategy.span(), rows, node.num_actions, result);
+    update_tables(game, node, strategy.span(), rows, result, d);
 }
 
 }  // namespace quillet

@@ -21,4 +21,10 @@ void update_tables(PostFlopGame& game, GameTreeNode& node, std::span<float> stra
                    std::span<float> cfv, std::span<const float> result,
                    const IterationDiscounts& d);
 
+// The updating player's node once its children's values are known (`rows`,
+// one row of hands per action; consumed): its value under the current
+// strategy into `result`, then the update of its tables.
+void close_own_node(PostFlopGame& game, GameTreeNode& node, std::span<float> rows,
+                    std::span<float> result, const IterationDiscounts& d);
+
 }  // namespace quillet

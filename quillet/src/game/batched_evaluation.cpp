@@ -24,6 +24,7 @@ static_assert(kPayoffLanes == 4, "lanes are gathered and transposed four at a ti
 // reach.
 struct Batch {
     std::size_t size = 0;
+    std::array<const PendingTerminal*, kPayoffLanes> pending{};
     std::array<const float*, kPayoffLanes> reach{};
     std::array<float*, kPayoffLanes> result{};
     Lanes first{};   // fold: the amount; showdown: win
@@ -291,6 +292,13 @@ void river_terminal_payoffs(const PostFlopGame& game, int player,
                          game.opponent_position[player], values.data()};
 
     auto run = [&](Batch& batch, bool fold) {
+        if (batch.size == 1) {
+            // Alone, a terminal is cheaper by itself than as one lane of four.
+            const PendingTerminal& terminal = *batch.pending[0];
+            terminal_payoffs(game, terminal.result, *terminal.node, player, terminal.opp_reach);
+            batch.size = 0;
+            return;
+        }
         for (std::size_t s = batch.size; s < kPayoffLanes; ++s) batch.reach[s] = zero_reach.data();
         if (fold) {
             fold_lanes(batch, lane_hands, valid[player], valid[opp], spare.data());
@@ -300,6 +308,7 @@ void river_terminal_payoffs(const PostFlopGame& game, int player,
         batch.size = 0;
     };
     auto add = [](Batch& batch, const PendingTerminal& terminal, double first, double second) {
+        batch.pending[batch.size] = &terminal;
         batch.reach[batch.size] = terminal.opp_reach.data();
         batch.result[batch.size] = terminal.result.data();
         batch.first[batch.size] = first;

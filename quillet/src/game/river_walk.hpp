@@ -22,9 +22,11 @@
 // strategies and notes, sized by a first walk over the subtree's nodes, which
 // also asks the caches for the nodes' tables. A subtree that needs more
 // (kRiverWalkScratch, kRiverWalkDecisions: a whole river game with many
-// sizes and full ranges, or a long line) is not held at once: its root is walked like a node of the
-// recursion, holding only its own rows, and each child as a walk of its own,
-// so the scratch stays near what the recursion needs.
+// sizes and full ranges, or a long line) is not held at once: its root is
+// walked like a node of the recursion, holding only its own rows, and each
+// child as a walk of its own, so the scratch stays near what the recursion
+// needs. Several subtrees of one board (run_all) are walked together up to
+// the same bound.
 
 #include <cstddef>
 #include <span>
@@ -45,9 +47,20 @@ namespace quillet {
 inline constexpr std::size_t kRiverWalkScratch = std::size_t{1} << 17;
 inline constexpr std::size_t kRiverWalkDecisions = 256;
 
+// A subtree for a river walk: its first node (a decision or a terminal whose
+// river card is dealt), the opponent's reach there, and where its values go.
+template <class Node>
+struct RiverRoot {
+    Node* node;
+    std::span<const float> reach;
+    std::span<float> result;
+};
+
 template <class Node, class Rules>
 class RiverWalk {
   public:
+    using Root = RiverRoot<Node>;
+
     RiverWalk(const PostFlopGame& game, int player, Rules& rules)
         : game_(game),
           rules_(rules),
@@ -58,21 +71,34 @@ class RiverWalk {
     // The walking player's values at `root` (a decision node whose river card
     // is dealt) against the opponent's `reach`.
     void run(std::span<float> result, Node& root, std::span<const float> reach) {
-        SubtreeSize size;
-        if (!measure(root, size)) {
-            walk_root_alone(result, past_single_actions(root), reach);
-            return;
-        }
-        ScratchVector<float> floats(size.floats, kUnfilled);
-        ScratchVector<PendingDecision> decisions(size.decisions, kUnfilled);
-        ScratchVector<PendingTerminal> terminals(size.terminals, kUnfilled);
-        free_ = floats.data();
-        decisions_ = decisions.data();
-        terminals_ = terminals.data();
+        Root one{&root, reach, result};
+        run_all(std::span<const Root>(&one, 1));
+    }
 
-        descend(root, reach, result.data());
-        river_terminal_payoffs(game_, player_, terminals.span());
-        for (std::size_t i = decisions.size(); i-- > 0;) combine(decisions[i]);
+    // run() for every root, all on one river board: the subtrees that fit
+    // are walked together, up to the scratch bound at a time, so that their
+    // terminals fill the payoff batches.
+    void run_all(std::span<const Root> roots) {
+        ScratchVector<std::size_t> pooled(roots.size(), kUnfilled);
+        std::size_t count = 0;
+        SubtreeSize total;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            SubtreeSize size;
+            if (!measure(*roots[i].node, size)) {
+                walk_root_alone(roots[i].result, past_single_actions(*roots[i].node),
+                                roots[i].reach);
+                continue;
+            }
+            if (count != 0 && (total + size).exceeds_bounds()) {
+                walk_together(roots, std::span<const std::size_t>(pooled.data(), count), total);
+                count = 0;
+                total = SubtreeSize{};
+            }
+            pooled[count++] = i;
+            total = total + size;
+        }
+        if (count != 0)
+            walk_together(roots, std::span<const std::size_t>(pooled.data(), count), total);
     }
 
   private:
@@ -89,7 +115,30 @@ class RiverWalk {
         std::size_t decisions = 0;
         std::size_t terminals = 0;
         std::size_t floats = 0;
+
+        SubtreeSize operator+(const SubtreeSize& o) const {
+            return {decisions + o.decisions, terminals + o.terminals, floats + o.floats};
+        }
+        bool exceeds_bounds() const {
+            return floats > kRiverWalkScratch || decisions > kRiverWalkDecisions;
+        }
     };
+
+    // The subtrees of `roots` listed in `pooled`, in one walk: down each,
+    // then all their terminals, then every decision in reverse order.
+    void walk_together(std::span<const Root> roots, std::span<const std::size_t> pooled,
+                       const SubtreeSize& size) {
+        ScratchVector<float> floats(size.floats, kUnfilled);
+        ScratchVector<PendingDecision> decisions(size.decisions, kUnfilled);
+        ScratchVector<PendingTerminal> terminals(size.terminals, kUnfilled);
+        free_ = floats.data();
+        decisions_ = decisions.data();
+        terminals_ = terminals.data();
+        for (std::size_t i : pooled)
+            descend(*roots[i].node, roots[i].reach, roots[i].result.data());
+        river_terminal_payoffs(game_, player_, terminals.span());
+        for (std::size_t i = decisions.size(); i-- > 0;) combine(decisions[i]);
+    }
 
     // Counts what the subtree needs; false, as soon as it is known, when it
     // needs more than one walk may hold.
@@ -103,7 +152,7 @@ class RiverWalk {
         ++size.decisions;
         size.floats += node.num_actions * hands_;
         if (node.acting_player() != player_) size.floats += node.num_actions * opp_hands_;
-        if (size.floats > kRiverWalkScratch || size.decisions > kRiverWalkDecisions) return false;
+        if (size.exceeds_bounds()) return false;
         rules_.prefetch(node);
         for (std::size_t k = 0; k < node.num_actions; ++k) {
             if (!measure(node.child(k), size)) return false;
@@ -142,22 +191,16 @@ class RiverWalk {
             *terminals_++ = {&node, reach, {result, hands_}};
             return;
         }
-        std::size_t num_actions = node.num_actions;
-        float* rows = take(num_actions * hands_);
+        float* rows = take(node.num_actions * hands_);
         *decisions_++ = {&node, rows, result};
-        if (node.acting_player() == player_) {
-            for (std::size_t k = 0; k < num_actions; ++k)
-                descend(node.child(k), reach, rows + k * hands_);
-            return;
-        }
-        // The opponent's node: its strategy shapes the reach it hands on.
-        std::span<float> strategy(take(num_actions * opp_hands_), num_actions * opp_hands_);
-        rules_.opponent_strategy(strategy, node);
-        reach_per_action(strategy, reach, num_actions);
-        for (std::size_t k = 0; k < num_actions; ++k) {
-            descend(node.child(k), strategy.subspan(k * opp_hands_, opp_hands_),
-                    rows + k * hands_);
-        }
+        descend_children(
+            node, player_, rows, hands_, reach, [&](std::size_t n) { return take(n); },
+            [&](std::span<float> strategy, const GameTreeNode& n) {
+                rules_.opponent_strategy(strategy, n);
+            },
+            [&](Node& child, std::span<const float> child_reach, float* row) {
+                descend(child, child_reach, row);
+            });
     }
 
     void combine(const PendingDecision& pending) {

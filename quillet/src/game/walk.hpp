@@ -78,6 +78,33 @@ void chance_child_reach(const PostFlopGame& game, const GameTreeNode& node,
 void reach_per_action(std::span<float> strategy, std::span<const float> reach,
                       std::size_t num_actions);
 
+// The way down through a decision node in the walks that go down first and
+// combine afterwards (river_walk.hpp, turn_regret_walk.cpp): child k visited
+// by descend_child(child, reach, row k of `rows`, `hands` wide) with the
+// reach it is handed: the walking player's node hands on its own; the
+// opponent's, its strategy (written by opponent_strategy into room from
+// take(n)) times `reach`, a row per action.
+template <class Node, class Take, class StrategyOf, class Descend>
+void descend_children(Node& node, int player, float* rows, std::size_t hands,
+                      std::span<const float> reach, Take&& take, StrategyOf&& opponent_strategy,
+                      Descend&& descend_child) {
+    std::size_t num_actions = node.num_actions;
+    if (node.acting_player() == player) {
+        for (std::size_t k = 0; k < num_actions; ++k)
+            descend_child(node.child(k), reach, rows + k * hands);
+        return;
+    }
+    std::size_t opp_hands = reach.size();
+    std::span<float> strategy(take(num_actions * opp_hands), num_actions * opp_hands);
+    opponent_strategy(strategy, node);
+    reach_per_action(strategy, reach, num_actions);
+    for (std::size_t k = 0; k < num_actions; ++k) {
+        descend_child(node.child(k),
+                      std::span<const float>(strategy.subspan(k * opp_hands, opp_hands)),
+                      rows + k * hands);
+    }
+}
+
 // The value of a node where the opponent acts: its children's rows (one row
 // of `result.size()` values per action) summed in f32 in action order.
 void sum_rows(std::span<const float> rows, std::size_t num_actions, std::span<float> result);
