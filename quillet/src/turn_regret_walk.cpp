@@ -1,6 +1,5 @@
 #include "quillet/src/turn_regret_walk.hpp"
 
-#include <oneapi/tbb/task_arena.h>
 #include <algorithm>
 
 #include "quillet/src/alloc.hpp"
@@ -175,7 +174,7 @@ class TurnWalk {
         };
         // Isolated: while it waits for its tasks, this worker takes no other
         // walk's task, which would hold a second turn's rows on top of these.
-        tbb::this_task_arena::isolate([&] {
+        run_isolated([&] {
             std::size_t tasks = river_tasks + terminals.size();
             if (affinity != nullptr) {
                 parallel_for_each(0, tasks, *affinity, walk_task);

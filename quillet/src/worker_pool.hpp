@@ -280,4 +280,12 @@ void parallel_for_each(std::size_t begin, std::size_t end, LoopAffinity& affinit
     detail::pool_for_each(begin, end, f, affinity.partitioner_);
 }
 
+// Runs f(), whose loops the calling worker then waits for by taking only
+// their own tasks, none from outside: a walk that holds scratch while it
+// waits never stacks another walk's scratch on top.
+template <class F>
+void run_isolated(F&& f) {
+    tbb::this_task_arena::isolate(std::forward<F>(f));
+}
+
 }  // namespace quillet
