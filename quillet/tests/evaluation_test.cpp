@@ -233,10 +233,10 @@ TEST(TerminalPayoffs, MatchThePairwiseDefinitionOnRandomRiverSpots) {
 }
 
 TEST(RiverTerminalPayoffs, EqualTheSingleEvaluationsBitForBit) {
-    // Eleven terminals of one board, so that both kinds fill a batch and leave
-    // one part-filled; the opponent reaches nothing at a showdown and at a
-    // fold, and a single hand at another fold. Every build of the loops gives
-    // the same bits.
+    // Terminals of one board, so that both kinds fill a batch and leave the
+    // rest to a narrower batch (showdowns) or to a single evaluation (folds);
+    // the opponent reaches nothing at a showdown and at a fold, and a single
+    // hand at another fold. Every build of the loops gives the same bits.
     std::mt19937 rng(20261215);
     struct Case {
         double rake_rate;
@@ -265,11 +265,11 @@ TEST(RiverTerminalPayoffs, EqualTheSingleEvaluationsBitForBit) {
             std::size_t opp_hands = game->private_hands[1 - player].size();
             std::vector<GameTreeNode> nodes;
             std::vector<std::vector<float>> reaches;
-            for (int i = 0; i < 11; ++i) {
+            for (std::size_t i = 0; i < 2 * kPayoffLanes + 3; ++i) {
                 Kind kind = i % 2 == 0       ? Kind::Showdown
                             : (i / 2) % 2 == 0 ? Kind::IpFolds
                                                : Kind::OopFolds;
-                nodes.push_back(terminal(kind, 5 * i, spot.board));
+                nodes.push_back(terminal(kind, static_cast<std::int32_t>(5 * i), spot.board));
                 reaches.push_back(random_reach(rng, opp_hands));
             }
             for (int i : {4, 5, 7}) std::fill(reaches[i].begin(), reaches[i].end(), 0.0f);

@@ -16,9 +16,12 @@
 // non-negative terms changes no bit of it.
 //
 // Cost: per batch of kPayoffLanes terminals, one pass interleaving their
-// opponent reach, then the sweeps of one terminal; raked showdowns, and every
-// terminal of a game with the bunching effect, are evaluated one by one
-// (terminal_payoffs, terminal_payoffs_bunching).
+// opponent reach, then the sweeps of about one terminal: the lanes' sums are
+// independent chains of additions, which the processor runs side by side. A
+// batch of at most four terminals takes four lanes, and a single terminal is
+// evaluated alone; raked showdowns, and every terminal of a game with the
+// bunching effect, are evaluated one by one (terminal_payoffs,
+// terminal_payoffs_bunching).
 
 #include <cstddef>
 #include <span>
@@ -28,7 +31,7 @@
 
 namespace quillet {
 
-inline constexpr std::size_t kPayoffLanes = 4;
+inline constexpr std::size_t kPayoffLanes = 8;
 
 // One terminal node awaiting its values: `result` gets `player`'s value of
 // each private hand against `opp_reach`.
