@@ -362,6 +362,12 @@ void river_terminal_payoffs(const PostFlopGame& game, int player,
         return;
     }
     if (terminals.empty()) return;
+    if (terminals.size() == 1) {
+        // A runout's showdown, often: no batch, and none of its buffers.
+        const PendingTerminal& terminal = terminals.front();
+        terminal_payoffs(game, terminal.result, *terminal.node, player, terminal.opp_reach);
+        return;
+    }
     int opp = 1 - player;
     const GameTreeNode& any = *terminals.front().node;
     const PlayerPositions& valid = valid_hands(game, any);
