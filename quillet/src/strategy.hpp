@@ -9,7 +9,9 @@
 // to exactly 0 gets 1 / actions everywhere. The per-hand sums run in f32 in
 // action order, so a strategy is the same whatever thread computes it.
 //
-// Cost: two passes over the table; the loops are selects that vectorise.
+// Cost: one pass over the table for nodes of two to five actions, each hand's
+// values held in registers; two for others. The loops are selects that
+// vectorise.
 
 #include <cstddef>
 #include <cstdint>
