@@ -330,7 +330,6 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
             oc += width * node.num_storage;
         } else {
             node.storage1_offset = o12;
-            node.storage2_offset = o12;
             node.storage3_offset = o3;
             o12 += width * node.num_storage;
             o3 += width * node.num_storage3;

@@ -223,14 +223,14 @@ struct PostFlopGame {
     // node), storage2, storage3. Valid in states 3 and 4.
     std::byte* storage1_ptr(const GameTreeNode& node);
     std::byte* storage2_ptr(const GameTreeNode& node) {
-        return storage2.data() + node.storage2_offset;
+        return storage2.data() + node.storage1_offset;
     }
     std::byte* storage3_ptr(const GameTreeNode& node) {
         return storage3.data() + node.storage3_offset;
     }
     const std::byte* storage1_ptr(const GameTreeNode& node) const;
     const std::byte* storage2_ptr(const GameTreeNode& node) const {
-        return storage2.data() + node.storage2_offset;
+        return storage2.data() + node.storage1_offset;
     }
     const std::byte* storage3_ptr(const GameTreeNode& node) const {
         return storage3.data() + node.storage3_offset;

@@ -46,8 +46,9 @@ struct GameTreeNode {
     float scale1 = 0.0f;  // scales of the compressed slices
     float scale2 = 0.0f;
     float scale3 = 0.0f;
-    std::uint64_t storage1_offset = 0;  // into storage1, or chance_storage at a chance node
-    std::uint64_t storage2_offset = 0;
+    // Into storage1 and storage2 (the two share their layout), or into
+    // chance_storage at a chance node.
+    std::uint64_t storage1_offset = 0;
     std::uint64_t storage3_offset = 0;
 
     bool is_terminal() const { return player & kPlayerTerminalFlag; }
