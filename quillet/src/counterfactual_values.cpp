@@ -68,7 +68,7 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
 
     // 6. IP's values at the street roots.
     if (store && node.num_storage3 != 0 && player == 1) {
-        store_values(game, game.storage3_ptr(node), node.scale3, result);
+        store_values(game, game.storage3_ptr(node), game.scale3(node), result);
     }
 }
 

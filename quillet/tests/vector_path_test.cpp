@@ -45,9 +45,11 @@ Tables tables_of(const PostFlopGame& game) {
         t.bytes.insert(t.bytes.end(), storage->data(), storage->data() + storage->size());
     }
     for (const GameTreeNode& node : game.nodes) {
-        for (float scale : {node.scale1, node.scale2, node.scale3})
+        for (float scale : {node.scale1, node.scale2})
             t.scales.push_back(std::bit_cast<std::uint32_t>(scale));
     }
+    for (float scale : game.storage3_scales)
+        t.scales.push_back(std::bit_cast<std::uint32_t>(scale));
     return t;
 }
 

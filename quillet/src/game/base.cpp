@@ -308,6 +308,7 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
     storage2 = {};
     storage3 = {};
     chance_storage = {};
+    storage3_scales = {};
     state = GameState::SetUp;
     auto s1 = ZeroedBytes::allocate(*b12);
     if (!s1) return fail(s1.error());
@@ -322,7 +323,8 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
     storage2 = std::move(*s2);
     storage3 = std::move(*s3);
     chance_storage = std::move(*sc);
-    std::uint64_t o12 = 0, o3 = 0, oc = 0;
+    std::uint64_t o12 = 0, oc = 0;
+    std::uint32_t street_roots = 0;
     for (GameTreeNode& node : nodes) {
         if (node.is_terminal()) continue;
         if (node.is_chance()) {
@@ -330,11 +332,12 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
             oc += width * node.num_storage;
         } else {
             node.storage1_offset = o12;
-            node.storage3_offset = o3;
+            node.storage3_index = street_roots;
             o12 += width * node.num_storage;
-            o3 += width * node.num_storage3;
+            street_roots += node.num_storage3 != 0;
         }
     }
+    storage3_scales.assign(street_roots, 0.0f);
     compression_enabled = enable_compression;
     storage_street = Street::River;
     state = GameState::Allocated;
@@ -394,6 +397,9 @@ void PostFlopGame::compute_misc_memory() {
                   heap_bytes(private_hands) + heap_bytes(opponent_position) +
                   heap_bytes(hands_unblocked_flop) + heap_bytes(turn_suit_swaps) +
                   heap_bytes(river_suit_swaps) + heap_bytes(nodes);
+    // A scale per street root, each of which has a storage3 slice of IP's hands.
+    const std::size_t ip_hands = private_hands[kPlayerIp].size();
+    if (ip_hands != 0) misc_memory += sizeof(float) * (storage3_elements / ip_hands);
 }
 
 }  // namespace quillet

@@ -154,6 +154,7 @@ struct PostFlopGame {
     ZeroedBytes storage2;  // regrets; after finalisation the action values
     ZeroedBytes storage3;  // IP's values at street roots
     ZeroedBytes chance_storage;
+    std::vector<float> storage3_scales;  // one per street root
 
     // ---- Solve: which worker walked which children of each flop and turn
     // node in the last regret walk, so that the next one hands them back to
@@ -226,14 +227,21 @@ struct PostFlopGame {
         return storage2.data() + node.storage1_offset;
     }
     std::byte* storage3_ptr(const GameTreeNode& node) {
-        return storage3.data() + node.storage3_offset;
+        return storage3.data() + node.storage3_index * storage3_slice_bytes();
     }
     const std::byte* storage1_ptr(const GameTreeNode& node) const;
     const std::byte* storage2_ptr(const GameTreeNode& node) const {
         return storage2.data() + node.storage1_offset;
     }
     const std::byte* storage3_ptr(const GameTreeNode& node) const {
-        return storage3.data() + node.storage3_offset;
+        return storage3.data() + node.storage3_index * storage3_slice_bytes();
+    }
+    // The scale of a street root's storage3 slice.
+    float& scale3(const GameTreeNode& node) { return storage3_scales[node.storage3_index]; }
+    float scale3(const GameTreeNode& node) const { return storage3_scales[node.storage3_index]; }
+    // Every storage3 slice holds IP's values.
+    std::size_t storage3_slice_bytes() const {
+        return (compression_enabled ? 2 : 4) * private_hands[kPlayerIp].size();
     }
 
     // ---- Interpreter (game/interpreter.hpp describes the cursor, the two

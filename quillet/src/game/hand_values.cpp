@@ -179,7 +179,7 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
         decode_signed_values(x, storage1_ptr(node), node.scale1, compression_enabled);
     } else if (node.num_storage3 != 0 && player == 1) {
         x.resize(hands);
-        decode_signed_values(x, storage3_ptr(node), node.scale3, compression_enabled);
+        decode_signed_values(x, storage3_ptr(node), scale3(node), compression_enabled);
     } else if (acts_at(*this, node, player)) {
         // A chance node keeps no action values: when its player bits name
         // this player, the value of the action that closed the street is in

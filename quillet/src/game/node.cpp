@@ -150,6 +150,7 @@ Result<void> PostFlopGame::init_node_arena() {
     storage2 = {};
     storage3 = {};
     chance_storage = {};
+    storage3_scales = {};
 
     // Step 4. Fill from the root, whose own street block starts with it.
     ArenaCursor cursor;

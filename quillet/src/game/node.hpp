@@ -21,9 +21,9 @@
 // Storage: a player node's tables are `num_storage` = actions x hands values of
 // storage1 and storage2 (action-major) and `num_storage3` values of storage3;
 // a chance node's are `num_storage` values of chance_storage. The offsets are
-// byte offsets into the game's storages, set by allocate_memory; the game
-// turns them into addresses (storage1_ptr and friends), so moving the game
-// moves nothing that a node refers to.
+// byte offsets and slice positions in the game's storages, set by
+// allocate_memory; the game turns them into addresses (storage1_ptr and
+// friends), so moving the game moves nothing that a node refers to.
 
 #include <cstdint>
 
@@ -45,11 +45,13 @@ struct GameTreeNode {
     std::uint32_t num_storage = 0;
     float scale1 = 0.0f;  // scales of the compressed slices
     float scale2 = 0.0f;
-    float scale3 = 0.0f;
+    // Street roots before this node in the arena: the position of its
+    // storage3 slice, and of that slice's scale (the game keeps both, as
+    // street roots are few and the nodes many).
+    std::uint32_t storage3_index = 0;
     // Into storage1 and storage2 (the two share their layout), or into
     // chance_storage at a chance node.
     std::uint64_t storage1_offset = 0;
-    std::uint64_t storage3_offset = 0;
 
     bool is_terminal() const { return player & kPlayerTerminalFlag; }
     bool is_chance() const { return player & kPlayerChanceFlag; }
@@ -60,5 +62,9 @@ struct GameTreeNode {
     const GameTreeNode& child(std::size_t k) const { return this[children_offset + k]; }
     GameTreeNode& child(std::size_t k) { return this[children_offset + k]; }
 };
+
+// A flop game has hundreds of thousands of nodes: each byte here is a
+// fraction of a megabyte of the game's memory besides its storages.
+static_assert(sizeof(GameTreeNode) == 48);
 
 }  // namespace quillet
