@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace quillet {
@@ -318,11 +319,19 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
     if (!s3) return fail(s3.error());
     auto sc = ZeroedBytes::allocate(*bc);
     if (!sc) return fail(sc.error());
+    std::vector<float> scales3;
+    try {
+        scales3.assign(storage3_slices(), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return fail("Memory allocation failed: " +
+                    std::to_string(sizeof(float) * storage3_slices()) + " bytes");
+    }
 
     storage1 = std::move(*s1);
     storage2 = std::move(*s2);
     storage3 = std::move(*s3);
     chance_storage = std::move(*sc);
+    storage3_scales = std::move(scales3);
     std::uint64_t o12 = 0, oc = 0;
     std::uint32_t street_roots = 0;
     for (GameTreeNode& node : nodes) {
@@ -337,7 +346,6 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
             street_roots += node.num_storage3 != 0;
         }
     }
-    storage3_scales.assign(street_roots, 0.0f);
     compression_enabled = enable_compression;
     storage_street = Street::River;
     state = GameState::Allocated;
@@ -397,9 +405,7 @@ void PostFlopGame::compute_misc_memory() {
                   heap_bytes(private_hands) + heap_bytes(opponent_position) +
                   heap_bytes(hands_unblocked_flop) + heap_bytes(turn_suit_swaps) +
                   heap_bytes(river_suit_swaps) + heap_bytes(nodes);
-    // A scale per street root, each of which has a storage3 slice of IP's hands.
-    const std::size_t ip_hands = private_hands[kPlayerIp].size();
-    if (ip_hands != 0) misc_memory += sizeof(float) * (storage3_elements / ip_hands);
+    misc_memory += sizeof(float) * storage3_slices();  // storage3_scales
 }
 
 }  // namespace quillet

@@ -239,9 +239,13 @@ struct PostFlopGame {
     // The scale of a street root's storage3 slice.
     float& scale3(const GameTreeNode& node) { return storage3_scales[node.storage3_index]; }
     float scale3(const GameTreeNode& node) const { return storage3_scales[node.storage3_index]; }
-    // Every storage3 slice holds IP's values.
+    // Every storage3 slice holds IP's values, one slice per street root.
     std::size_t storage3_slice_bytes() const {
         return (compression_enabled ? 2 : 4) * private_hands[kPlayerIp].size();
+    }
+    std::uint64_t storage3_slices() const {
+        std::size_t ip_hands = private_hands[kPlayerIp].size();
+        return ip_hands == 0 ? 0 : storage3_elements / ip_hands;
     }
 
     // ---- Interpreter (game/interpreter.hpp describes the cursor, the two
