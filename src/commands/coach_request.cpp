@@ -12,7 +12,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
     std::string hero_range_breakdown, std::string villain_range_breakdown,
     Managed<trainer::TrainerHand>& hand, Managed<TrainerSetting>& settings,
     Managed<AuthManager>& auth, const CoachConfig& config) {
-    // The spot, under the trainer locks.
+    // Step 1. The spot, under the trainer locks.
     SpotAnalysis spot;
     {
         auto s = settings.lock();
@@ -23,7 +23,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
               << ", user_action=" << user_action << ", strategy=" << solver_strategy << '\n'
               << std::flush;
 
-    // The token, under the auth lock alone.
+    // Step 2. The token, under the auth lock alone.
     std::string token;
     {
         auto a = auth.lock();
@@ -31,7 +31,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
         token = *a->token;
     }
 
-    // The exchange, on a thread of its own.
+    // Step 3. The exchange, on a thread of its own.
     const CoachTexts texts{std::move(hand_history), std::move(user_action),
                            std::move(solver_strategy), std::move(hero_range_breakdown),
                            std::move(villain_range_breakdown)};
@@ -44,7 +44,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
         return quillet::fail(std::string("Task join error: ") + e.what());
     }
 
-    // The answer, or the failure as it came.
+    // Step 4. The answer, or the failure as it came.
     if (!answer) return quillet::fail(answer.error());
     return std::vector<std::string>{std::move(answer->explanation), std::move(answer->prompt)};
 }

@@ -30,7 +30,7 @@ Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_
 
 Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,
                          const GameInitArgs& args) {
-    // The board decides the street the tree starts on.
+    // Step 1. The board decides the street the tree starts on.
     quillet::Street street;
     switch (args.board.size()) {
         case 3:
@@ -46,7 +46,7 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
             return quillet::fail(kInvalidBoardLength);
     }
 
-    // The ranges stay locked until the game is built from them.
+    // Step 2. The ranges stay locked until the game is built from them.
     auto range_lock = ranges.lock();
     quillet::CardConfig cards;
     cards.range = {range_lock->ranges[0], range_lock->ranges[1]};
@@ -54,12 +54,12 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
     if (args.board.size() >= 4) cards.turn = args.board[3];
     if (args.board.size() == 5) cards.river = args.board[4];
 
-    // The ICM inputs, then the tree; a failure keeps the old game.
+    // Step 3. The ICM inputs, then the tree; a failure keeps the old game.
     print_icm_inputs(args.tree);
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 
-    // From here on a failure leaves no game at all: the old one goes
+    // Step 4. From here on a failure leaves no game at all: the old one goes
     // now, its storage with it, and whatever a failed set-up built goes too.
     auto game_lock = game.lock();
     const auto drop_game = [&] {
@@ -67,9 +67,9 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
         game_lock->state = quillet::GameState::Unfinished;
     };
     drop_game();
-    // Every line of the tree ends where a game can end.
+    // Step 5. Every line of the tree ends where a game can end.
     if (!tree->invalid_terminal_lines().empty()) return quillet::fail(kInvalidTerminal);
-    // The game from the cards and the tree, and its ICM values.
+    // Step 6. The game from the cards and the tree, and its ICM values.
     if (auto set_up = game_lock->set_up(cards, *tree); !set_up) {
         drop_game();
         return set_up;

@@ -57,34 +57,34 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
                                                Managed<Node>& node_state,
                                                Managed<TrainerSetting>& settings_state,
                                                const HandServiceConfig& config) {
-    // The settings stay locked to the end, through every download.
+    // Step 1. The settings stay locked to the end, through every download.
     auto settings = settings_state.lock();
 
-    // The preflop line.
+    // Step 2. The preflop line.
     const std::string line = preflop_line(settings->stack_size, config.random());
     print("Selected preflop_category: " + line + "\n");
 
-    // The table size.
+    // Step 3. The table size.
     const std::optional<uint64_t> seats = seat_count(settings->num_players);
     if (!seats) return quillet::fail(kInvalidNumPlayers);
 
-    // The first request leaves the seats to the service.
+    // Step 4. The first request leaves the seats to the service.
     const std::string url = hand_request_url(config.url, *settings, line, std::nullopt);
     print("url string: " + url + "\n");
 
-    // Fetch.
+    // Step 5. Fetch.
     const auto started = std::chrono::steady_clock::now();
     auto body = fetch_hand_reply(url, RequestKind::kFirst, config);
     if (!body) return quillet::fail(body.error());
     print("got file form AWS, " + elapsed_text(std::chrono::steady_clock::now() - started) +
           " time to do it\n");
 
-    // The reply.
+    // Step 6. The reply.
     auto reply = read_reply(*body);
     if (!reply) return quillet::fail(reply.error());
     print("lambda file key was: " + reply->key + "\n");
 
-    // Without a hand, retry passes with seats of our own.
+    // Step 7. Without a hand, retry passes with seats of our own.
     for (int pass = 1; !reply->valid; ++pass) {
         if (pass > kMaxRetryPasses) return quillet::fail(kNoHandFromServer);
         print("trying again!\n");
@@ -96,16 +96,16 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
         if (!reply) return quillet::fail(reply.error());
     }
 
-    // Decode.
+    // Step 8. Decode.
     auto hand = trainer::decode_trainer_hand(std::span<const uint8_t>(reply->data.data));
     if (!hand)
         return quillet::fail("The hand service sent a hand that cannot be read: " + hand.error());
 
-    // What was loaded.
+    // Step 9. What was loaded.
     print("\n\n\nTRAINER_HAND INFO\n range[0]: " + quillet::range_to_text(hand->ranges[0]) +
           "\n range[1]: " + quillet::range_to_text(hand->ranges[1]) + "\n");
 
-    // Store it.
+    // Step 10. Store it.
     store(std::move(*hand), hand_state, node_state);
     print("GET TRAINER HAND SUCCESS\n");
     return line;

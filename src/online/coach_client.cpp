@@ -53,11 +53,11 @@ Result<CoachResponse> parse_coach_response(std::string_view body) {
 
 Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const CoachTexts& texts,
                                              const std::string& token, const CoachConfig& config) {
-    // What is sent.
+    // Step 1. What is sent.
     std::string prompt = format_coach_prompt(spot, texts);
     const std::string machine = machine_id(config.machine_id_files).value_or("unknown");
 
-    // The exchange.
+    // Step 2. The exchange.
     std::cout << "Coach: calling Lambda at " << config.url << '\n' << std::flush;
     http::Request request;
     request.method = http::Method::Post;
@@ -75,7 +75,7 @@ Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const Coa
         return fail("Coach request failed: " + response.error());
     }
 
-    // The reply's status and body.
+    // Step 3. The reply's status and body.
     const std::string status = http::status_text(response->status);
     if (response->body_error)
         return fail("Failed to read coach response body: " + *response->body_error);
@@ -84,7 +84,7 @@ Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const Coa
     std::cout << "Coach: Lambda responded with status=" << status << ", body=" << prefix << '\n'
               << std::flush;
 
-    // What it says, read before the status is looked at.
+    // Step 4. What it says, read before the status is looked at.
     auto reply = parse_coach_response(body);
     if (!reply)
         return fail("Failed to parse coach response: " + reply.error() + " — raw: " + prefix);

@@ -133,13 +133,13 @@ void DeepLinks::try_lock() {
 }
 
 DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
-    // Find a link among the arguments, the program path included.
+    // Step 1. Find a link among the arguments, the program path included.
     log().info("🚀 [deep_link] Setting up deep link handler...");
     log().info("🔍 [deep_link] Checking CLI args for deep link: {}", args_for_log(args));
     const auto link = std::find_if(args.begin(), args.end(),
                                    [](const std::string& arg) { return arg.starts_with(kDeepLinkScheme); });
 
-    // Hand it to the running instance, or handle it here.
+    // Step 2. Hand it to the running instance, or handle it here.
     try_lock();
     if (link != args.end()) {
         log().info("✅ [deep_link] Found deep link in CLI args: {}", without_query(*link));
@@ -151,14 +151,14 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
         handle_deep_link(*link, app_);
     }
 
-    // Mark this instance as running; the lock holder unmarks it on close.
+    // Step 3. Mark this instance as running; the lock holder unmarks it on close.
     if (lock_fd_ >= 0) {
         (void)!::ftruncate(lock_fd_, 0);
         (void)!::pwrite(lock_fd_, kLocked.data(), kLocked.size(), 0);
     }
     app_.on_close(kMainWindow, [this] { remove_lock_file(); });
 
-    // Watch the drop file for links that later starts hand over.
+    // Step 4. Watch the drop file for links that later starts hand over.
     poller_ = std::thread([this] {
         log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
         std::unique_lock lock(mutex_);

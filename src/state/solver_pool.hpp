@@ -9,12 +9,12 @@
 // the `poolState` lock, so the old pool is idle by then.
 //
 // Default size (at start-up, and for a requested count of 0):
-//  - VARNEL_SOLVER_THREADS holding a whole number: that number, or the
-//    processor count for 0;
-//  - else VARNEL_NUM_THREADS holding a whole number above 0: that number;
-//  - else the processor count: the CPU quota of the process's control group
-//    when it has one, else the processors of its affinity set, else the
-//    online processors, at least 1.
+//  1. VARNEL_SOLVER_THREADS holding a whole number: that number, or the
+//     processor count for 0;
+//  2. else VARNEL_NUM_THREADS holding a whole number above 0: that number;
+//  3. else the processor count: the CPU quota of the process's control group
+//     when it has one, else the processors of its affinity set, else the
+//     online processors, at least 1.
 
 #include <cstddef>
 #include <cstdint>
