@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
@@ -14,6 +15,7 @@
 #include "quillet/src/table_update.hpp"
 #include "quillet/src/turn_regret_walk.hpp"
 #include "quillet/src/vector_path.hpp"
+#include "quillet/src/worker_crew.hpp"
 #include "quillet/src/worker_pool.hpp"
 
 namespace quillet {
@@ -95,16 +97,19 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
         game.walk_affinity.reset(new WalkAffinity(looping_nodes(game)));
     }
     IterationDiscounts d = iteration_discounts(t);
+    std::optional<WorkerCrew> crew;
+    if (game.card_config.turn != kNotDealt && game.card_config.river == kNotDealt) crew.emplace();
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());
         solve_node_recursive(result, game, game.nodes[0], player, game.initial_weights[1 - player],
-                             d);
+                             d, crew ? &*crew : nullptr);
     }
     return {};
 }
 
 void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& start,
-                          int player, std::span<const float> reach, const IterationDiscounts& d) {
+                          int player, std::span<const float> reach, const IterationDiscounts& d,
+                          WorkerCrew* crew) {
     // 1. A node with a single action is transparent: its tables are never used.
     GameTreeNode* node = &past_single_actions(start);
 
@@ -124,10 +129,10 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
     // 4. Below a turn card: the turn's nodes at once, and each river card in
     // a task of its own, where the subtrees below that card are walked
     // together; each river card goes back to the worker that walked it the
-    // last time.
+    // last time (in a turn game, the same member of the iteration's crew).
     LoopAffinity* affinity = loop_affinity(game, *node);
     if (node->turn != kNotDealt) {
-        solve_turn_subtree(result, game, *node, player, reach, d, affinity);
+        solve_turn_subtree(result, game, *node, player, reach, d, {crew, affinity});
         return;
     }
 

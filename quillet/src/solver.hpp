@@ -24,6 +24,9 @@
 // hands), per terminal node linear in both hand counts (game/evaluation.hpp).
 // Below a river card the walk takes the whole subtree at once
 // (river_regret_walk.hpp), so that its terminals are evaluated in batches.
+// A turn game's iteration is the two walks of the turn (turn_regret_walk.hpp),
+// each a few short parallel loops: the pool's workers stay together as a crew
+// (worker_crew.hpp) for both, so that no loop waits for them to wake up.
 // Iteration 0 first writes one byte, in place, in every page of the tables the
 // walk updates, in parallel, so that the pages the allocation left untouched
 // become the game's before the walk reads them.
@@ -46,10 +49,13 @@ inline constexpr const char* kGameNotReady = "the game is not ready";
 // allocated for every street (state 3, storage street River).
 Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t);
 
+class WorkerCrew;
+
 // The value of each of `player`'s hands at `node` against the opponent's
-// reach, updating the player's tables below the node.
+// reach, updating the player's tables below the node. `crew`, when given,
+// runs the loops of the turn walk that the node leads to.
 void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& node,
                           int player, std::span<const float> reach,
-                          const IterationDiscounts& discounts);
+                          const IterationDiscounts& discounts, WorkerCrew* crew = nullptr);
 
 }  // namespace quillet

@@ -9,6 +9,7 @@
 #include "quillet/src/river_regret_walk.hpp"
 #include "quillet/src/strategy.hpp"
 #include "quillet/src/table_update.hpp"
+#include "quillet/src/worker_crew.hpp"
 
 namespace quillet {
 
@@ -20,15 +21,15 @@ constexpr std::size_t kSubtreesPerTask = 4;
 
 class TurnWalk {
   public:
-    TurnWalk(PostFlopGame& game, int player, const IterationDiscounts& d)
+    TurnWalk(PostFlopGame& game, int player, const IterationDiscounts& d, TurnLoops loops)
         : game_(game),
           player_(player),
           d_(d),
+          loops_(loops),
           hands_(game.private_hands[player].size()),
           opp_hands_(game.private_hands[1 - player].size()) {}
 
-    void run(std::span<float> result, GameTreeNode& root, std::span<const float> reach,
-             LoopAffinity* affinity) {
+    void run(std::span<float> result, GameTreeNode& root, std::span<const float> reach) {
         TurnSize size;
         measure(root, size);
         ScratchVector<float> floats(size.floats, kUnfilled);
@@ -41,7 +42,7 @@ class TurnWalk {
         terminals_ = terminals.data();
 
         descend(root, reach, result.data());
-        walk_below(chances.span(), terminals.span(), affinity);
+        walk_below(chances.span(), terminals.span());
         for (std::size_t i = decisions.size(); i-- > 0;) combine(decisions[i]);
     }
 
@@ -130,7 +131,7 @@ class TurnWalk {
     // turn walks run side by side, the tasks of others fill the workers, and
     // a round takes one group, which bounds the rows each holds.
     void walk_below(std::span<const PendingChance> chances,
-                    std::span<const PendingTerminal> terminals, LoopAffinity* affinity) {
+                    std::span<const PendingTerminal> terminals) {
         std::size_t cards = chances.empty() ? 0 : chances.front().node->num_actions;
         for (const PendingChance& chance : chances) {
             if (chance.node->num_actions != cards)
@@ -142,14 +143,13 @@ class TurnWalk {
         do {
             std::span<const PendingChance> round =
                 chances.subspan(first, std::min(per_round, chances.size() - first));
-            walk_round(round, cards, first == 0 ? terminals : std::span<const PendingTerminal>(),
-                       affinity);
+            walk_round(round, cards, first == 0 ? terminals : std::span<const PendingTerminal>());
             first += round.size();
         } while (first < chances.size());
     }
 
     void walk_round(std::span<const PendingChance> round, std::size_t cards,
-                    std::span<const PendingTerminal> terminals, LoopAffinity* affinity) {
+                    std::span<const PendingTerminal> terminals) {
         std::size_t width = cards * hands_;
         ScratchVector<float> rows(round.size() * width, kUnfilled);
         std::size_t groups = (round.size() + kSubtreesPerTask - 1) / kSubtreesPerTask;
@@ -172,19 +172,25 @@ class TurnWalk {
             }
             solve_river_subtrees(game_, player_, roots.span(), d_);
         };
+        auto sum_task = [&](std::size_t i) {
+            sum_chance_rows(game_, *round[i].node, player_, rows.span().subspan(i * width, width),
+                            {round[i].result, hands_});
+        };
+        std::size_t tasks = river_tasks + terminals.size();
+        if (loops_.crew != nullptr) {
+            loops_.crew->for_each(tasks, walk_task);
+            loops_.crew->for_each(round.size(), sum_task);
+            return;
+        }
         // Isolated: while it waits for its tasks, this worker takes no other
         // walk's task, which would hold a second turn's rows on top of these.
         run_isolated([&] {
-            std::size_t tasks = river_tasks + terminals.size();
-            if (affinity != nullptr) {
-                parallel_for_each(0, tasks, *affinity, walk_task);
+            if (loops_.affinity != nullptr) {
+                parallel_for_each(0, tasks, *loops_.affinity, walk_task);
             } else {
                 parallel_for_each(0, tasks, walk_task);
             }
-            parallel_for_each(0, round.size(), [&](std::size_t i) {
-                sum_chance_rows(game_, *round[i].node, player_,
-                                rows.span().subspan(i * width, width), {round[i].result, hands_});
-            });
+            parallel_for_each(0, round.size(), sum_task);
         });
     }
 
@@ -202,6 +208,7 @@ class TurnWalk {
     PostFlopGame& game_;
     int player_;
     const IterationDiscounts& d_;
+    TurnLoops loops_;
     std::size_t hands_;
     std::size_t opp_hands_;
     float* free_ = nullptr;
@@ -214,8 +221,8 @@ class TurnWalk {
 
 void solve_turn_subtree(std::span<float> result, PostFlopGame& game, GameTreeNode& root, int player,
                         std::span<const float> reach, const IterationDiscounts& d,
-                        LoopAffinity* affinity) {
-    TurnWalk(game, player, d).run(result, root, reach, affinity);
+                        TurnLoops loops) {
+    TurnWalk(game, player, d, loops).run(result, root, reach);
 }
 
 }  // namespace quillet

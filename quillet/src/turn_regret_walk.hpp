@@ -25,11 +25,20 @@
 
 namespace quillet {
 
+class WorkerCrew;
+
+// How the walk runs its loops (the river tasks, the sums): on `crew` when
+// given (a turn game's iteration holds one for both walks), else as the
+// pool's parallel loops, where `affinity`, when given, sends each river card
+// back to the worker that walked it the last time.
+struct TurnLoops {
+    WorkerCrew* crew = nullptr;
+    LoopAffinity* affinity = nullptr;
+};
+
 // solve_node_recursive at `root`, a decision or a chance node whose turn card
-// is dealt and river card is not. `affinity`, when given, sends each river
-// card back to the worker that walked it the last time.
+// is dealt and river card is not.
 void solve_turn_subtree(std::span<float> result, PostFlopGame& game, GameTreeNode& root, int player,
-                        std::span<const float> reach, const IterationDiscounts& d,
-                        LoopAffinity* affinity);
+                        std::span<const float> reach, const IterationDiscounts& d, TurnLoops loops);
 
 }  // namespace quillet

@@ -252,39 +252,41 @@ TEST(Solve, StateErrors) {
 
 TEST(Solve, StoragesAreBitIdenticalForEveryThreadCount) {
     // Odd and even counts split the loops differently, and from the second
-    // iteration on each loop follows its record of the last one.
+    // iteration on each loop follows its record of the last one. A flop game
+    // runs its turn walks as the pool's loops, a turn game on a crew.
     const std::vector<std::size_t> thread_counts = {1, 2, 3, 8};
-    Spot spot{"Qh7h2h", "AA,KK,AK,T9s", "QQ,JJ,AQs,87s"};
-    spot.stack = 200;
-    for (bool compressed : {false, true}) {
-        std::vector<std::unique_ptr<PostFlopGame>> games;
-        std::vector<float> exploits;
-        for (std::size_t threads : thread_counts) {
-            auto pool = make_pool(threads);
-            auto game = set_up_game(spot);
-            ASSERT_TRUE(game->allocate_memory(compressed).ok());
-            run_iterations(*pool, *game, 0, 6);
-            exploits.push_back(exploitability_in(*pool, *game));
-            games.push_back(std::move(game));
-        }
-        const PostFlopGame& a = *games[0];
-        for (std::size_t g = 1; g < games.size(); ++g) {
-            SCOPED_TRACE(::testing::Message() << thread_counts[g] << " threads, compressed "
-                                              << compressed);
-            const PostFlopGame& b = *games[g];
-            ASSERT_EQ(a.storage1.size(), b.storage1.size());
-            EXPECT_EQ(std::memcmp(a.storage1.data(), b.storage1.data(), a.storage1.size()), 0);
-            EXPECT_EQ(std::memcmp(a.storage2.data(), b.storage2.data(), a.storage2.size()), 0);
-            for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.nodes[i].scale1),
-                          std::bit_cast<std::uint32_t>(b.nodes[i].scale1));
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.nodes[i].scale2),
-                          std::bit_cast<std::uint32_t>(b.nodes[i].scale2));
+    for (const char* board : {"Qh7h2h", "Qh7h2h5c"})
+        for (bool compressed : {false, true}) {
+            Spot spot{board, "AA,KK,AK,T9s", "QQ,JJ,AQs,87s"};
+            spot.stack = 200;
+            std::vector<std::unique_ptr<PostFlopGame>> games;
+            std::vector<float> exploits;
+            for (std::size_t threads : thread_counts) {
+                auto pool = make_pool(threads);
+                auto game = set_up_game(spot);
+                ASSERT_TRUE(game->allocate_memory(compressed).ok());
+                run_iterations(*pool, *game, 0, 6);
+                exploits.push_back(exploitability_in(*pool, *game));
+                games.push_back(std::move(game));
             }
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(exploits[0]),
-                      std::bit_cast<std::uint32_t>(exploits[g]));
+            const PostFlopGame& a = *games[0];
+            for (std::size_t g = 1; g < games.size(); ++g) {
+                SCOPED_TRACE(::testing::Message() << board << ", " << thread_counts[g]
+                                                  << " threads, compressed " << compressed);
+                const PostFlopGame& b = *games[g];
+                ASSERT_EQ(a.storage1.size(), b.storage1.size());
+                EXPECT_EQ(std::memcmp(a.storage1.data(), b.storage1.data(), a.storage1.size()), 0);
+                EXPECT_EQ(std::memcmp(a.storage2.data(), b.storage2.data(), a.storage2.size()), 0);
+                for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.nodes[i].scale1),
+                              std::bit_cast<std::uint32_t>(b.nodes[i].scale1));
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.nodes[i].scale2),
+                              std::bit_cast<std::uint32_t>(b.nodes[i].scale2));
+                }
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(exploits[0]),
+                          std::bit_cast<std::uint32_t>(exploits[g]));
+            }
         }
-    }
 }
 
 // FNV-1a over the game's tables and the scales of its nodes.
