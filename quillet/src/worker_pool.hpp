@@ -2,7 +2,8 @@
 // WorkerPool: the engine's data-parallel pool of worker threads, and the
 // per-thread objects (scratch allocators, caches) that its workers own.
 //
-// This is the only threading primitive of the engine. A pool of n threads is a
+// This is the engine's threading primitive (a WorkerCrew, worker_crew.hpp,
+// holds its workers for a series of short loops). A pool of n threads is a
 // oneTBB task arena of concurrency n; the walks run inside it and split their
 // work with fork_join and parallel_for_each, which nest freely (work stealing).
 //
