@@ -15,6 +15,7 @@
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/bunching_oracle.hpp"
 #include "quillet/tests/game_fixture.hpp"
+#include "quillet/tests/pool_fixture.hpp"
 
 namespace quillet {
 namespace {
@@ -22,11 +23,7 @@ namespace {
 using testing::set_up_game;
 using testing::Spot;
 
-std::unique_ptr<WorkerPool> make_pool(std::size_t threads) {
-    auto pool = WorkerPool::create(threads);
-    EXPECT_TRUE(pool.ok());
-    return std::move(*pool);
-}
+using testing::make_pool;
 
 void run_iterations(WorkerPool& pool, PostFlopGame& game, std::uint32_t from, std::uint32_t to) {
     pool.run([&] {

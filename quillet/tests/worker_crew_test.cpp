@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -15,14 +14,12 @@
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "quillet/tests/pool_fixture.hpp"
+
 namespace quillet {
 namespace {
 
-std::unique_ptr<WorkerPool> make_pool(std::size_t n) {
-    auto pool = WorkerPool::create(n);
-    EXPECT_TRUE(pool.ok()) << pool.error();
-    return std::move(*pool);
-}
+using testing::make_pool;
 
 // Every index of every loop runs exactly once, in loops of every size from
 // empty to more than one block word holds, back to back as a walk runs them.

@@ -13,16 +13,13 @@
 #include <oneapi/tbb/info.h>
 
 #include "quillet/src/walk_stack.hpp"
+#include "quillet/tests/pool_fixture.hpp"
 #include "quillet/tests/thread_stack.hpp"
 
 namespace quillet {
 namespace {
 
-std::unique_ptr<WorkerPool> make_pool(std::size_t n) {
-    auto pool = WorkerPool::create(n);
-    EXPECT_TRUE(pool.ok()) << pool.error();
-    return std::move(*pool);
-}
+using testing::make_pool;
 
 // Which threads are inside a task at this moment, with how deep a nesting each.
 class ThreadCensus {
