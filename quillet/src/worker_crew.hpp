@@ -10,17 +10,18 @@
 // spinning, so every loop starts at once.
 //
 // A loop: `for_each(count, f)` calls f(i) for every i in [0, count) and
-// returns when every call is done. The range is cut into one block per member
-// (the thread that built the crew is member 0, each helper the member of its
-// pool slot); a member first takes the indexes of its own block, in order,
-// then helps with the others'. So index i goes to the same member in every
-// loop of the same count, whose caches still hold what it used, unless that
-// member is late. Which thread runs a call never changes what it computes.
+// returns when every call is done. The range is cut into one block per member,
+// and each thread of the crew (the one that built it and the helpers) is the
+// member of its pool slot: it first takes the indexes of its own block, in
+// order, then helps with the others'. So index i goes to the same thread in
+// every loop of the same count, whose caches still hold what it used, unless
+// that thread is late. Only where a call runs depends on the split: f must
+// compute the same whichever thread runs it.
 //
 // Rules: only the thread that built the crew calls for_each, one loop at a
 // time, never from inside f; the crew ends before anything else runs in the
-// pool. A helper that the pool starts late, or never, takes no block of its
-// own from the others: the members that are there share its block.
+// pool. A helper that the pool starts late, or never, holds nobody up: the
+// members that are there share its block.
 // Exceptions: the first one thrown by f is thrown again by for_each once every
 // call of the loop has ended.
 //
