@@ -29,6 +29,10 @@ ZeroedBytes::~ZeroedBytes() {
     std::free(data_);
 }
 
+Error allocation_failure(std::uint64_t bytes) {
+    return fail("Memory allocation failed: " + std::to_string(bytes) + " bytes");
+}
+
 Result<ZeroedBytes> ZeroedBytes::allocate(std::size_t n) {
     ZeroedBytes bytes;
     if (n == 0) return bytes;
@@ -36,7 +40,7 @@ Result<ZeroedBytes> ZeroedBytes::allocate(std::size_t n) {
     // and are only backed once the solve writes them.
     bytes.data_ = static_cast<std::byte*>(std::calloc(n, 1));
     if (bytes.data_ == nullptr) {
-        return fail("Memory allocation failed: " + std::to_string(n) + " bytes");
+        return allocation_failure(n);
     }
     bytes.size_ = n;
     return bytes;
@@ -323,8 +327,7 @@ Result<void> PostFlopGame::allocate_memory(bool enable_compression) {
     try {
         scales3.assign(storage3_slices(), 0.0f);
     } catch (const std::bad_alloc&) {
-        return fail("Memory allocation failed: " +
-                    std::to_string(sizeof(float) * storage3_slices()) + " bytes");
+        return allocation_failure(sizeof(float) * storage3_slices());
     }
 
     storage1 = std::move(*s1);

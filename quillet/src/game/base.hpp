@@ -63,6 +63,10 @@ struct CardConfig {
     Card river = kNotDealt;
 };
 
+// The error of a refused allocation of `bytes`: the game's memory, its node
+// arena and its storages, all report a refusal alike.
+Error allocation_failure(std::uint64_t bytes);
+
 // A block of zero-filled bytes, 16-byte aligned. Large blocks come straight
 // from the system as untouched pages, so zeroing costs nothing up front.
 class ZeroedBytes {

@@ -142,8 +142,7 @@ Result<void> PostFlopGame::init_node_arena() {
     try {
         nodes.resize(total);
     } catch (const std::bad_alloc&) {
-        return fail("Memory allocation failed: " + std::to_string(total * sizeof(GameTreeNode)) +
-                    " bytes");
+        return allocation_failure(total * sizeof(GameTreeNode));
     }
     // The storages no longer match the arena.
     storage1 = {};
