@@ -103,7 +103,7 @@ TEST(ActionTreeBuild, DefaultTreeChecksThroughToShowdown) {
     EXPECT_TRUE(node->actions.empty());
 }
 
-// The Part's worked examples and the rules of each size kind, as
+// Worked examples of the tree rules and of each size kind, as
 // {configuration, line, expected actions}.
 TEST(ActionTreeBuild, ActionsAtNodes) {
     struct Case {
