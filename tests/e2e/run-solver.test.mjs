@@ -349,7 +349,7 @@ describe('the run-solver screen', () => {
       await find('[data-part=fold-range-editor] [data-role=range-text]').getAttribute('value'),
       (await callCommand(driver, { cmd: 'range_to_string', player: 3 })).value,
     )
-    const cardCount = (await text('[data-fold-slot="3"]')).match(/([\d.]+) combos/)[1]
+    const cardCount = (await text('[data-fold-slot="3"] p')).match(/^([\d.]+) combos/)[1]
     await until(
       async () => (await text('[data-part=fold-range-editor] [data-role=combo-count]')) === `${cardCount} combos`,
       `the editor to count the ${cardCount} combinations its card counts`,
