@@ -5,6 +5,7 @@ const MAX_SIZES = 8
 
 // A decimal number without sign, exponent or radix prefix.
 const PLAIN_NUMBER = /^(\d+\.?\d*|\.\d+)$/
+export const isPlainNumber = (text) => PLAIN_NUMBER.test(text)
 
 const normal = (plain) => String(Number(plain))
 

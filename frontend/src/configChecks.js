@@ -1,6 +1,6 @@
 // The page's checks of the tree configuration: which inputs are flagged, and
 // whether the whole configuration may be saved.
-import { sanitizeBetSizes } from './betSizes.js'
+import { isPlainNumber, sanitizeBetSizes } from './betSizes.js'
 import { INVALID_LINE, formatLineString, splitLines } from './actionLines.js'
 
 export const MAX_POT_OR_STACK = 15000
@@ -28,7 +28,9 @@ export const isValidPotOrStack = (value) =>
   Number(value) > 0 && Number(value) <= MAX_POT_OR_STACK && Number.isInteger(Number(value))
 export const isValidRake = (value) => inRange(value, 0, 100)
 export const isValidRakeCap = (value) => inRange(value, 0, MAX_RAKE_CAP)
-export const isValidNumberList = (text) => text.trim() !== ''
+// A list of ICM payouts or stacks: each comma-separated entry a number, so
+// that none is read as 0 behind the user's back.
+export const isValidNumberList = (text) => text.split(',').every((entry) => isPlainNumber(entry.trim()))
 
 function potOrStackProblem(value, what) {
   const number = Number(value)

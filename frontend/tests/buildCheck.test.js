@@ -48,7 +48,7 @@ describe('buildProblem', () => {
       ['Starting pot must be an integer', () => (config.startingPot = 15000)],
       ['Effective stack must be positive', () => (config.effectiveStack = 15001)],
       ['Effective stack is too large', () => (config.effectiveStack = 99.5)],
-      ['Effective stack is be an integer', () => (config.effectiveStack = '100')],
+      ['Effective stack must be an integer', () => (config.effectiveStack = '100')],
       ['OOP flop bet: Found empty string', () => (config.oopFlopBet = '50')],
       ['OOP river raise: Multiplier must be greater than 1: 1x', () => (config.oopRiverRaise = '2.5x')],
       ['IP flop bet: Invalid bet size: a', () => (config.ipFlopBet = '')],
@@ -84,6 +84,22 @@ describe('buildProblem', () => {
     ranges = [grid(100), grid(100)]
     Object.assign(config, { board: [51, 47, 43], usingICM: true, oopStackICM: 1, ipStackICM: 1 })
     expect(buildProblem(ranges, config)).toEqual({ message: 'payouts not set', print: '0' })
+  })
+
+  it.each([
+    { refused: [true, false], expected: 'OOP Range: its text has an error and is not the range in use' },
+    { refused: [false, true], expected: 'IP Range: its text has an error and is not the range in use' },
+    { refused: [true, true], expected: 'OOP Range: its text has an error and is not the range in use' },
+    { refused: [false, false, true], expected: null, why: "a folded player's slot is not built" },
+  ])('names the player whose range text was refused: $refused', ({ refused, expected }) => {
+    // a spot that passes every other rule, so that only the texts decide
+    ranges = [grid(100), grid(100)]
+    config.board = [51, 47, 43]
+    expect(buildProblem(ranges, config, refused)?.message ?? null).toBe(expected)
+  })
+
+  it('puts a refused range text before the grids it left behind', () => {
+    expect(buildProblem(ranges, config, [false, true]).message).toMatch(/^IP Range: /)
   })
 
   it.each([

@@ -75,6 +75,19 @@ describe('the field checks', () => {
     expect(['1000, 500', '', '  '].map(isValidNumberList)).toEqual([true, false, false])
   })
 
+  it.each([
+    { text: '1000, 500, 300, 0', valid: true },
+    { text: '12.5,.5, 7.', valid: true, why: 'decimals' },
+    { text: '1000, 500, x', valid: false, why: 'an entry that would read as 0' },
+    { text: '1000,,500', valid: false, why: 'an empty entry' },
+    { text: '1000, 500,', valid: false, why: 'a trailing empty entry' },
+    { text: '1e3, 500', valid: false, why: 'an exponent' },
+    { text: '-5, 500', valid: false, why: 'a sign' },
+    { text: '10 00', valid: false, why: 'two numbers in one entry' },
+  ])('flags an ICM list unless every entry is a number: "$text"', ({ text, valid }) => {
+    expect(isValidNumberList(text)).toBe(valid)
+  })
+
   it('names the twelve size fields in their order', () => {
     expect(SIZE_FIELDS.map((field) => field.name)).toEqual([
       'OOP flop bet', 'OOP flop raise', 'OOP turn bet', 'OOP turn raise', 'OOP river bet', 'OOP river raise',

@@ -130,6 +130,40 @@ describe('building the tree', () => {
   })
 
   it.each([
+    { edit: () => (config.startingPot = 120), why: 'the pot' },
+    { edit: () => config.board.pop(), why: 'the board' },
+    { edit: () => (config.ipRiverRaise = '60'), why: 'a size' },
+    { edit: () => (app.ranges[1][3] = 25), why: "a player's range" },
+    { edit: () => (app.rangeTextRefused[0] = true), why: 'a refused range text' },
+    { edit: () => (config.effectiveStack = 0), why: 'a value the check refuses' },
+  ])('marks the build out of date when the inputs change: $why', async ({ edit }) => {
+    await build()
+    await run.solve()
+    expect(run.inputsChanged.value).toBe(false)
+    edit()
+    expect(run.inputsChanged.value).toBe(true)
+    await build()
+    expect(run.inputsChanged.value).toBe(false)
+  })
+
+  it('keeps an unchanged spot current, and a run in progress shown', async () => {
+    await build()
+    // the same values typed again, as a text or a number
+    Object.assign(config, { startingPot: '100', oopRiverBet: '50 ' })
+    app.ranges[0] = new Array(169).fill(100)
+    expect(run.inputsChanged.value).toBe(false)
+    fake.handlers.game_solve_step = () => {
+      config.startingPot = 50
+      expect(run.inputsChanged.value).toBe(false)
+      run.cancel()
+      return null
+    }
+    await run.solve()
+    expect(run.inputsChanged.value).toBe(true)
+    expect(run.canSolve.value).toBe(false)
+  })
+
+  it.each([
     { available: 30 * MB, bunching: false, exceeds: false, why: 'the compressed size fits exactly' },
     { available: 30 * MB - 1, bunching: false, exceeds: true, why: 'one byte too many' },
     { available: 100 * MB, bunching: true, exceeds: true, why: 'the bunching tables count when used' },
@@ -187,6 +221,23 @@ describe('solving', () => {
     await run.solve()
     expect(loopCalls()).toBe('e s0 s1 e s2 e f')
     expect(app.isSolverFinished).toBe(true)
+  })
+
+  it.each([
+    { cancelAt: 2, stopped: true, why: 'a cancel short of the target' },
+    { cancelAt: null, stopped: false, why: 'a solve that reached its target' },
+  ])('tells a stopped run from a finished one: $why', async ({ cancelAt, stopped }) => {
+    fake.handlers.game_solve_step = ({ currentIteration }) => {
+      if (currentIteration === cancelAt) run.cancel()
+      return null
+    }
+    await run.solve()
+    expect(run.state.stopped).toBe(stopped)
+    // a stopped run's strategy is as usable as a finished one's
+    expect(app.isSolverFinished).toBe(true)
+    await build()
+    await run.solve()
+    expect(run.state.stopped).toBe(false)
   })
 
   it('measures no more after a cancel that follows an even step', async () => {

@@ -79,6 +79,34 @@ describe('editing a range slot', () => {
     expect(editing.error.value).toBe('')
   })
 
+  it('marks the slot while its field shows a refused text, until a range is taken again', async () => {
+    const app = useAppStore()
+    const editing = useRangeEditing(1)
+    const steps = [
+      { step: () => editing.applyText('AA,KQs'), refused: false },
+      { step: () => editing.applyText('AA,KK,QQ,JJ,TT:50%'), refused: true, why: 'page check' },
+      { step: () => editing.applyText('AA'), refused: false },
+      { step: () => editing.applyText('KK-KK'), refused: true, why: 'native parser' },
+      { step: () => editing.setCell(1, 1, 100), refused: false, why: 'painting replaces the text' },
+      { step: () => editing.applyText('AKx'), refused: true },
+      { step: () => editing.clear(), refused: false },
+    ]
+    for (const { step, refused } of steps) {
+      await step()
+      expect(app.rangeTextRefused[1]).toBe(refused)
+      expect(editing.error.value !== '').toBe(refused)
+    }
+    expect(app.rangeTextRefused[0]).toBe(false)
+  })
+
+  it('counts a range the slot already holds when it opens with its text', async () => {
+    native[0] = 1
+    native[1] = 0.5
+    const editing = useRangeEditing(3, '0:1,1:0.5')
+    await vi.waitFor(() => expect(editing.combos.value).toBe(8))
+    expect(editing.text.value).toBe('0:1,1:0.5')
+  })
+
   it('selects all 1326 combinations, inverts to none and clears', async () => {
     const editing = useRangeEditing(0)
     await editing.selectAll()

@@ -236,6 +236,8 @@ describe('the results screen', () => {
     )
     assert.deepEqual(await texts('[data-action-box] [data-frequency]'), expected)
     assert.deepEqual(await texts('[data-action-box] > span:first-child'), ['Check', 'Bet 50', 'All-in 200'])
+    const rowActions = await texts('[data-spot-index="1"] [data-action-index]')
+    assert.deepEqual(rowActions.map((name) => name.replace(/\s+/g, ' ')), ['Check', 'Bet 50', 'All-in 200'], 'one spelling on the row too')
   })
 
   it('shows a hovered cell’s combinations with their strategy', async () => {

@@ -250,12 +250,47 @@ describe('the run-solver screen', () => {
     await click('[data-action=solve]')
     await until(async () => (await iteration()) >= 4, 'a few iterations')
     await click('[data-action=cancel]')
-    await waitDone('the cancelled solve to finish')
+    const status = await waitForText('[data-part=run-status]', /^Stopped at \d+\.\d\d% exploitability$/, 'the cancelled solve to finish')
     const stoppedAt = await iteration()
     assert.ok(stoppedAt >= 4 && stoppedAt < 500, `stopped at ${stoppedAt}`)
-    assert.ok((await exploitabilityShown()) > 0.05, 'cancelled before the target')
+    const reached = await exploitabilityShown()
+    assert.ok(reached > 0.05, 'cancelled before the target')
+    assert.equal(status, `Stopped at ${reached.toFixed(2)}% exploitability`)
     assert.equal(await isShown('[data-action=strategy]'), true)
     await saveScreenshot(driver, 'run-solver-cancelled.png')
+  })
+
+  it('refuses to build while a range text has an error, naming the player, and clears the old status', async () => {
+    await clickButton('OOP Range')
+    const field = '[data-range-slot="0"] [data-role=range-text]'
+    await typeInto(driver, await find(field), 'AA,KK,QQ,JJ,TT:50%')
+    assert.equal(await text('[data-range-slot="0"] [data-role=range-error]'), 'Failed to parse range: TT:50%')
+    await clickButton('Run Solver')
+    assert.equal(await text('[data-part=build-status]'), 'OOP Range: its text has an error and is not the range in use')
+    assert.equal(await find('[data-action=build-tree]').isEnabled(), false)
+    assert.equal(await isShown('[data-part=inputs-changed]'), true)
+    for (const stale of ['[data-part=run-status]', '[data-part=memory]', '[data-action=solve]']) {
+      assert.equal(await isShown(stale), false, `${stale} no longer describes the inputs`)
+    }
+    assert.equal(await isShown('[data-action=strategy]'), true, 'the last results stay reachable')
+    await saveScreenshot(driver, 'run-solver-refused-range.png')
+
+    // the range in use typed again: the build and its run describe the inputs once more
+    await setRange(0, OOP_RANGE)
+    assert.equal(await text('[data-part=build-status]'), 'Successfully built tree')
+    assert.match(await text('[data-part=run-status]'), /^Stopped at /)
+    assert.equal(await isShown('[data-part=inputs-changed]'), false)
+
+    // a valid change of the spot also leaves the build behind
+    await clickButton('Config')
+    await typeInto(driver, await find('[data-role=starting-pot]'), '150')
+    await clickButton('Run Solver')
+    assert.equal(await text('[data-part=build-status]'), null)
+    assert.equal(await isShown('[data-part=inputs-changed]'), true)
+    assert.equal(await find('[data-action=build-tree]').isEnabled(), true)
+    await clickButton('Config')
+    await typeInto(driver, await find('[data-role=starting-pot]'), '100')
+    await clickButton('Run Solver')
   })
 
   it('keeps the window answering during a solve, then follows "Strategy →"', async () => {
@@ -313,6 +348,11 @@ describe('the run-solver screen', () => {
     assert.equal(
       await find('[data-part=fold-range-editor] [data-role=range-text]').getAttribute('value'),
       (await callCommand(driver, { cmd: 'range_to_string', player: 3 })).value,
+    )
+    const cardCount = (await text('[data-fold-slot="3"] p')).match(/^([\d.]+) combos/)[1]
+    await until(
+      async () => (await text('[data-part=fold-range-editor] [data-role=combo-count]')) === `${cardCount} combos`,
+      `the editor to count the ${cardCount} combinations its card counts`,
     )
     await saveScreenshot(driver, 'bunching-fold-range-editor.png')
     await click('[data-action=close-fold-range-editor]')

@@ -30,7 +30,12 @@ export function useRangeEditing(slot, initialText = '') {
     if (tag !== lastRefresh) return
     text.value = canonical
     combos.value = count
-    error.value = ''
+    showError('')
+  }
+
+  function showError(message) {
+    error.value = message
+    app.rangeTextRefused[slot] = message !== ''
   }
 
   async function setCell(row, col, percent) {
@@ -46,12 +51,12 @@ export function useRangeEditing(slot, initialText = '') {
     const cleaned = cleanRangeText(typed)
     const problem = rangeTextProblem(cleaned)
     if (problem) {
-      error.value = problem
+      showError(problem)
       return false
     }
     const refused = await rangeFromString(slot, cleaned)
     if (refused) {
-      error.value = refused
+      showError(refused)
       return false
     }
     const weights = await rangeGetWeights(slot)
@@ -65,7 +70,7 @@ export function useRangeEditing(slot, initialText = '') {
     lastRefresh++
     app.ranges[slot] = new Array(169).fill(0)
     text.value = ''
-    error.value = ''
+    showError('')
     combos.value = 0
   }
 
@@ -76,6 +81,10 @@ export function useRangeEditing(slot, initialText = '') {
   }
 
   const selectAll = () => applyText(SELECT_ALL_TEXT)
+
+  // An editor opened on a slot that already holds a range (a folded player's,
+  // edited again) counts it from the slot rather than from zero.
+  if (initialText !== '') refresh()
 
   return { text, error, combos, setCell, applyText, clear, invert, selectAll, refresh }
 }

@@ -4,6 +4,7 @@
 // action's strategy times normalizer; then the bars and texts drawn from them.
 import { evDigits, formatGridEv, formatPercent } from './numberFormat.js'
 import { cellComboCount, cellLabel, comboIndex, handToGridCell, liveCombos, unpackHand } from './hands.js'
+import { shownValue } from './shownValue.js'
 
 export const DEFAULT_BAR_COLOR = '#eab308'
 const LOW_COLOR = 'rgb(239,68,68)'
@@ -65,10 +66,11 @@ export function cellTotals(cell) {
 }
 
 // The value of summed hands for a content kind: equity, EV, or equity realisation.
+// Not a number when the value is not finite.
 export function groupValue(group, content, eqrBase) {
-  if (content === 'eq') return group.equity / group.normalizer
-  if (content === 'ev') return group.ev / group.normalizer
-  return group.ev / (eqrBase * group.equity)
+  if (content === 'eq') return shownValue(group.equity / group.normalizer)
+  if (content === 'ev') return shownValue(group.ev / group.normalizer)
+  return shownValue(group.ev / (eqrBase * group.equity))
 }
 
 // Red at or below the low bound, green from the high bound, black between.
@@ -122,7 +124,7 @@ export function gridEvDigits(cells, isEmpty) {
   let largest = 0
   for (const cell of cells) {
     if (!cell.groups.length) continue
-    largest = Math.max(largest, Math.abs(groupValue(cellTotals(cell), 'ev', 1)))
+    largest = Math.max(largest, Math.abs(groupValue(cellTotals(cell), 'ev', 1)) || 0)
   }
   return evDigits(largest)
 }

@@ -2,6 +2,7 @@
 // shared out among the hands by their normalizer in STEPS steps, each step
 // plotting its hand's value; a final point closes the line at x = 1.
 import { handSortKey } from './hands.js'
+import { shownValue } from './shownValue.js'
 
 export const STEPS = 10000
 
@@ -12,8 +13,8 @@ export function rangeLine({ hands, results, player, content }) {
   const entries = []
   hands.forEach((hand, h) => {
     if (!(weights[h] > 0 && normalizer[h] > 0)) return
-    const raw = results[field][player][h]
-    const value = raw !== null && Number.isFinite(raw) ? raw : null
+    const shown = shownValue(results[field][player][h])
+    const value = Number.isNaN(shown) ? null : shown
     entries.push({ hand, value, normalizer: normalizer[h], key: handSortKey(hand) })
   })
   entries.sort((x, y) => {

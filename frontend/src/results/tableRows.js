@@ -1,8 +1,7 @@
 // The rows of the results table: one per hand of the shown player that has
 // weight and normalizer (or, for chance reports, one per card), and their order.
 import { cellCombos, handSortKey, handToGridCell, unpackHand } from './hands.js'
-
-const finiteOrNaN = (value) => (Number.isFinite(value) ? value : NaN)
+import { shownValue } from './shownValue.js'
 
 // Row fields: hand (packed), index, weight, normalizer, equity, ev, eqr,
 // strategy[a] and actionEv[a] (when `withStrategy`).
@@ -20,9 +19,9 @@ export function handRows({ hands, results, player, withStrategy }) {
       sortKey: handSortKey(hand),
       weight: weights[h],
       normalizer: normalizer[h],
-      equity: empty ? NaN : results.equity[player][h],
-      ev: empty ? NaN : results.ev[player][h],
-      eqr: empty ? NaN : finiteOrNaN(results.eqr[player][h] ?? NaN),
+      equity: empty ? NaN : shownValue(results.equity[player][h]),
+      ev: empty ? NaN : shownValue(results.ev[player][h]),
+      eqr: empty ? NaN : shownValue(results.eqr[player][h]),
       strategy: [],
       actionEv: [],
     }
@@ -44,7 +43,7 @@ export function chanceRows(reports, player) {
   for (let card = 0; card < 52; card++) {
     const status = reports.status[card]
     if (status === 0) continue
-    const value = (list) => (status === 2 ? finiteOrNaN(list[player][card] ?? NaN) : NaN)
+    const value = (list) => (status === 2 ? shownValue(list[player][card]) : NaN)
     rows.push({
       card,
       sortKey: card,

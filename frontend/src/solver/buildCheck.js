@@ -16,6 +16,15 @@ const THRESHOLDS = [
 ]
 
 const isEmptyGrid = (grid) => grid.every((weight) => weight === 0)
+const PLAYER_RANGES = ['OOP Range', 'IP Range']
+
+// A refused text stays in its field while the slot keeps the last range it
+// took: building then would solve a range the user no longer sees.
+function refusedTextProblem(refused) {
+  const player = PLAYER_RANGES.findIndex((_, slot) => refused[slot])
+  if (player < 0) return null
+  return { message: `${PLAYER_RANGES[player]}: its text has an error and is not the range in use` }
+}
 
 function potProblem(config) {
   const pot = Number(config.startingPot)
@@ -37,7 +46,7 @@ function cashProblem(config) {
   const stack = Number(config.effectiveStack)
   if (!(stack > 0)) return { message: 'Effective stack must be positive' }
   if (stack > MAX_POT_OR_STACK) return { message: 'Effective stack is too large' }
-  if (!Number.isInteger(stack)) return { message: 'Effective stack is be an integer' }
+  if (!Number.isInteger(stack)) return { message: 'Effective stack must be an integer' }
   return null
 }
 
@@ -67,7 +76,10 @@ function lineProblem(config) {
 
 // -> null when the spot can be built, else {message, print?}: `print` is a
 // line for the native console that the build writes before failing.
-export function buildProblem(ranges, config) {
+// `refusedTexts[slot]`: whether that slot's editor shows a refused text.
+export function buildProblem(ranges, config, refusedTexts = []) {
+  const refused = refusedTextProblem(refusedTexts)
+  if (refused) return refused
   if (isEmptyGrid(ranges[0])) return { message: 'Range issue', print: 'range issue' }
   if (isEmptyGrid(ranges[1])) return { message: 'Range issue' }
   if (config.board.length < MIN_BOARD) return { message: 'Board must consist of at least three cards' }

@@ -87,10 +87,13 @@ export function useSolverRun() {
     iteration: 0,
     exploitability: Infinity,
     runError: '',
+    // The run ended on Cancel, short of its target and its iteration limit.
+    stopped: false,
     elapsedMs: 0,
+    builtSpot: '',
   })
 
-  const problem = computed(() => buildProblem(app.ranges, config))
+  const problem = computed(() => buildProblem(app.ranges, config, app.rangeTextRefused))
   const usesBunching = computed(() => app.isBunchingEnabled && app.bunchingFlop.length > 0)
   // Storage is always compressed; the bunching tables come on top when used.
   const memoryEstimate = computed(
@@ -103,12 +106,22 @@ export function useSolverRun() {
   // the build.
   const pot = computed(() => Number(savedConfig.startingPot))
 
+  // The spot as built: the game's arguments and the two ranges.
+  const spotKey = (spot) => JSON.stringify([gameInitArgs(spot), app.ranges[0], app.ranges[1]])
+  const busy = computed(() => state.isBuilding || app.isSolverRunning || app.isFinalizing)
+  // The built game and its run no longer describe what the user edited; a
+  // run in progress still shows, as Cancel must stay reachable.
+  const inputsChanged = computed(
+    () => state.isBuilt && !busy.value && (problem.value !== null || spotKey(config) !== state.builtSpot),
+  )
+
   const canBuild = computed(
     () => !state.isBuilding && !app.isSolverRunning && !app.isFinalizing && problem.value === null,
   )
   const canSolve = computed(
     () =>
       state.isBuilt &&
+      !inputsChanged.value &&
       !app.hasSolverRun &&
       !app.isBunchingRunning &&
       !exceedsMemory.value &&
@@ -134,6 +147,7 @@ export function useSolverRun() {
       return
     }
     tmpConfig.copyConfigIntoTmp()
+    state.builtSpot = spotKey(tmpConfig)
     state.isBuilding = true
     state.buildStatus = 'Building tree...'
     const error = await gameInit(...gameInitArgs(tmpConfig))
@@ -192,6 +206,7 @@ export function useSolverRun() {
       fresh = reached.iteration % 2 === 0
       if (fresh) reached.exploitability = await measure()
     }
+    state.stopped = state.cancelRequested
     if (!fresh) reached.exploitability = await measure()
     showProgress()
     app.isSolverRunning = false
@@ -209,6 +224,7 @@ export function useSolverRun() {
     state.iteration = ALLOCATING
     state.exploitability = Infinity
     state.runError = ''
+    state.stopped = false
     startClock()
     app.isSolverRunning = true
     await setNumThreads(state.threads)
@@ -254,6 +270,7 @@ export function useSolverRun() {
     memoryEstimate,
     exceedsMemory,
     targetValid,
+    inputsChanged,
     pot,
     canBuild,
     canSolve,

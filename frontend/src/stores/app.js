@@ -29,6 +29,9 @@ export const useAppStore = defineStore('app', {
     settingsView: 'stats',
     // slot 0 OOP, 1 IP, 2-5 the players who folded preflop; 13x13, percent
     ranges: Array.from({ length: 6 }, () => new Array(169).fill(0)),
+    // Per slot: its editor shows a text the slot refused, so the range in use
+    // is not the one the user sees typed.
+    rangeTextRefused: new Array(6).fill(false),
     isBunchingEnabled: false,
     isBunchingRunning: false,
     bunchingFlop: [],
