@@ -223,6 +223,130 @@ describe('a postflop hand', () => {
   })
 })
 
+// A pause that holds every step until released, for clicks that land
+// while a decision's course is still running.
+function heldPauses() {
+  let release = () => {}
+  let held = null
+  return {
+    sleep: () => held ?? Promise.resolve(),
+    hold() {
+      held = new Promise((done) => (release = done))
+    },
+    release() {
+      held = null
+      release()
+    },
+  }
+}
+
+// To the turn, where the hero faces the villain's bet of 20.
+async function toTheTurn(flow) {
+  await flow.start()
+  await flow.decide(byIndex('Bet 10'))
+  await flow.next()
+}
+
+describe('a decision is taken once', () => {
+  it.each([
+    { choice: 'Check', turn: false, why: 'a check, whose course only waits for the action to be sent' },
+    { choice: 'Call', turn: true, why: 'a call, whose course pauses before the action is sent' },
+  ])('a second click during $why is ignored', async ({ choice, turn }) => {
+    if (turn) await toTheTurn(flow)
+    else await flow.start()
+    const sent = fake.sent('process_action').length
+    const plays = () => ['trainerPerfectPlays', 'trainerGoodPlays', 'trainerOkPlays', 'trainerBadPlays'].reduce((n, key) => n + app.stats[key], 0)
+    const before = { plays: plays(), recorded: table.recordedActions.length, panel: table.panelEntries.length, stack: table.stacks[0] }
+    const first = flow.decide(byIndex(choice))
+    // the buttons are disabled before the first click's course has gone anywhere
+    expect(table.decided).toBe(true)
+    await Promise.all([first, flow.decide(byIndex(choice))])
+    expect(fake.sent('process_action').slice(sent)).toEqual([{ cmd: 'process_action', actionIndex: byIndex(choice) }])
+    expect(plays()).toBe(before.plays + 1)
+    expect(table.recordedActions).toHaveLength(before.recorded + 1)
+    expect(table.panelEntries).toHaveLength(before.panel + 1)
+    if (turn) expect(table.stacks[0]).toBe(before.stack - 20)
+    // and the hand goes on from the one action: the villain's next move is not skipped
+    await flow.next()
+    expect(table.street).toBe(turn ? 'river' : 'flop')
+    expect(table.panelEntries.at(-1)).toMatchObject(turn ? { position: 'BB', action: 'Check' } : { action: 'Check', isHero: true })
+  })
+
+  it('a second Next while the first one runs is ignored', async () => {
+    await flow.start()
+    await flow.decide(byIndex('Bet 10'))
+    await Promise.all([flow.next(), flow.next()])
+    expect(table.board).toHaveLength(4)
+    expect(table.actionNames).toEqual(['Fold', 'Call', 'Raise 60'])
+    // the villain's check, the hero's bet, the villain's call, the turn card, the villain's bet
+    expect(fake.sent('process_action').map((c) => c.actionIndex)).toEqual([0, 1, 0, 0, 0])
+  })
+})
+
+describe('a hand that left the table', () => {
+  // Each interruption lands while the hero's call pauses on the turn.
+  it.each([
+    {
+      why: 'Stop leaves a stopped table: no Next, no Explain, nothing sent',
+      interrupt: (flow) => flow.stop(),
+      table: { isPlaying: false, decided: false, canGoNext: false, board: [], panelEntries: [] },
+      sent: [],
+    },
+    {
+      why: 'Restart plays the hand from its root, untouched by the old call',
+      interrupt: (flow) => flow.restart(),
+      table: { isPlaying: true, decided: false, canGoNext: false, board: FLOP, actionNames: ['Check', 'Bet 10'] },
+      sent: [0],
+    },
+    {
+      why: 'Stop and a new Start play the new hand, untouched by the old call',
+      interrupt: async (flow) => {
+        flow.stop()
+        await flow.start()
+      },
+      table: { isPlaying: true, decided: false, canGoNext: false, board: FLOP, actionNames: ['Check', 'Bet 10'] },
+      sent: [0],
+    },
+  ])('$why', async ({ interrupt, table: expected, sent }) => {
+    const pauses = heldPauses()
+    flow = createHandFlow(app, table, { sleep: pauses.sleep, isOnline: () => true })
+    await toTheTurn(flow)
+    const before = fake.sent('process_action').length
+    pauses.hold()
+    const calling = flow.decide(byIndex('Call'))
+    const interrupting = interrupt(flow)
+    pauses.release()
+    await Promise.all([calling, interrupting])
+    expect(table).toMatchObject({ ...expected, isBusy: false })
+    expect(fake.sent('process_action').slice(before).map((c) => c.actionIndex)).toEqual(sent)
+    expect(app.handHistory).toEqual([])
+  })
+})
+
+describe('the end of a hand after an all-in and a fold', () => {
+  it('settles the pot and the stacks, and keeps the hand\'s log', async () => {
+    // The villain bets 5, the hero shoves, the villain folds.
+    installTrainerHand(fake, {
+      ...HAND,
+      root: node({
+        villain: 'Bet 5',
+        children: [node({ names: ['Fold', 'Call', 'All In 97'], freqs: [0.2, 0.3, 0.5], evs: [0, 1, 2], children: [END, END, node({ villain: 'Fold', children: [END] })] })],
+      }),
+    })
+    await flow.start()
+    await flow.decide(byIndex('All In 97'))
+    await flow.next()
+    expect(table.isPlaying).toBe(false)
+    // the villain's 5 and as much of the shove are won; the rest of the shove comes back
+    expect({ pot: table.pot, stacks: [table.stacks[0], table.stacks[table.villainSlot]], heroBet: table.heroBet }).toEqual({
+      pot: 16,
+      stacks: [92, 92],
+      heroBet: 0,
+    })
+    expect(panel().slice(-3)).toEqual(['BB Bet 5', 'BTN All In 97 *', 'BB Fold'])
+  })
+})
+
 describe('failures and the connection', () => {
   it('without a connection Start, Next and Restart go to the Offline screen', async () => {
     online = false

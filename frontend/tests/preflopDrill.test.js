@@ -128,11 +128,12 @@ function installUtgVsBtn(folder = '6max/100bb') {
 
 describe('the villain\'s answers', () => {
   it.each([
-    { u: 0.29, panel: 'BTN Fold', playing: false, why: 'below 0.3 it folds' },
-    { u: 0.3, panel: 'BTN Call', playing: false, why: 'from 0.3 it calls' },
-    { u: 0.59, panel: 'BTN Call', playing: false, why: 'below 0.6 it still calls' },
-    { u: 0.6, panel: 'BTN Raise 10', playing: true, why: 'from 0.6 it 3-bets' },
-  ])('$why', async ({ u, panel: last, playing }) => {
+    // A fold wins the hero the blinds and as much of its open as the big blind matched.
+    { u: 0.29, panel: 'BTN Fold', playing: false, pot: 2.5, why: 'below 0.3 it folds' },
+    { u: 0.3, panel: 'BTN Call', playing: false, pot: 7.5, why: 'from 0.3 it calls' },
+    { u: 0.59, panel: 'BTN Call', playing: false, pot: 7.5, why: 'below 0.6 it still calls' },
+    { u: 0.6, panel: 'BTN Raise 10', playing: true, pot: 0, why: 'from 0.6 it 3-bets' },
+  ])('$why', async ({ u, panel: last, playing, pot }) => {
     installUtgVsBtn()
     const flow = drill(['Cash', '6max', '100bb'], [...UTG_VS_BTN, u])
     await flow.start()
@@ -141,6 +142,7 @@ describe('the villain\'s answers', () => {
     await flow.next()
     expect(panel().at(-1)).toBe(last)
     expect(table.isPlaying).toBe(playing)
+    expect(table.pot).toBe(pot)
     // the seats between the hero and the villain folded to the open
     expect(table.inHand.slice(1, 3)).toEqual([false, false])
   })
@@ -195,6 +197,16 @@ describe('stack depth decides the hero\'s raise facing a 3-bet', () => {
 })
 
 describe('the hero\'s choices that end the hand', () => {
+  it('a second click while the first call folds the seats is ignored', async () => {
+    putChart('6max/100bb/UTG/BTN/FACINGRFI.txt', { KK: { Call: 60, Raise: 40, Fold: 0 } })
+    const flow = drill(['Cash', '6max', '100bb'], deal(['Kc', 'Kd'], 'BTN', 'UTG', '6max'))
+    await flow.start()
+    await Promise.all([choose(flow, 'Call'), choose(flow, 'Call')])
+    expect(app.stats.trainerPerfectPlays + app.stats.trainerGoodPlays).toBe(1)
+    expect(panel().filter((line) => line.endsWith('*'))).toEqual(['BTN Call *'])
+    expect(table.pot).toBe(7.5)
+  })
+
   it('a choice the chart never plays ends the hand, graded bad', async () => {
     putChart('6max/100bb/UTG/RFI.txt', {})
     const flow = drill(['Cash', '6max', '100bb'], UTG_VS_BTN)

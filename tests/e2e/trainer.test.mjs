@@ -327,4 +327,47 @@ describe('the trainer', () => {
     await driver.executeScript(`delete navigator.onLine`)
     await setStore(driver, { navView: 'trainer' })
   })
+
+  // Every chip on the table: the stacks, the bets in front of the seats and the pot.
+  const chipsOnTable = () =>
+    driver.executeScript(`
+      const number = (text) => Number(/-?\\d+(\\.\\d+)?$/.exec(text.trim())?.[0] ?? 0);
+      const stacks = [...document.querySelectorAll('[data-stack]')].map((s) => number(s.innerText));
+      const bets = [...document.querySelectorAll('[data-bet]')].map((b) => number(b.innerText));
+      return stacks.concat(bets).reduce((a, b) => a + b, 0) + number(document.querySelector('[data-pot]').innerText);`)
+  const plays = async () => {
+    const { stats } = await store(driver)
+    return stats.trainerPerfectPlays + stats.trainerGoodPlays + stats.trainerOkPlays + stats.trainerBadPlays
+  }
+  const heroEntries = () => driver.executeScript(`return document.querySelectorAll('[data-hand-panel] [data-hero]').length`)
+
+  it('a double click on a decision counts one play; at the end the chips add up and the hand\'s log stays', async () => {
+    await click('Start')
+    await until(() => hasButton('Stop'), 'the hand to start')
+    let decision = await nextDecision()
+    const dealt = await chipsOnTable()
+    let last
+    for (; decision; decision = await nextDecision()) {
+      const before = { plays: await plays(), entries: await heroEntries() }
+      last = decision.names[bestIndex(decision)]
+      // two clicks, the second in the next task, as a quick hand gives them
+      await driver.executeAsyncScript(
+        `const [name, done] = arguments;
+         const button = () => document.querySelector('[data-action-name="' + name + '"]');
+         button().click();
+         setTimeout(() => { button()?.click(); done(); }, 0);`,
+        last,
+      )
+      await until(async () => (await hasButton('Next')) || (await hasButton('Start')), 'the feedback')
+      assert.equal(await plays(), before.plays + 1, `one play for a double click on ${last}`)
+      assert.equal(await heroEntries(), before.entries + 1, `one entry in the log for ${last}`)
+      if (await hasButton('Next')) await press('Enter')
+    }
+    const panel = await driver.executeScript(`return document.querySelector('[data-hand-panel]')?.innerText ?? null`)
+    assert.ok(panel, 'the hand\'s log is shown at its end')
+    assert.match(panel, /Preflop[\s\S]*Flop/)
+    assert.ok(panel.includes(last), `the last decision, ${last}, in the log`)
+    assert.equal(await chipsOnTable(), dealt, 'no chip made or lost from the deal to the end')
+    await saveScreenshot(driver, 'trainer-hand-end-log.png')
+  })
 })

@@ -3,7 +3,9 @@
 // hero decides, each decision scored against the solution and recorded; in
 // preflop mode the preflop drill (preflopDrill.js) deals and runs the hand.
 // All screen state lives in `table` (see trainerState.js); every command's
-// rejection reaches the caller with the table as it was.
+// rejection reaches the caller with the table as it was. Each hand is tagged
+// (handTag.js): what a hand's course would do after Stop, Restart or a new
+// Start has taken the table is dropped.
 import { BaseDir, fs } from '../bridge.js'
 import {
   getHandInfo,
@@ -20,6 +22,7 @@ import { logEvent } from '../reporting.js'
 import { countStat } from '../statistics.js'
 import { actionEntry, boardHeader, preflopHistory } from './handPanel.js'
 import { heroAction, recordHand, villainAction } from './handRecords.js'
+import { createHandTag, unlessAbandoned } from './handTag.js'
 import { createPreflopDrill } from './preflopDrill.js'
 import { heroChoices, heroSpot, nodeResults, rangeResults, readNode, solverStrategyText } from './nodeData.js'
 import { buildRangeBreakdown } from './rangeBreakdown.js'
@@ -61,14 +64,26 @@ export function createHandFlow(
     table.lastBets = table.lastBets.map(() => 0)
   }
 
-  const drill = createPreflopDrill(table, { sleep, random, readChart, print: printNative, foldSeats })
+  const hand = createHandTag()
+  const settle = (promise) => hand.settle(promise)
+  const pause = (ms) => settle(sleep(ms))
 
+  const drill = createPreflopDrill(table, {
+    sleep: pause,
+    random,
+    readChart: (path) => settle(readChart(path)),
+    print: (line) => settle(printNative(line)),
+    foldSeats,
+  })
+
+  // A table that another hand has taken keeps that hand's busy mark.
   async function whileBusy(work) {
+    const tag = hand.current()
     table.isBusy = true
     try {
-      await work()
+      return await work()
     } finally {
-      table.isBusy = false
+      if (hand.current() === tag) table.isBusy = false
     }
   }
 
@@ -80,7 +95,7 @@ export function createHandFlow(
   }
 
   async function setUpHand() {
-    const [flop, oopHand, ipHand, heroSeat, villainSeat, stack, pot] = await getHandInfo()
+    const [flop, oopHand, ipHand, heroSeat, villainSeat, stack, pot] = await settle(getHandInfo())
     table.heroCards = []
     table.isPlaying = true
     table.board = [...flop]
@@ -118,11 +133,13 @@ export function createHandFlow(
       Object.assign(table, fromNode)
       return
     }
-    try {
-      Object.assign(table, rangeResults(await getTrainerRanges(), table.heroIsOop))
-    } catch (error) {
-      console.error('get_trainer_ranges failed:', error)
-    }
+    const ranges = await settle(
+      getTrainerRanges().catch((error) => {
+        console.error('get_trainer_ranges failed:', error)
+        return null
+      }),
+    )
+    if (ranges) Object.assign(table, rangeResults(ranges, table.heroIsOop))
   }
 
   function recordAction(action) {
@@ -133,23 +150,23 @@ export function createHandFlow(
     table.board.push(card)
     table.street = STREET_OF_BOARD[table.board.length]
     table.panelEntries.push(boardHeader(HEADER_OF_STREET[table.street], [card]))
-    await processAction(0)
+    await settle(processAction(0))
     clearBets()
   }
 
   async function villainActs(name) {
     table.panelEntries.push(actionEntry(table.seatNames[table.villainSlot], name, false))
-    await processAction(0)
+    await settle(processAction(0))
     recordAction(villainAction(table.street, name))
-    if (applyTableAction(table, name, table.villainSlot)) await sleep(ACTION_PAUSE_MS)
-    await sleep(ACTION_PAUSE_MS)
+    if (applyTableAction(table, name, table.villainSlot)) await pause(ACTION_PAUSE_MS)
+    await pause(ACTION_PAUSE_MS)
   }
 
   async function endHand() {
     table.actionNames = []
-    await sleep(ACTION_PAUSE_MS)
+    await pause(ACTION_PAUSE_MS)
     table.shownVillainCards = [...table.villainCards]
-    await recordHand(app, {
+    await settle(recordHand(app, {
       now: Date.now(),
       heroCards: table.heroCards,
       board: table.board,
@@ -158,16 +175,15 @@ export function createHandFlow(
       stackSize: table.stackSize,
       actions: table.recordedActions,
       madeMistake: table.madeMistake,
-    })
+    }))
     table.isPlaying = false
   }
 
   // Runs the hand on until the hero has to decide or the hand is over.
-  async function processNode() {
-    table.isBusy = true
-    try {
+  function processNode() {
+    return whileBusy(async () => {
       for (;;) {
-        const node = readNode(await processNodeCommand())
+        const node = readNode(await settle(processNodeCommand()))
         await showResults(node)
         if (node.frequencies.length > 0) {
           Object.assign(table, heroChoices(node))
@@ -179,41 +195,41 @@ export function createHandFlow(
         else if (node.villainAction !== 'None') await villainActs(node.villainAction)
         else return await endHand()
       }
-    } finally {
-      table.isBusy = false
-    }
+    })
   }
 
   async function start() {
     if (table.isBusy) return
-    table.isBusy = true
-    try {
-      await logEvent('TRAINER_PLAY')
+    hand.renew()
+    await whileBusy(async () => {
+      await settle(logEvent('TRAINER_PLAY'))
       table.recordedActions = []
       table.street = 'preflop'
       if (goOfflineIfDisconnected()) return
       countStat(app, 'trainerGamesPlayed')
       Object.assign(table, { madeMistake: false, hideFeedback: false, canGoNext: false, coachOpen: false, panelEntries: [] })
-      const settings = await getTrainerSettings()
+      const settings = await settle(getTrainerSettings())
       table.gameType = settings[0]
       table.isPreflopMode = settings[3] === 'preflop'
       table.villainAlwaysRaise = settings[4] ?? false
-      if (table.isPreflopMode) return await drill.start()
-      await logSessionData('TrainerPlays')
-      table.preflopLine = await loadTrainerHand()
+      if (table.isPreflopMode) return drill.start()
+      await settle(logSessionData('TrainerPlays'))
+      table.preflopLine = await settle(loadTrainerHand())
       table.street = 'flop'
       await setUpHand()
-    } finally {
-      table.isBusy = false
-    }
-    if (table.isPlaying) await processNode()
+    })
+    if (table.isPlaying && !table.isPreflopMode) await processNode()
   }
 
   async function decide(index) {
     if (table.isAnimating || table.isBusy || table.decided || index >= table.actionNames.length) return
+    // Taken at once: a second click or key while this one's course runs
+    // would score, record and send the decision again.
+    table.decided = true
     const name = table.actionNames[index]
     const f = table.frequencies[index]
     const quality = scorePlayQuality(f, Math.max(...table.frequencies))
+    if (quality === 'bad') table.madeMistake = true
     countStat(app, QUALITY_COUNTERS[quality])
     recordAction(heroAction(table.street, name, f, quality))
 
@@ -228,23 +244,18 @@ export function createHandFlow(
 
     table.selectedIndex = index
     table.panelEntries.push(actionEntry(table.seatNames[0], name, true))
-    if (applyTableAction(table, name, 0)) await sleep(ACTION_PAUSE_MS)
-    if (table.isPreflopMode) {
-      table.decided = true
-      if (quality === 'bad') table.madeMistake = true
-      return drill.heroDecided(name, f)
-    }
-    await processAction(index)
-    table.decided = true
+    if (applyTableAction(table, name, 0)) await pause(ACTION_PAUSE_MS)
+    if (table.isPreflopMode) return drill.heroDecided(name, f)
+    await settle(processAction(index))
     table.canGoNext = true
-    if (quality === 'bad') table.madeMistake = true
   }
 
   async function next() {
     if (goOfflineIfDisconnected()) return
+    if (!table.canGoNext) return
     if (table.madeMistake) table.hideFeedback = true
     Object.assign(table, { canGoNext: false, coachOpen: false, decided: false, selectedIndex: -1, actionNames: [] })
-    await sleep(NEXT_PAUSE_MS)
+    await pause(NEXT_PAUSE_MS)
     if (table.isPreflopMode) await whileBusy(drill.next)
     else await processNode()
   }
@@ -252,6 +263,7 @@ export function createHandFlow(
   // The same hand again from its root, recorded afresh.
   async function restart() {
     if (goOfflineIfDisconnected()) return
+    hand.renew()
     Object.assign(table, {
       madeMistake: false,
       hideFeedback: false,
@@ -262,13 +274,14 @@ export function createHandFlow(
       recordedActions: [],
       street: 'flop',
     })
-    await restartHand()
+    await settle(restartHand())
     await setUpHand()
     await processNode()
   }
 
   // Back to an empty table; the table's settings stay.
   function stop() {
+    hand.renew()
     const { numPlayers, gameType, stackSize, villainAlwaysRaise, isPreflopMode } = table
     Object.assign(table, tableState(numPlayers, stackSize), { gameType, villainAlwaysRaise, isPreflopMode })
   }
@@ -293,10 +306,25 @@ export function createHandFlow(
       : Array.from({ length: seatCount() - table.villainSlot - 1 }, (_, i) => table.villainSlot + 1 + i)
     for (const slot of slots) {
       table.inHand[slot] = false
-      await sleep(FOLD_STEP_MS)
+      await pause(FOLD_STEP_MS)
     }
     table.isAnimating = false
   }
 
-  return { start, decide, next, restart, stop, setTableSize, setStackSize, foldSeats }
+  // A course that another hand has cut short ends without a word.
+  const course =
+    (work) =>
+    (...args) =>
+      work(...args).catch(unlessAbandoned)
+
+  return {
+    start: course(start),
+    decide: course(decide),
+    next: course(next),
+    restart: course(restart),
+    stop,
+    setTableSize,
+    setStackSize,
+    foldSeats: course(foldSeats),
+  }
 }
