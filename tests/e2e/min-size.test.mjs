@@ -1,9 +1,11 @@
-// Every screen at the window's minimum size, 1200 x 800: a river spot solved
+// The window's size on a laptop screen smaller than its usual size, and every
+// screen at the window's minimum size, 1200 x 800: a river spot solved
 // for the results, a trainer hand dealt, the preflop viewer and drill, the
 // settings screens and the account. Each is saved as min-size-<screen>.png and
 // checked for what a user could not reach or read: an element cut off where no
 // scrolling reaches it, a text clipped by its box, a text drawn under another.
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
 import { after, before, describe, it } from 'node:test'
 import {
   By,
@@ -53,6 +55,16 @@ const FIT_FAULTS = `
     const style = getComputedStyle(e);
     if (ownText(e) && style.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) faults.push('clipped: ' + label(e));
   }
+  // Whether (x, y) lies inside every scrolling box around \`e\`: what is
+  // scrolled out of view is not drawn there.
+  const inView = (e, x, y) => {
+    for (let box = e.parentElement; box; box = box.parentElement) {
+      if (!scrolls(box)) continue;
+      const edge = box.getBoundingClientRect();
+      if (x < edge.left || x > edge.left + box.clientWidth || y < edge.top || y > edge.top + box.clientHeight) return false;
+    }
+    return true;
+  };
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.textContent.trim()) continue;
@@ -71,7 +83,7 @@ const FIT_FAULTS = `
       }
       for (const share of [0.2, 0.5, 0.8]) {
         const x = rect.left + rect.width * share, y = rect.top + rect.height / 2;
-        if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) continue;
+        if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight || !inView(owner, x, y)) continue;
         const top = document.elementFromPoint(x, y);
         if (!top || top.contains(owner) || owner.contains(top)) continue;
         // Another text there, or a painted box: a faint watermark is no fault.
@@ -252,5 +264,51 @@ describe('every screen at the minimum window size', () => {
       await check(name, screen(name))
     }
     assertFits()
+  })
+})
+
+// A virtual X screen of the given size, for one application of its own.
+async function startScreen(width, height) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${width}x${height}x24`], {
+    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+  })
+  let number = ''
+  server.stdio[3].on('data', (bytes) => (number += bytes))
+  await until(() => number.endsWith('\n'), 'the virtual screen')
+  return {
+    display: `:${number.trim()}`,
+    async stop() {
+      const ended = new Promise((done) => server.once('exit', done))
+      server.kill('SIGTERM')
+      await ended
+    },
+  }
+}
+
+describe('the window on a 1366 x 768 laptop screen', () => {
+  let screen, fakes, home, app, driver
+
+  before(async () => {
+    screen = await startScreen(1366, 768)
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: screen.display } }, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+    await screen?.stop()
+  })
+
+  it('opens no larger than the screen, and shrinks to its height but not below its minimum width', async () => {
+    const size = () => driver.executeScript('return [innerWidth, innerHeight]')
+    assert.deepEqual(await size(), [1366, 768])
+    await saveScreenshot(driver, 'laptop-screen.png')
+    await driver.manage().window().setRect({ width: 1000, height: 700 })
+    await until(async () => (await size())[0] < 1366, 'the window to shrink')
+    assert.deepEqual(await size(), [1200, 768])
   })
 })
