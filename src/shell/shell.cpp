@@ -1,5 +1,6 @@
 #include "src/shell/shell.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "src/base/log.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/base/user_dirs.hpp"
+#include "src/base/window_size.hpp"
 #include "src/online/endpoints.hpp"
 #include "src/page/page_assets.hpp"
 #include "src/shell/embedded_page.hpp"
@@ -19,8 +21,6 @@
 namespace varnel {
 
 namespace {
-
-constexpr int kWidth = 1400, kHeight = 830, kMinWidth = 1200, kMinHeight = 800;
 
 // Runs a GLib callback's body; an exception escaping it is a bug, and must not
 // unwind through C frames.
@@ -69,6 +69,48 @@ quillet::Result<void> open_in_default_browser(const std::string& url) {
         return quillet::fail(text);
     }
     return {};
+}
+
+// The work area of the window's monitor; before the window is shown, of the
+// monitor it will open on. Zero when the display has no monitor.
+WindowSize work_area(GtkWidget* window) {
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* shown = gtk_widget_get_window(window);
+    GdkMonitor* monitor = shown != nullptr ? gdk_display_get_monitor_at_window(display, shown)
+                                           : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.width, area.height};
+}
+
+void set_minimum_size(GtkWindow* window, WindowSize size) {
+    GdkGeometry minimum{};
+    minimum.min_width = size.width;
+    minimum.min_height = size.height;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+}
+
+// Once shown, the window manager's frame is known: the sizes are fitted again
+// with it, so that the title bar does not push the window's bottom off a
+// small screen.
+gboolean fit_with_frame(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&fit_with_frame),
+                                         nullptr);
+    GdkRectangle outer{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &outer);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    const WindowSizes sizes =
+        window_sizes_for(work_area(widget), {outer.width - width, outer.height - height});
+    set_minimum_size(GTK_WINDOW(widget), sizes.minimum);
+    if (width > sizes.initial.width || height > sizes.initial.height) {
+        gtk_window_resize(GTK_WINDOW(widget), std::min(width, sizes.initial.width),
+                          std::min(height, sizes.initial.height));
+    }
+    return FALSE;
 }
 
 void set_window_icon(GtkWindow* window) {
@@ -150,11 +192,10 @@ quillet::Result<void> Shell::build() {
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), "Varnel");
-    gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
-    GdkGeometry minimum{};
-    minimum.min_width = kMinWidth;
-    minimum.min_height = kMinHeight;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    const WindowSizes sizes = window_sizes_for(work_area(window_), {});
+    gtk_window_set_default_size(GTK_WINDOW(window_), sizes.initial.width, sizes.initial.height);
+    set_minimum_size(GTK_WINDOW(window_), sizes.minimum);
+    g_signal_connect(window_, "map-event", G_CALLBACK(&fit_with_frame), nullptr);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     set_window_icon(GTK_WINDOW(window_));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

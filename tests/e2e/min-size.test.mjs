@@ -1,0 +1,314 @@
+// The window's size on a laptop screen smaller than its usual size, and every
+// screen at the window's minimum size, 1200 x 800: a river spot solved
+// for the results, a trainer hand dealt, the preflop viewer and drill, the
+// settings screens and the account. Each is saved as min-size-<screen>.png and
+// checked for what a user could not reach or read: an element cut off where no
+// scrolling reaches it, a text clipped by its box, a text drawn under another.
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { after, before, describe, it } from 'node:test'
+import {
+  By,
+  callCommand,
+  clickOn,
+  launch,
+  makeHome,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  typeInto,
+  until,
+  waitFor,
+} from './harness.mjs'
+
+const WIDTH = 1200
+const HEIGHT = 800
+
+const STORE = `document.getElementById('app').__vue_app__.config.globalProperties.$pinia`
+
+// The faults of what `root` shows in the window, as readable lines:
+// - "cut off": the element begins before the start of its scrolling box (or of
+//   the page), where no scrolling reaches;
+// - "clipped": a text's box, or a box around it that does not scroll, is too
+//   small for it and hides the rest;
+// - "covered": a point of a text in the window belongs to another element drawn
+//   over it.
+const FIT_FAULTS = `
+  const root = document.querySelector(arguments[0]);
+  if (!root) return ['no element ' + arguments[0]];
+  const faults = [];
+  const label = (e) => {
+    const data = Object.entries(e.dataset ?? {}).map(([k, v]) => k + '=' + v).join(',');
+    return e.tagName.toLowerCase() + (data ? '[' + data + ']' : '') + ' "' + (e.innerText ?? '').trim().slice(0, 40).replace(/\\s+/g, ' ') + '"';
+  };
+  const scrolls = (e) => /auto|scroll/.test(getComputedStyle(e).overflowX + getComputedStyle(e).overflowY);
+  const ownText = (e) => [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+  for (const e of [root, ...root.querySelectorAll('*')]) {
+    const box = e.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0 || getComputedStyle(e).visibility === 'hidden') continue;
+    let scroller = e.parentElement;
+    while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
+    const start = scroller
+      ? { left: scroller.getBoundingClientRect().left - scroller.scrollLeft, top: scroller.getBoundingClientRect().top - scroller.scrollTop }
+      : { left: -window.scrollX, top: -window.scrollY };
+    if (box.left < start.left - 1 || box.top < start.top - 1) faults.push('cut off: ' + label(e));
+    const style = getComputedStyle(e);
+    if (ownText(e) && style.overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1) faults.push('clipped: ' + label(e));
+  }
+  // Whether (x, y) lies inside every scrolling box around \`e\`: what is
+  // scrolled out of view is not drawn there.
+  const inView = (e, x, y) => {
+    for (let box = e.parentElement; box; box = box.parentElement) {
+      if (!scrolls(box)) continue;
+      const edge = box.getBoundingClientRect();
+      if (x < edge.left || x > edge.left + box.clientWidth || y < edge.top || y > edge.top + box.clientHeight) return false;
+    }
+    return true;
+  };
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim()) continue;
+    const owner = node.parentElement;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const rect of range.getClientRects()) {
+      for (let box = owner; box && box !== document.body; box = box.parentElement) {
+        const style = getComputedStyle(box);
+        if (!/hidden|clip/.test(style.overflowX + style.overflowY)) continue;
+        const edge = box.getBoundingClientRect();
+        if (rect.left < edge.left - 1 || rect.right > edge.right + 1 || rect.top < edge.top - 1 || rect.bottom > edge.bottom + 1) {
+          faults.push('clipped: ' + label(owner) + ' by ' + label(box));
+          break;
+        }
+      }
+      for (const share of [0.2, 0.5, 0.8]) {
+        const x = rect.left + rect.width * share, y = rect.top + rect.height / 2;
+        if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight || !inView(owner, x, y)) continue;
+        const top = document.elementFromPoint(x, y);
+        if (!top || top.contains(owner) || owner.contains(top)) continue;
+        // Another text there, or a painted box: a faint watermark is no fault.
+        const textOfTop = [...top.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+        const textThere = textOfTop.some((n) => {
+          const r = document.createRange();
+          r.selectNodeContents(n);
+          return [...r.getClientRects()].some((b) => x >= b.left && x <= b.right && y >= b.top && y <= b.bottom);
+        });
+        const painted = /^rgb\(|, 1\)$/.test(getComputedStyle(top).backgroundColor);
+        const faint = Number(getComputedStyle(top).opacity) <= 0.5;
+        if ((textThere || painted) && !faint) {
+          faults.push('covered: ' + label(owner) + ' under ' + label(top));
+          break;
+        }
+      }
+    }
+  }
+  return [...new Set(faults)];`
+
+describe('every screen at the minimum window size', () => {
+  let fakes, home, app, driver
+
+  const inStore = (script, ...args) => driver.executeScript(`const pinia = ${STORE}; ${script}`, ...args)
+  const setApp = (patch) => inStore('Object.assign(pinia.state.value.app, arguments[0])', patch)
+  const find = (css) => driver.findElement(By.css(css))
+  const click = async (css) => clickOn(driver, await find(css))
+  // Clicks the enabled, visible button whose text is `text`.
+  async function clickButton(text, scope = 'button') {
+    const button = await until(
+      () =>
+        driver.executeScript(
+          `return [...document.querySelectorAll(arguments[1])]
+             .find((b) => b.offsetParent !== null && b.innerText.trim() === arguments[0] && !b.disabled) ?? null`,
+          text,
+          scope,
+        ),
+      `an enabled, visible button "${text}"`,
+    )
+    await clickOn(driver, button)
+  }
+  const shows = (css) => driver.executeScript(`return document.querySelector(arguments[0])?.offsetParent != null`, css)
+
+  // Saves the screen as it is and keeps what keeps `root` from fitting.
+  let faults = []
+  async function check(screen, root) {
+    await driver.executeScript('for (const e of document.querySelectorAll("*")) if (e.scrollTop) e.scrollTop = 0')
+    await saveScreenshot(driver, `min-size-${screen}.png`)
+    for (const fault of await driver.executeScript(FIT_FAULTS, root)) faults.push(`${screen}: ${fault}`)
+  }
+  // Every screen a test visited fits.
+  function assertFits() {
+    const found = faults
+    faults = []
+    assert.deepEqual(found, [], `at ${WIDTH} x ${HEIGHT}`)
+  }
+  const screen = (name) => `section[data-screen="${name}"]`
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+    await driver.manage().window().setRect({ width: WIDTH, height: HEIGHT })
+    await until(
+      () => driver.executeScript(`return innerWidth === ${WIDTH} && innerHeight === ${HEIGHT}`),
+      `the window at ${WIDTH} x ${HEIGHT}`,
+    )
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  it('fits the solver screens, and the results of a solved river spot', async () => {
+    const ranges = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
+    for (const [slot, range] of ranges.entries()) {
+      await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+      await typeInto(driver, await find(field), range)
+      await until(
+        async () =>
+          (await driver.executeScript('return document.querySelector(arguments[0]).value', field)) ===
+          (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+        `range ${slot} to be taken`,
+      )
+      await check(slot === 0 ? 'oop-range' : 'ip-range', screen('solver'))
+    }
+    await inStore(
+      `const config = pinia._s.get('config');
+       Object.assign(config, { startingPot: 100, effectiveStack: 200, oopRiverBet: '50, 100', ipRiverBet: '75', oopRiverRaise: '60', ipRiverRaise: '60' });`,
+    )
+    await clickButton('Config')
+    await check('tree-config', screen('solver'))
+
+    await setApp({ sideView: 'bunching' })
+    await check('bunching', screen('solver'))
+
+    await clickButton('Run Solver')
+    for (const name of ['Qs', 'Jh', '2h', '8d', '7c']) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
+    await click('[data-action=build-tree]')
+    await until(() => shows('[data-input=target]'), 'the build', 30_000)
+    await typeInto(driver, await find('[data-input=target]'), '0.5')
+    await click('[data-action=solve]')
+    await until(() => shows('[data-action=strategy]'), 'the solve', 120_000)
+    await check('run-solver', screen('solver'))
+
+    await click('[data-action=strategy]')
+    await until(() => shows('[data-result-viewer] [data-spot-index]'), 'the results')
+    await check('results', screen('results'))
+    assertFits()
+  })
+
+  it('fits the trainer before and during a hand, and its range viewer', async () => {
+    await clickButton('Train', 'nav button')
+    await until(() => shows('[data-trainer-config]'), 'the trainer configuration')
+    await check('trainer-settings', screen('trainer'))
+    await clickButton('Start')
+    await until(() => shows('[data-action-name]'), 'a decision of the hero')
+    await check('trainer-hand', screen('trainer'))
+    await clickButton('View Ranges')
+    await until(() => shows('[data-range-viewer]'), 'the range viewer')
+    await check('trainer-ranges', '[data-range-modal]')
+    await click('[data-action="close-ranges"]')
+    await clickButton('Stop')
+    await until(() => shows('[data-trainer-config]'), 'the configuration after Stop')
+    assertFits()
+  })
+
+  it('fits the preflop viewer and the preflop drill', async () => {
+    await clickButton('Preflop', 'nav button')
+    await click('[data-preflop-viewer] [data-choice="BTN"]')
+    await click('[data-preflop-viewer] [data-choice="BB"]')
+    await until(() => shows('[data-preflop-viewer] [data-range]'), 'the button\'s charts')
+    await click('[data-preflop-viewer] [data-range]:last-of-type')
+    await check('preflop-viewer', screen('preflop'))
+
+    await clickButton('Train', 'nav button')
+    await driver.executeScript(
+      `[...document.querySelectorAll('[data-setting="Training Spot"] button')].find((b) => b.innerText.trim() === 'Preflop').click()`,
+    )
+    await clickButton('Start')
+    await until(() => shows('[data-action-name]'), 'a drill decision')
+    await check('preflop-drill', screen('trainer'))
+    await clickButton('Stop')
+    assertFits()
+  })
+
+  it('fits the settings screens', async () => {
+    await clickButton('Settings', 'nav button')
+    for (const [tab, name] of [
+      ['Stats', 'stats'],
+      ['Hotkeys', 'hotkeys'],
+      ['Appearance', 'appearance'],
+      ['History', 'history'],
+      ['Advanced Stats', 'advanced'],
+    ]) {
+      await clickButton(tab)
+      await check(`settings-${name}`, screen('stats'))
+    }
+    assertFits()
+  })
+
+  it('fits the account once signed in, and the status screens', async () => {
+    // The sign-in page hands the token to the local sign-in server, which
+    // passes it to the page as this event.
+    await driver.executeScript(
+      `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
+         cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
+      fakes.userToken,
+    )
+    await clickButton('Account', 'nav button')
+    await check('account', screen('account'))
+    for (const name of ['offline', 'update']) {
+      await setApp({ navView: name })
+      await check(name, screen(name))
+    }
+    assertFits()
+  })
+})
+
+// A virtual X screen of the given size, for one application of its own.
+async function startScreen(width, height) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${width}x${height}x24`], {
+    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+  })
+  let number = ''
+  server.stdio[3].on('data', (bytes) => (number += bytes))
+  await until(() => number.endsWith('\n'), 'the virtual screen')
+  return {
+    display: `:${number.trim()}`,
+    async stop() {
+      const ended = new Promise((done) => server.once('exit', done))
+      server.kill('SIGTERM')
+      await ended
+    },
+  }
+}
+
+describe('the window on a 1366 x 768 laptop screen', () => {
+  let screen, fakes, home, app, driver
+
+  before(async () => {
+    screen = await startScreen(1366, 768)
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: screen.display } }, fakes })
+    driver = app.driver
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+    await screen?.stop()
+  })
+
+  it('opens no larger than the screen, and shrinks to its height but not below its minimum width', async () => {
+    const size = () => driver.executeScript('return [innerWidth, innerHeight]')
+    assert.deepEqual(await size(), [1366, 768])
+    await saveScreenshot(driver, 'laptop-screen.png')
+    await driver.manage().window().setRect({ width: 1000, height: 700 })
+    await until(async () => (await size())[0] < 1366, 'the window to shrink')
+    assert.deepEqual(await size(), [1200, 768])
+  })
+})
