@@ -163,5 +163,7 @@ describe('the preflop drill', () => {
       const facing = settings[0] === 'MTT' && settings[2] === '20bb' ? 3 : 4
       expect(asked.size).toBe(seats - 1 + facing * pairs)
     },
+    // thousands of hands a table: a slow or busy machine needs more than the default
+    60_000,
   )
 })
