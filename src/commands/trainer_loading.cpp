@@ -128,8 +128,8 @@ quillet::Result<void> load_test_trainer_hand(Managed<TrainerHand>& hand_state,
     if (!hand)
         return quillet::fail(file.string() + " does not hold a trainer hand: " + hand.error());
     if (auto usable = trainer::check_trainer_hand(*hand); !usable)
-        return quillet::fail(file.string() + " holds a trainer hand that cannot be used: " +
-                             usable.error());
+        return quillet::fail(file.string() +
+                             " holds a trainer hand that cannot be used: " + usable.error());
     store(std::move(*hand), hand_state, node_state);
     return {};
 }

@@ -1,8 +1,8 @@
 #include "src/dispatch/page_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -72,7 +72,7 @@ class StrictJsonBuilder {
 
   private:
     struct Open {
-        Json* value;                              // null inside a dropped member
+        Json* value;                             // null inside a dropped member
         std::unordered_set<std::string> keys{};  // an object's keys so far, dropped ones too
     };
 

@@ -56,7 +56,8 @@ Problem check_results(const std::string& field, const GameResultsResponse& resul
             const unsigned second = hands[i] >> 8;
             if (auto problem = check_card(name + " first card", first)) return problem;
             if (auto problem = check_card(name + " second card", second)) return problem;
-            if (first == second) return name + " holds the card " + std::to_string(first) + " twice";
+            if (first == second)
+                return name + " holds the card " + std::to_string(first) + " twice";
         }
     }
     return std::nullopt;
@@ -68,8 +69,7 @@ Problem check_node(const std::string& field, const Node& node) {
             return problem;
     if (auto problem = check_weights(field + ".hero_frequencies", node.hero_frequencies))
         return problem;
-    if (auto problem = check_action(field + ".villain_action", node.villain_action))
-        return problem;
+    if (auto problem = check_action(field + ".villain_action", node.villain_action)) return problem;
     if (node.has_card)
         if (auto problem = check_card(field + ".card", node.card)) return problem;
     if (node.results)
@@ -94,8 +94,8 @@ Problem check_deal(const TrainerHand& hand) {
             if (auto problem = check_card(name, cards[i])) return problem;
             for (const Seen& seen : dealt) {
                 if (seen.card == cards[i]) {
-                    return name + " is " + quillet::card_to_string(cards[i]) + ", already dealt as " +
-                           indexed(seen.field, seen.index);
+                    return name + " is " + quillet::card_to_string(cards[i]) +
+                           ", already dealt as " + indexed(seen.field, seen.index);
                 }
             }
             dealt.push_back({field, i, cards[i]});
@@ -108,8 +108,8 @@ Problem check_deal(const TrainerHand& hand) {
 }
 
 Problem check_seats(const TrainerHand& hand) {
-    for (const auto& [field, seat] : {std::pair{"hero_pos", hand.hero_pos},
-                                      std::pair{"villain_pos", hand.villain_pos}}) {
+    for (const auto& [field, seat] :
+         {std::pair{"hero_pos", hand.hero_pos}, std::pair{"villain_pos", hand.villain_pos}}) {
         if (seat >= kMaxTrainerSeats) {
             return std::string(field) + " is " + std::to_string(seat) + ", not a seat (0 to " +
                    std::to_string(kMaxTrainerSeats - 1) + ")";

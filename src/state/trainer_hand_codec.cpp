@@ -282,7 +282,7 @@ class Decoder {
 
     ByteReader& in_;
     uint64_t reserve_budget_;  // payload bytes not yet claimed by a reservation
-    uint64_t at_ = 0;  // offset of the value being read
+    uint64_t at_ = 0;          // offset of the value being read
     std::string error_;
 };
 

@@ -257,16 +257,17 @@ TEST_F(TrainerLoadingTest, AHandOutOfItsDomainIsRefusedAndTheServiceTextEscaped)
     for (const Case& c : cases) {
         TrainerHand hand = decoded(hand_bytes(1));
         c.spoil(hand);
-        server_.route("", "/", fakes::Reply{200,
-                                            fakes::HandServiceFake::reply_body(
-                                                true, "hands/\x1b[2J\nGET TRAINER HAND SUCCESS",
-                                                trainer::encode_trainer_hand(hand)),
-                                            {{"Content-Type", "application/json"}}});
+        server_.route("", "/",
+                      fakes::Reply{200,
+                                   fakes::HandServiceFake::reply_body(
+                                       true, "hands/\x1b[2J\nGET TRAINER HAND SUCCESS",
+                                       trainer::encode_trainer_hand(hand)),
+                                   {{"Content-Type", "application/json"}}});
         auto failed = load();
         ASSERT_FALSE(failed.ok()) << c.field;
-        EXPECT_EQ(failed.error().rfind("The hand service sent a hand that cannot be used: " +
-                                           c.field, 0),
-                  0u)
+        EXPECT_EQ(
+            failed.error().rfind("The hand service sent a hand that cannot be used: " + c.field, 0),
+            0u)
             << failed.error();
         EXPECT_EQ(node(), loaded) << c.field;
         EXPECT_NE(printed_.find("lambda file key was: hands/\\x1b[2J\\nGET TRAINER HAND SUCCESS\n"),
@@ -316,7 +317,8 @@ TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {
     spoiled.oop_hand[1] = 77;
     const auto bytes = trainer::encode_trainer_hand(spoiled);
     std::ofstream(empty / "trainer_hand_example.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     std::filesystem::current_path(empty);
     CaptureStdout();
     auto refused = load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());

@@ -34,8 +34,8 @@ TEST(PageJson, StrictParserBoundsNesting) {
         return std::string(depth, '[') + std::string(depth, ']');
     };
     EXPECT_TRUE(parse_json_strict(nested(kMaxStrictJsonDepth)).ok());
-    for (std::string text : {nested(kMaxStrictJsonDepth + 1),
-                             "{\"a\":" + nested(kMaxStrictJsonDepth) + "}"}) {
+    for (std::string text :
+         {nested(kMaxStrictJsonDepth + 1), "{\"a\":" + nested(kMaxStrictJsonDepth) + "}"}) {
         auto parsed = parse_json_strict(text);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error(), "JSON nested deeper than 128 levels");

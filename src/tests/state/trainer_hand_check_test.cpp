@@ -53,17 +53,23 @@ TEST(TrainerHandCheck, AFieldOutOfItsDomainIsNamed) {
         {[](TrainerHand& h) { h.oop_hand[1] = h.oop_hand[0]; }, "oop_hand[1] is "},
         {[](TrainerHand& h) { h.ip_hand[1] = h.flop[2]; }, "ip_hand[1] is "},
         {[](TrainerHand& h) { h.hero_pos = 9; }, "hero_pos is 9, not a seat (0 to 8)"},
-        {[](TrainerHand& h) { h.villain_pos = uint64_t{1} << 63; }, "villain_pos is 9223372036854775808"},
-        {[](TrainerHand& h) { h.villain_pos = h.hero_pos; }, "hero_pos and villain_pos are both seat"},
+        {[](TrainerHand& h) { h.villain_pos = uint64_t{1} << 63; },
+         "villain_pos is 9223372036854775808"},
+        {[](TrainerHand& h) { h.villain_pos = h.hero_pos; },
+         "hero_pos and villain_pos are both seat"},
         {[&](TrainerHand& h) { h.ranges[1].weights[17] = nan; }, "ranges[1][17] is nan"},
         {[](TrainerHand& h) { h.ranges[0].weights[0] = 1.5f; }, "ranges[0][0] is 1.5"},
         {[](TrainerHand& h) { h.ranges[0].weights[3] = -0.25f; }, "ranges[0][3] is -0.25"},
         {[](TrainerHand& h) { h.root.card = 60; }, "root.card is 60, not a card"},
         {[](TrainerHand& h) { h.root.children.at(0).villain_action = Action::chance(52); },
          "root.children[0].villain_action card is 52"},
-        {[](TrainerHand& h) { h.root.children.at(0).actions = {Action::check(), Action::chance(99)}; },
+        {[](TrainerHand& h) {
+             h.root.children.at(0).actions = {Action::check(), Action::chance(99)};
+         },
          "root.children[0].actions[1] card is 99"},
-        {[](TrainerHand& h) { h.root.children.at(0).hero_frequencies = {0.5f, INFINITY}; },
+        {[](TrainerHand& h) {
+             h.root.children.at(0).hero_frequencies = {0.5f, INFINITY};
+         },
          "root.children[0].hero_frequencies[1] is inf"},
         {[](TrainerHand& h) { node_with_results(h.root).results->weights[1].at(2) = 2.0f; },
          ".results.weights[1][2] is 2"},
