@@ -7,9 +7,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "src/base/loggable.hpp"
 #include "src/base/utf8.hpp"
 #include "src/online/lambda_response.hpp"
 #include "src/state/app_state.hpp"
+#include "src/state/trainer_hand_check.hpp"
 #include "src/state/trainer_hand_codec.hpp"
 
 namespace varnel {
@@ -82,7 +84,7 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
     // Step 6. The reply.
     auto reply = read_reply(*body);
     if (!reply) return quillet::fail(reply.error());
-    print("lambda file key was: " + reply->key + "\n");
+    print("lambda file key was: " + loggable(reply->key) + "\n");
 
     // Step 7. Without a hand, retry passes with seats of our own.
     for (int pass = 1; !reply->valid; ++pass) {
@@ -100,6 +102,8 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
     auto hand = trainer::decode_trainer_hand(std::span<const uint8_t>(reply->data.data));
     if (!hand)
         return quillet::fail("The hand service sent a hand that cannot be read: " + hand.error());
+    if (auto usable = trainer::check_trainer_hand(*hand); !usable)
+        return quillet::fail("The hand service sent a hand that cannot be used: " + usable.error());
 
     // Step 9. What was loaded.
     print("\n\n\nTRAINER_HAND INFO\n range[0]: " + quillet::range_to_text(hand->ranges[0]) +
@@ -123,6 +127,9 @@ quillet::Result<void> load_test_trainer_hand(Managed<TrainerHand>& hand_state,
     auto hand = trainer::decode_trainer_hand(in);
     if (!hand)
         return quillet::fail(file.string() + " does not hold a trainer hand: " + hand.error());
+    if (auto usable = trainer::check_trainer_hand(*hand); !usable)
+        return quillet::fail(file.string() +
+                             " holds a trainer hand that cannot be used: " + usable.error());
     store(std::move(*hand), hand_state, node_state);
     return {};
 }

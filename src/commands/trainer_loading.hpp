@@ -4,7 +4,10 @@
 //
 // A load that succeeds replaces the hand and restarts the current node at its
 // root; one that fails at any point, the network, the reply, the payload or the
-// file, changes neither, answers an error text, and holds no lock afterwards.
+// file, changes neither, answers an error text, and holds no lock afterwards. A
+// decoded hand is checked (trainer_hand_check.hpp) before it is stored, so the
+// commands that follow only ever see cards, seats and weights in their domain.
+// Text that the hand service chose is printed only through `loggable`.
 // The hand service's network waits run on the calling thread and hold the
 // `trainerSetting` lock for the whole load. Progress goes to standard output.
 

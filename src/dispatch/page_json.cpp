@@ -1,8 +1,10 @@
 #include "src/dispatch/page_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace varnel {
 
@@ -20,35 +22,110 @@ std::string float_text(double value) {
     return text;
 }
 
+// Builds the value of a strict read from the parser's events. Each open array
+// or object is one entry of `open_`; a member the caller does not read is
+// parsed into no value at all (its `value` is null down to its end), which is
+// what keeps padded replies cheap. The parser itself is iterative, so the depth
+// limit here is the only bound on nesting.
+class StrictJsonBuilder {
+  public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit StrictJsonBuilder(std::initializer_list<std::string_view> read_keys)
+        : read_keys_(read_keys) {}
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool flag) { return put(flag); }
+    bool number_integer(number_integer_t number) { return put(number); }
+    bool number_unsigned(number_unsigned_t number) { return put(number); }
+    bool number_float(number_float_t number, const string_t&) { return put(number); }
+    bool string(string_t& text) { return put(std::move(text)); }
+    bool binary(binary_t& bytes) { return put(std::move(bytes)); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& name) {
+        Open& object = open_.back();
+        if (!object.keys.insert(name).second) {
+            error_ = "duplicate field `" + name + "`";
+            return false;
+        }
+        member_ = object.value != nullptr && is_read(name) ? &(*object.value)[name] : nullptr;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        if (error_.empty()) error_ = "invalid JSON";
+        return false;
+    }
+
+    Result<Json> result() {
+        if (!error_.empty()) return fail(error_);
+        return std::move(root_);
+    }
+
+  private:
+    struct Open {
+        Json* value;                             // null inside a dropped member
+        std::unordered_set<std::string> keys{};  // an object's keys so far, dropped ones too
+    };
+
+    bool is_read(std::string_view name) const {
+        return read_keys_.size() == 0 ||
+               std::find(read_keys_.begin(), read_keys_.end(), name) != read_keys_.end();
+    }
+
+    // Where the next value goes, or null when it is dropped.
+    Json* slot() {
+        if (open_.empty()) return &root_;
+        Json* parent = open_.back().value;
+        if (parent == nullptr) return nullptr;
+        if (parent->is_object()) return std::exchange(member_, nullptr);
+        parent->get_ref<Json::array_t&>().emplace_back();
+        return &parent->back();
+    }
+
+    bool put(Json value) {
+        if (Json* target = slot()) *target = std::move(value);
+        return true;
+    }
+
+    bool open(Json::value_t kind) {
+        if (open_.size() >= kMaxStrictJsonDepth) {
+            error_ = "JSON nested deeper than " + std::to_string(kMaxStrictJsonDepth) + " levels";
+            return false;
+        }
+        Json* target = slot();
+        if (target != nullptr) *target = Json(kind);
+        open_.push_back({target});
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::initializer_list<std::string_view> read_keys_;
+    Json root_;
+    std::vector<Open> open_;
+    Json* member_ = nullptr;
+    std::string error_;
+};
+
 }  // namespace
 
-Result<Json> parse_json_strict(std::string_view text) {
-    // One set of seen keys per open object; the parser reports keys in order.
-    std::vector<std::set<std::string>> open_objects;
-    std::string duplicate;
-    auto watch = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open_objects.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                open_objects.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open_objects.back().insert(parsed.get<std::string>()).second &&
-                    duplicate.empty()) {
-                    duplicate = parsed.get<std::string>();
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
-    Json value = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return fail("invalid JSON");
-    if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
-    return value;
+Result<Json> parse_json_strict(std::string_view text,
+                               std::initializer_list<std::string_view> read_keys) {
+    StrictJsonBuilder builder(read_keys);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return builder.result();
 }
 
 std::string describe_json_value(const Json& value) {

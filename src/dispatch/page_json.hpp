@@ -7,7 +7,10 @@
 // {found}, expected {what}". The JSON library alone would wrap 300 into a uint8
 // as 44 and truncate 1.5 to 1, so every integer is kind- and range-checked here.
 // `parse_json_strict` is the one parser for records that must not be
-// ambiguous: it rejects a key that appears twice in one object.
+// ambiguous and for replies from remote services: it rejects a key that
+// appears twice in one object and values nested deeper than kMaxStrictJsonDepth,
+// and keeps only the members its caller reads, so a reply padded with ignored
+// content costs time linear in its length and next to no memory.
 //
 // Writing: replies are `ordered_json`, so records keep the key order their
 // writer gives. A float32 goes out in its shortest float32 form (0.1f reaches the
@@ -15,7 +18,9 @@
 //
 // Every read is linear in the size of the value read.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -33,8 +38,15 @@ using OrderedJson = nlohmann::ordered_json;
 using quillet::fail;
 using quillet::Result;
 
-// Parses `text` as one JSON value; a key repeated within an object is an error.
-Result<Json> parse_json_strict(std::string_view text);
+// The nesting that page messages are allowed too.
+inline constexpr std::size_t kMaxStrictJsonDepth = 128;
+
+// Parses `text` as one JSON value; a key repeated within an object and arrays or
+// objects nested more than kMaxStrictJsonDepth deep are errors. With `read_keys`,
+// object members under any other key are checked and dropped, at every level;
+// array elements are always kept. Without, everything is kept.
+Result<Json> parse_json_strict(std::string_view text,
+                               std::initializer_list<std::string_view> read_keys = {});
 
 // How the reader names a value in its error texts: "null", "integer `300`",
 // "floating point `1.5`", "boolean `true`", "string \"abc\"", "sequence", "map".

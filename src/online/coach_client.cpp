@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "src/base/loggable.hpp"
 #include "src/base/utf8.hpp"
 #include "src/dispatch/page_json.hpp"
 #include "src/online/http_client.hpp"
@@ -26,7 +27,7 @@ std::string request_body(const std::string& prompt, const std::string& machine) 
 }  // namespace
 
 Result<CoachResponse> parse_coach_response(std::string_view body) {
-    auto parsed = parse_json_strict(body);
+    auto parsed = parse_json_strict(body, {"explanation", "error"});
     if (!parsed) return fail(parsed.error());
     const Json& value = *parsed;
     const Json* explanation = nullptr;
@@ -64,6 +65,9 @@ Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const Coa
     request.url = config.url;
     request.headers = {"Content-Type: application/json", "Authorization: Bearer " + token};
     request.body = request_body(prompt, machine);
+    // One wait bounds the whole exchange, connecting included: a service that
+    // cannot be reached in time has timed out like one that does not answer.
+    request.connect_timeout = config.timeout;
     request.timeout = config.timeout;
     request.body_limit = http::kSmallBodyLimit;
     const auto started = std::chrono::steady_clock::now();
@@ -81,7 +85,8 @@ Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const Coa
         return fail("Failed to read coach response body: " + *response->body_error);
     const std::string body = response->text();
     const std::string prefix(utf8_prefix(body, kCoachBodyPrefixBytes));
-    std::cout << "Coach: Lambda responded with status=" << status << ", body=" << prefix << '\n'
+    std::cout << "Coach: Lambda responded with status=" << status
+              << ", body=" << loggable(body, kCoachBodyPrefixBytes) << '\n'
               << std::flush;
 
     // Step 4. What it says, read before the status is looked at.

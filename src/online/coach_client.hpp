@@ -7,8 +7,9 @@
 // `CoachResponse` is an object (or a two-element array) with the optional texts
 // "explanation" and "error"; null counts as absent. Every outcome other than an
 // explanation under a 2xx status is an error text for the page. Progress lines
-// go to standard output, cut to 500 bytes of the body at a character boundary;
-// no part of the token is ever printed.
+// go to standard output with the body made loggable (its first 500 bytes, cut at
+// a character boundary, control characters escaped); no part of the token is
+// ever printed. The configured time-out bounds connecting too.
 
 #include <chrono>
 #include <filesystem>

@@ -41,7 +41,7 @@ Result<LambdaResponseData> read_data(const Json& value) {
 }  // namespace
 
 Result<LambdaResponse> parse_lambda_response(std::string_view text) {
-    auto parsed = parse_json_strict(text);
+    auto parsed = parse_json_strict(text, {"valid", "key", "data"});
     if (!parsed) return fail(parsed.error());
     auto values = record_values(*parsed, "LambdaResponse", {"valid", "key", "data"});
     if (!values) return fail(values.error());

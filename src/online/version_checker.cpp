@@ -51,7 +51,9 @@ std::strong_ordering compare_versions(std::string_view a, std::string_view b) {
 }
 
 quillet::Result<VersionInfo> parse_version_info(std::string_view body) {
-    auto parsed = parse_json_strict(body);
+    auto parsed = parse_json_strict(
+        body, {"version", "versionReleaseDate", "releaseNotes", "notes", "minimumVersionRequired",
+               "minimumReleaseDate", "minimumVersionReleaseNotes", "required"});
     if (!parsed.ok()) return fail(parsed.error());
     const Json& record = *parsed;
     if (!record.is_object()) {

@@ -22,7 +22,10 @@ constexpr uint8_t kLastActionTag = 7;
 
 // Pulls bytes from a memory buffer, or from a stream through a block buffer.
 // `remaining` is exact for a buffer and for a seekable stream; for any other
-// stream it is unknown, and counts are then bounded only by reading.
+// stream it is unknown, and counts are then bounded only by reading. A
+// seekable stream is read only up to the end it had when the reader was made:
+// bytes appended meanwhile are not part of the payload, and reading them would
+// break the count that the count checks rely on.
 class ByteReader {
   public:
     explicit ByteReader(std::span<const uint8_t> bytes) : window_(bytes), left_(bytes.size()) {}
@@ -62,8 +65,9 @@ class ByteReader {
 
     bool refill() {
         if (in_ == nullptr) return false;
-        in_->read(reinterpret_cast<char*>(block_.data()),
-                  static_cast<std::streamsize>(block_.size()));
+        const uint64_t want = left_ ? std::min<uint64_t>(*left_, block_.size()) : block_.size();
+        if (want == 0) return false;
+        in_->read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(want));
         const auto got = static_cast<std::size_t>(in_->gcount());
         window_ = std::span<const uint8_t>(block_.data(), got);
         return got > 0;
@@ -78,7 +82,7 @@ class ByteReader {
 
 class Decoder {
   public:
-    explicit Decoder(ByteReader& reader) : in_(reader) {}
+    explicit Decoder(ByteReader& reader) : in_(reader), reserve_budget_(reader.remaining()) {}
 
     Result<TrainerHand> hand() {
         TrainerHand hand;
@@ -127,10 +131,14 @@ class Decoder {
         return true;
     }
 
-    // Reserves no more than the bytes at hand can fill, whatever the count says.
-    template <class T>
-    void reserve(std::vector<T>& list, uint64_t n, uint64_t min_bytes) {
-        list.reserve(static_cast<std::size_t>(std::min(n, in_.remaining() / min_bytes)));
+    // Reserves room for at most what the payload could fill, counted over the
+    // whole decode: each level of a nested tree may not claim the same
+    // remaining bytes again. Past the budget, lists grow as their elements come.
+    template <class List>
+    void reserve(List& list, uint64_t n, uint64_t min_bytes) {
+        const uint64_t take = std::min(n, reserve_budget_ / min_bytes);
+        reserve_budget_ -= take * min_bytes;
+        list.reserve(static_cast<std::size_t>(take));
     }
 
     template <class T>
@@ -151,7 +159,7 @@ class Decoder {
         if (!count(n, 1)) return false;
         const uint64_t start = in_.offset();
         std::string raw;
-        raw.reserve(static_cast<std::size_t>(std::min(n, in_.remaining())));
+        reserve(raw, n, 1);
         uint8_t chunk[4096];
         for (uint64_t left = n; left > 0;) {
             const auto take = static_cast<std::size_t>(std::min<uint64_t>(left, sizeof chunk));
@@ -273,7 +281,8 @@ class Decoder {
     }
 
     ByteReader& in_;
-    uint64_t at_ = 0;  // offset of the value being read
+    uint64_t reserve_budget_;  // payload bytes not yet claimed by a reservation
+    uint64_t at_ = 0;          // offset of the value being read
     std::string error_;
 };
 

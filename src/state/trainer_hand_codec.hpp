@@ -23,9 +23,10 @@
 // Bytes after the hand are not read.
 //
 // Decoding reads through a small buffer, from memory or from a stream, and
-// trusts nothing: every count is checked against the bytes that remain before
-// anything is reserved, and nodes nested deeper than kMaxNodeDepth are refused,
-// so no payload can exhaust memory or the stack. An error names what was wrong
+// trusts nothing: every count is checked against the bytes that remain, all
+// reservations of one decode together claim no more elements than the payload
+// could hold, and nodes nested deeper than kMaxNodeDepth are refused, so no
+// payload can exhaust memory or the stack. An error names what was wrong
 // and where (the byte offset), and no partial hand is returned. Decoding and
 // encoding are linear in the payload.
 

@@ -242,6 +242,40 @@ TEST_F(TrainerLoadingTest, EveryFailureKeepsTheOldHand) {
     EXPECT_TRUE(load().ok());
 }
 
+TEST_F(TrainerLoadingTest, AHandOutOfItsDomainIsRefusedAndTheServiceTextEscaped) {
+    ASSERT_TRUE(load().ok());
+    const Node loaded = node();
+    struct Case {
+        std::function<void(TrainerHand&)> spoil;
+        std::string field;
+    };
+    const Case cases[] = {
+        {[](TrainerHand& h) { h.flop[0] = 52; }, "flop[0] is 52"},
+        {[](TrainerHand& h) { h.hero_pos = 12; }, "hero_pos is 12"},
+        {[](TrainerHand& h) { h.ranges[1].weights[5] = 3.0f; }, "ranges[1][5] is 3"},
+    };
+    for (const Case& c : cases) {
+        TrainerHand hand = decoded(hand_bytes(1));
+        c.spoil(hand);
+        server_.route("", "/",
+                      fakes::Reply{200,
+                                   fakes::HandServiceFake::reply_body(
+                                       true, "hands/\x1b[2J\nGET TRAINER HAND SUCCESS",
+                                       trainer::encode_trainer_hand(hand)),
+                                   {{"Content-Type", "application/json"}}});
+        auto failed = load();
+        ASSERT_FALSE(failed.ok()) << c.field;
+        EXPECT_EQ(
+            failed.error().rfind("The hand service sent a hand that cannot be used: " + c.field, 0),
+            0u)
+            << failed.error();
+        EXPECT_EQ(node(), loaded) << c.field;
+        EXPECT_NE(printed_.find("lambda file key was: hands/\\x1b[2J\\nGET TRAINER HAND SUCCESS\n"),
+                  std::string::npos)
+            << printed_;
+    }
+}
+
 TEST_F(TrainerLoadingTest, SettingsTextsArePercentEncodedInTheRequest) {
     states_.get<TrainerSetting>().lock()->game_type = "Cash Game\"<x>";
     ASSERT_TRUE(load().ok());
@@ -276,6 +310,25 @@ TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {
     auto loaded = load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());
     std::filesystem::current_path(saved);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(*states.get<Node>().lock(), decoded(hand_bytes(0)).root);
+
+    // A hand whose card is no card is refused at load, and the loaded hand kept.
+    TrainerHand spoiled = decoded(hand_bytes(2));
+    spoiled.oop_hand[1] = 77;
+    const auto bytes = trainer::encode_trainer_hand(spoiled);
+    std::ofstream(empty / "trainer_hand_example.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::current_path(empty);
+    CaptureStdout();
+    auto refused = load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());
+    GetCapturedStdout();
+    std::filesystem::current_path(saved);
+    std::filesystem::remove(empty / "trainer_hand_example.bin");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("holds a trainer hand that cannot be used: oop_hand[1] is 77"),
+              std::string::npos)
+        << refused.error();
     EXPECT_EQ(*states.get<Node>().lock(), decoded(hand_bytes(0)).root);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/tests/limited_child.hpp"
+
 namespace varnel {
 namespace {
 
@@ -24,6 +26,57 @@ TEST(PageJson, StrictParserRejectsRepeatedKeysOnly) {
     for (const Case& c : cases) {
         auto parsed = parse_json_strict(c.text);
         EXPECT_EQ(parsed.ok() ? "" : parsed.error(), std::string(c.error)) << c.why;
+    }
+}
+
+TEST(PageJson, StrictParserBoundsNesting) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_TRUE(parse_json_strict(nested(kMaxStrictJsonDepth)).ok());
+    for (std::string text :
+         {nested(kMaxStrictJsonDepth + 1), "{\"a\":" + nested(kMaxStrictJsonDepth) + "}"}) {
+        auto parsed = parse_json_strict(text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), "JSON nested deeper than 128 levels");
+    }
+}
+
+TEST(PageJson, StrictParserKeepsOnlyTheKeysRead) {
+    auto parsed = parse_json_strict(
+        R"({"a":1,"pad":[{"x":{}},{"x":[]}],"o":{"a":[{"b":2,"z":3}],"c":4},"l":[5,{"a":6}]})",
+        {"a", "o"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(*parsed, Json::parse(R"({"a":1,"o":{"a":[{}]}})"));
+    // Dropped members are still read strictly.
+    for (const char* text : {R"({"a":1,"pad":{"k":1,"k":2}})", R"({"pad":[{"k":1,"k":2}]})"}) {
+        auto refused = parse_json_strict(text, {"a"});
+        ASSERT_FALSE(refused.ok()) << text;
+        EXPECT_EQ(refused.error(), "duplicate field `k`") << text;
+    }
+    EXPECT_FALSE(parse_json_strict(R"({"a":1,"pad":[1,]})", {"a"}).ok());
+}
+
+TEST(PageJson, StrictParserReadsHostileBodiesInBoundedTimeAndMemory) {
+    // A reply padded under an ignored key with millions of small values, and one
+    // that only opens arrays: each is read or refused by a child that may map
+    // 160 MiB more than the test and spend 30 s of CPU (it needs well under a
+    // second; a reader that is quadratic, or keeps what it ignores, does not finish).
+    constexpr std::size_t kBody = 10 * 1024 * 1024;
+    std::string padded = R"({"valid":true,"pad":[)";
+    while (padded.size() < kBody) padded += "{},[],0,";
+    padded += R"({}]})";
+    const std::string opened(kBody, '[');
+    struct Case {
+        const std::string* body;
+        bool reads;
+    };
+    for (const Case& c : {Case{&padded, true}, Case{&opened, false}}) {
+        const int code = testing_support::run_limited({160u << 20, 30}, [&] {
+            auto parsed = parse_json_strict(*c.body, {"valid"});
+            return parsed.ok() == c.reads ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << (c.reads ? "padded body" : "opened arrays");
     }
 }
 

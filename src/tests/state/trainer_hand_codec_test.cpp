@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "src/state/trainer_hand_codec.hpp"
+#include "src/tests/limited_child.hpp"
 
 // The largest single allocation asked for while `tracking` is set, so a test can
 // show that a hostile count reserves nothing large.
@@ -250,6 +251,69 @@ TEST(TrainerHandCodec, NestingIsBounded) {
         EXPECT_EQ(hand.error(), "nodes nested deeper than 1000 levels at byte " +
                                     std::to_string(innermost(kMaxNodeDepth + 1)));
         EXPECT_LT(largest, std::size_t{1} << 20);
+    }
+}
+
+TEST(TrainerHandCodec, NestedCountsShareOneReservationBudget) {
+    // 10 MiB nested kMaxNodeDepth deep, each node claiming as many children as
+    // the bytes after it could hold. Zero bytes are whole empty nodes, so the
+    // innermost lists fill up; the outer ones then run out of data. Reserving
+    // per level what the rest could hold would ask for some 75 GB; the decode
+    // must end in its error inside a child that may map 1 GiB more than the test.
+    constexpr std::size_t kPayload = 10 * 1024 * 1024;
+    constexpr std::size_t kMinNodeBytes = kNodeHead + kNodeTail;
+    Bytes bytes(kPayload, 0);
+    for (int level = 0; level <= kMaxNodeDepth; ++level) {
+        const std::size_t after_count = kNodeHead * (level + 1);
+        put_u64(bytes, after_count - 8,
+                level < kMaxNodeDepth ? (kPayload - after_count) / kMinNodeBytes : 0);
+    }
+    const int code = testing_support::run_limited({std::size_t{1} << 30, 60}, [&] {
+        auto hand = decode_trainer_hand(std::span<const uint8_t>(bytes));
+        return !hand.ok() && hand.error().starts_with("unexpected end of data") ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A stream whose end moves on while it is read: seeking to the end finds the
+// length it had when opened, reading goes on into what came after.
+class GrowingBuffer : public std::streambuf {
+  public:
+    GrowingBuffer(std::string bytes, std::size_t length_at_open)
+        : bytes_(std::move(bytes)), length_at_open_(length_at_open) {
+        setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    }
+
+  protected:
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+        const off_type base = dir == std::ios::beg   ? 0
+                              : dir == std::ios::cur ? gptr() - eback()
+                                                     : static_cast<off_type>(length_at_open_);
+        return seekpos(base + off, std::ios::in);
+    }
+    pos_type seekpos(pos_type pos, std::ios::openmode) override {
+        if (pos < 0 || pos > static_cast<off_type>(bytes_.size())) return pos_type(-1);
+        setg(eback(), eback() + pos, egptr());
+        return pos;
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t length_at_open_;
+};
+
+TEST(TrainerHandCodec, AStreamThatGrowsIsReadToItsLengthAtOpen) {
+    // The hero-frequency count after the first 8 bytes is one the appended bytes
+    // could never hold; read at all, it would pass a count check that has lost
+    // track of the bytes left.
+    Bytes bytes = encode_trainer_hand(minimal_hand());
+    put_u64(bytes, 8, uint64_t{1} << 61);
+    for (std::size_t length_at_open : {std::size_t{8}, std::size_t{12}}) {
+        GrowingBuffer buffer(std::string(bytes.begin(), bytes.end()), length_at_open);
+        std::istream stream(&buffer);
+        auto hand = decode_trainer_hand(stream);
+        ASSERT_FALSE(hand.ok()) << length_at_open;
+        EXPECT_EQ(hand.error(), "unexpected end of data at byte 8") << length_at_open;
     }
 }
 
