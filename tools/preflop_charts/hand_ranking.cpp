@@ -92,7 +92,7 @@ std::array<double, kNumClasses> slice(const std::vector<int>& order, double from
     double before = 0;
     const auto& classes = hand_classes();
     for (int c : order) {
-        const double size = classes[c].combos.size() / 1326.0;
+        const double size = classes[c].combos.size() / double(quillet::kNumCardPairs);
         const double low = std::max(before, from), high = std::min(before + size, to);
         if (high > low) share[c] = std::min(1.0, (high - low) / size);
         before += size;
