@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 namespace preflop {
 
@@ -46,41 +45,6 @@ double open_width(const std::string& position, int seats) {
 // Shorter stacks open a little tighter.
 double depth_factor(double stack) {
     return stack <= 20 ? 0.9 : stack <= 50 ? 0.95 : 1.0;
-}
-
-// Classes by falling equity against a random hand.
-std::vector<int> strength_order(const EquityTable& equity) {
-    const auto& counts = deal_counts();
-    std::array<double, kNumClasses> strength{};
-    for (int a = 0; a < kNumClasses; ++a) {
-        double total = 0, weight = 0;
-        for (int b = 0; b < kNumClasses; ++b) {
-            total += counts[a][b] * equity[a][b];
-            weight += counts[a][b];
-        }
-        strength[a] = total / weight;
-    }
-    std::vector<int> order(kNumClasses);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return strength[a] > strength[b]; });
-    return order;
-}
-
-// A slice of the ranking: the share of combinations past `from` and up to
-// `to` (both fractions of all 1,326) that each class holds, so the class on a
-// boundary is mixed.
-std::array<double, kNumClasses> slice(const std::vector<int>& order, double from, double to) {
-    std::array<double, kNumClasses> share{};
-    double before = 0;
-    const auto& classes = hand_classes();
-    for (int c : order) {
-        const double size = classes[c].combos.size() / kAllCombos;
-        const double low = std::max(before, from), high = std::min(before + size, to);
-        if (high > low) share[c] = std::min(1.0, (high - low) / size);
-        before += size;
-    }
-    return share;
 }
 
 // The combination-weighted width of a range.

@@ -8,16 +8,17 @@
 // is what the earlier charts send to the spot: the jammer's, the raise or
 // open it faces, the caller's, the raise it made before.
 //
-// Every other chart is a heuristic: the hands ranked by equity against a
-// random hand, and each action taking the next slice of that ranking, as wide
-// as a table of plausible widths per position and stack depth says. Beside a
-// jam, the best hands the equilibrium does not jam flat-call, as many as that
-// table says.
+// Every other chart is a heuristic: the hands ranked by strength_order (how
+// they play after the flop), and each action taking the next slice of that
+// ranking, as wide as a table of plausible widths per position and stack
+// depth says. Beside a jam, the best hands the equilibrium does not jam
+// flat-call, as many as that table says.
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tools/preflop_charts/hand_ranking.hpp"
 #include "tools/preflop_charts/push_fold.hpp"
 
 namespace preflop {
