@@ -104,7 +104,7 @@ std::array<std::int32_t, 2> icm_start_stacks_of(const ActionTreeConfig& config);
 // ICM values the game keeps.
 std::vector<std::int32_t> icm_sorted_stacks(const ActionTreeConfig& config);
 
-// The regret walk's record of which worker walked which children (solver.cpp).
+// The regret walk's record of which worker walked which children (solve/solver.cpp).
 struct WalkAffinity;
 struct WalkAffinityDeleter {
     void operator()(WalkAffinity* affinity) const;
@@ -162,7 +162,7 @@ struct PostFlopGame {
 
     // ---- Solve: which worker walked which children of each flop and turn
     // node in the last regret walk, so that the next one hands them back to
-    // it (solver.cpp). Steers only where work runs; made by the first walk.
+    // it (solve/solver.cpp). Steers only where work runs; made by the first walk.
     std::unique_ptr<WalkAffinity, WalkAffinityDeleter> walk_affinity;
 
     // ---- Interpreter.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "quillet/src/game/interpreter.hpp"
-#include "quillet/src/game/walk.hpp"
 #include "quillet/src/sliceop.hpp"
+#include "quillet/src/solve/walk.hpp"
 
 namespace quillet {
 

@@ -9,7 +9,7 @@
 #include "quillet/src/game/compression.hpp"
 #include "quillet/src/invariant.hpp"
 #include "quillet/src/sliceop.hpp"
-#include "quillet/src/strategy.hpp"
+#include "quillet/src/solve/strategy.hpp"
 
 namespace quillet {
 

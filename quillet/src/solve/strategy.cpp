@@ -1,4 +1,4 @@
-#include "quillet/src/strategy.hpp"
+#include "quillet/src/solve/strategy.hpp"
 
 #include <algorithm>
 #include <cassert>
