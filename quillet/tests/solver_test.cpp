@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quillet/src/game/average_strategy.hpp"
 #include "quillet/src/game/bunching_setup.hpp"
 #include "quillet/src/solve/counterfactual_values.hpp"
 #include "quillet/src/solve/exploitability.hpp"

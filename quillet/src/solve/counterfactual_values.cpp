@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "quillet/src/alloc.hpp"
+#include "quillet/src/game/average_strategy.hpp"
 #include "quillet/src/game/compression.hpp"
-#include "quillet/src/solve/strategy.hpp"
 #include "quillet/src/solve/walk.hpp"
 
 namespace quillet {
