@@ -38,17 +38,22 @@ for entry in "${layers[@]}"; do
     echo "layer $name: no sources in $folder"
     status=1
   fi
-  for file in "${files[@]}"; do
-    checked=$((checked + 1))
-    while IFS=: read -r line target; do
-      target_rank=${rank_of_folder[$(dirname "$target")]:-}
-      if [ -n "$target_rank" ] && [ "$target_rank" -gt "$rank" ]; then
-        echo "$file:$line: $name includes $target, of the layer ${names[$target_rank]} above it"
-        status=1
-      fi
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-             sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
-  done
+  checked=$((checked + ${#files[@]}))
+  # One grep per layer, and the folder taken by expansion: forking per
+  # include would make the check the slowest of the engine's tests.
+  while IFS= read -r found; do
+    file=${found%%:*}
+    rest=${found#*:}
+    line=${rest%%:*}
+    target=${rest#*\"}
+    target=${target%%\"*}
+    target_rank=${rank_of_folder[${target%/*}]:-}
+    if [ -n "$target_rank" ] && [ "$target_rank" -gt "$rank" ]; then
+      echo "$file:$line: $name includes $target, of the layer ${names[$target_rank]} above it"
+      status=1
+    fi
+  done < <([ ${#files[@]} -eq 0 ] ||
+           grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${files[@]}")
 done
 [ "$status" -eq 0 ] && echo "layers: $checked files in ${#layers[@]} layers include nothing above their own"
 exit "$status"
