@@ -34,10 +34,10 @@
 #include "quillet/src/action_tree.hpp"
 #include "quillet/src/bet_size.hpp"
 #include "quillet/src/card.hpp"
-#include "quillet/src/exploitability.hpp"
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/range.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/exploitability.hpp"
+#include "quillet/src/solve/solver.hpp"
 #include "quillet/src/worker_pool.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "quillet/src/exploitability.hpp"
 #include "quillet/src/hand.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/exploitability.hpp"
+#include "quillet/src/solve/solver.hpp"
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/bunching_oracle.hpp"
 #include "quillet/tests/game_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "quillet/src/finalize.hpp"
+#include "quillet/src/solve/finalize.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
-#include "quillet/src/counterfactual_values.hpp"
 #include "quillet/src/game/interpreter.hpp"
+#include "quillet/src/solve/counterfactual_values.hpp"
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/interpreter_fixture.hpp"
 

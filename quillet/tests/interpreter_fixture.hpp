@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "quillet/src/finalize.hpp"
 #include "quillet/src/game/base.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/finalize.hpp"
+#include "quillet/src/solve/solver.hpp"
 #include "quillet/tests/game_fixture.hpp"
 
 namespace quillet::testing {

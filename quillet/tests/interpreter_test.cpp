@@ -39,6 +39,7 @@ TEST(Interpreter, StateChecks) {
     EXPECT_EQ(fresh.current_actions().error(), kGameNotInitialized);
     EXPECT_EQ(fresh.dealable_cards().error(), kGameNotInitialized);
     EXPECT_EQ(fresh.refresh_weight_cache().error(), kGameNotInitialized);
+    EXPECT_EQ(fresh.normalised_weights_at_cursor(0).error(), kGameNotInitialized);
     EXPECT_EQ(fresh.play_action(0).error(), "Memory is not allocated");
     EXPECT_EQ(fresh.current_strategy().error(), "Memory is not allocated");
 
@@ -300,8 +301,11 @@ TEST(Interpreter, NormalisedWeightsMatchPairwiseSums) {
         ASSERT_TRUE(game->refresh_weight_cache().ok());
         auto expected = pairwise_normalised(*game);
         for (int p = 0; p < 2; ++p) {
+            auto normalised = game->normalised_weights_at_cursor(p);
+            ASSERT_TRUE(normalised.ok()) << normalised.error();
+            ASSERT_EQ(normalised->size(), expected[p].size());
             for (std::size_t h = 0; h < expected[p].size(); ++h) {
-                EXPECT_NEAR(game->normalised_weights[p][h], expected[p][h],
+                EXPECT_NEAR((*normalised)[h], expected[p][h],
                             1e-6 * (1.0 + expected[p][h]))
                     << where << ", player " << p << ", hand " << h;
             }
@@ -320,6 +324,8 @@ TEST(Interpreter, NormalisedWeightsMatchPairwiseSums) {
     EXPECT_TRUE(game->weights_cached);
     play(*game, index_of(*game, Action::check()));
     EXPECT_FALSE(game->weights_cached) << "a move clears the cache";
+    EXPECT_EQ(game->normalised_weights_at_cursor(1).error(), kWeightsNotCached)
+        << "stale weights are refused";
 }
 
 // Oracle for the dealable cards: some pair of card-disjoint hands avoids the

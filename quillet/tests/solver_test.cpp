@@ -1,4 +1,4 @@
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/solver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "quillet/src/counterfactual_values.hpp"
-#include "quillet/src/exploitability.hpp"
+#include "quillet/src/game/average_strategy.hpp"
 #include "quillet/src/game/bunching_setup.hpp"
-#include "quillet/src/game/walk.hpp"
-#include "quillet/src/strategy.hpp"
+#include "quillet/src/solve/counterfactual_values.hpp"
+#include "quillet/src/solve/exploitability.hpp"
+#include "quillet/src/solve/strategy.hpp"
+#include "quillet/src/solve/walk.hpp"
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/bunching_oracle.hpp"
 #include "quillet/tests/game_fixture.hpp"

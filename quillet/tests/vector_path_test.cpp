@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "quillet/src/exploitability.hpp"
-#include "quillet/src/finalize.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/exploitability.hpp"
+#include "quillet/src/solve/finalize.hpp"
+#include "quillet/src/solve/solver.hpp"
 #include "quillet/src/worker_pool.hpp"
 #include "quillet/tests/game_fixture.hpp"
 

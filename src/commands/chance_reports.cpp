@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "src/commands/game_queries.hpp"
@@ -20,7 +21,7 @@ constexpr uint64_t kMostActionsOfANode =
     std::numeric_limits<decltype(quillet::GameTreeNode::num_actions)>::max();
 
 // Σ values[h] × w[h] / Σ w[h] over the hands both lists hold, in 64 bits.
-double weighted_average(const float* values, const std::vector<float>& w, size_t hands) {
+double weighted_average(const float* values, std::span<const float> w, size_t hands) {
     double sum = 0.0;
     double total = 0.0;
     for (size_t h = 0; h < std::min(hands, w.size()); ++h) {
@@ -45,7 +46,8 @@ Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
     std::array<std::vector<float>, 2> cut;
     std::array<bool, 2> has_weight{};
     for (int p = 0; p < 2; ++p) {
-        cut[p] = game.current_weights[p];
+        const std::span<const float> weights = game.weights_at_cursor(p);
+        cut[p].assign(weights.begin(), weights.end());
         double combos = 0.0;
         for (float& w : cut[p]) {
             if (w < kWeightCut) w = 0.0f;
@@ -62,9 +64,13 @@ Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
         const int player = node.acting_player();
         auto strategy = game.current_strategy();
         if (!strategy) return quillet::fail(strategy.error());
-        const std::vector<float>& w =
-            has_weight[1 - player] ? game.normalised_weights[player] : cut[player];
-        const size_t hands = game.private_hands[player].size();
+        std::span<const float> w = cut[player];
+        if (has_weight[1 - player]) {
+            auto normalised = game.normalised_weights_at_cursor(player);
+            if (!normalised) return quillet::fail(normalised.error());
+            w = *normalised;
+        }
+        const size_t hands = game.num_hands(player);
         const uint64_t actions = std::min<uint64_t>(num_actions, strategy->size() / hands);
         for (uint64_t a = 0; a < actions; ++a) {
             r.strategy[c + kReportCards * a] =
@@ -77,15 +83,16 @@ Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
         return {};
     }
     r.status[c] = 2;
-    const std::vector<int32_t> base = eqr_base(game.tree_config.starting_pot, game.bet_totals);
+    const std::vector<int32_t> base = eqr_base(game.starting_pot(), game.bets_at_cursor());
     for (int p = 0; p < 2; ++p) {
         auto equity = game.hand_equity(p);
         if (!equity) return quillet::fail(equity.error());
         auto ev = game.hand_expected_values(p);
         if (!ev) return quillet::fail(ev.error());
-        const std::vector<float>& w = game.normalised_weights[p];
-        const double e = weighted_average(equity->data(), w, equity->size());
-        const double v = weighted_average(ev->data(), w, ev->size());
+        auto w = game.normalised_weights_at_cursor(p);
+        if (!w) return quillet::fail(w.error());
+        const double e = weighted_average(equity->data(), *w, equity->size());
+        const double v = weighted_average(ev->data(), *w, ev->size());
         r.equity[p][c] = round_for_page(e);
         r.ev[p][c] = round_for_page(v);
         r.eqr[p][c] = round_for_page(v / (e * base[p]));

@@ -1,5 +1,7 @@
 #include "src/commands/game_queries.hpp"
 
+#include <array>
+
 #include "src/base/crash_hook.hpp"
 #include "src/commands/action_text.hpp"
 
@@ -71,7 +73,8 @@ Result<std::vector<int32_t>> game_total_bet_amount(Managed<PostFlopGame>& game,
                                                    AppendIndices append) {
     auto locked = game.lock();
     auto totals = [&]() -> Result<std::vector<int32_t>> {
-        return std::vector<int32_t>{locked->bet_totals[0], locked->bet_totals[1]};
+        const std::array<int32_t, 2> bets = locked->bets_at_cursor();
+        return std::vector<int32_t>{bets[0], bets[1]};
     };
     if (append.indices.empty()) return totals();
     return read_after_line(*locked, append.indices, totals);

@@ -17,11 +17,11 @@ namespace {
 constexpr double kNoEquity = 0.0000005;
 constexpr float kWeightCut = 0.0005f;
 
-template <class T>
-std::vector<double> rounded(const std::vector<T>& values) {
+template <class Values>
+std::vector<double> rounded(const Values& values) {
     std::vector<double> out;
     out.reserve(values.size());
-    for (T x : values) out.push_back(round_for_page(x));
+    for (auto x : values) out.push_back(round_for_page(x));
     return out;
 }
 
@@ -67,11 +67,11 @@ Result<GameResultsResponse> game_results(PostFlopGame& game) {
     if (!game.is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
     GameResultsResponse r;
     // Step 1. The base of the equity realisations.
-    r.eqr_base = eqr_base(game.tree_config.starting_pot, game.bet_totals);
+    r.eqr_base = eqr_base(game.starting_pot(), game.bets_at_cursor());
     // Step 2. Both players' weights, and which of them holds none.
     r.weights.resize(2);
     for (int p = 0; p < 2; ++p) {
-        for (float w : game.current_weights[p]) r.weights[p].push_back(round_weight_for_page(w));
+        for (float w : game.weights_at_cursor(p)) r.weights[p].push_back(round_weight_for_page(w));
         bool none = std::all_of(r.weights[p].begin(), r.weights[p].end(),
                                 [](double w) { return w == 0.0; });
         if (none) r.is_empty |= 1 << p;
@@ -84,7 +84,11 @@ Result<GameResultsResponse> game_results(PostFlopGame& game) {
     if (r.is_empty == 0) {
         if (auto cached = game.refresh_weight_cache(); !cached)
             return quillet::fail(cached.error());
-        for (int p = 0; p < 2; ++p) r.normalizer.push_back(rounded(game.normalised_weights[p]));
+        for (int p = 0; p < 2; ++p) {
+            auto normalised = game.normalised_weights_at_cursor(p);
+            if (!normalised) return quillet::fail(normalised.error());
+            r.normalizer.push_back(rounded(*normalised));
+        }
         for (int p = 0; p < 2; ++p) {
             auto equity = game.hand_equity(p);
             if (!equity) return quillet::fail(equity.error());

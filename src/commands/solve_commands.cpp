@@ -1,8 +1,8 @@
 #include "src/commands/solve_commands.hpp"
 
-#include "quillet/src/exploitability.hpp"
-#include "quillet/src/finalize.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/exploitability.hpp"
+#include "quillet/src/solve/finalize.hpp"
+#include "quillet/src/solve/solver.hpp"
 #include "src/base/crash_hook.hpp"
 #include "src/commands/allocation_guard.hpp"
 #include "src/commands/icm_report.hpp"

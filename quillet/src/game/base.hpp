@@ -88,6 +88,18 @@ class ZeroedBytes {
     std::size_t size_ = 0;
 };
 
+// A node's table of n entries at `start` (one of its storage slices), read
+// as the storage's value type.
+template <class T>
+std::span<T> table_at(std::byte* start, std::size_t n) {
+    return {reinterpret_cast<T*>(start), n};
+}
+
+template <class T>
+std::span<const T> table_at(const std::byte* start, std::size_t n) {
+    return {reinterpret_cast<const T*>(start), n};
+}
+
 // The two figures of the memory estimate, in bytes.
 struct MemoryUsage {
     std::uint64_t uncompressed;
@@ -104,7 +116,7 @@ std::array<std::int32_t, 2> icm_start_stacks_of(const ActionTreeConfig& config);
 // ICM values the game keeps.
 std::vector<std::int32_t> icm_sorted_stacks(const ActionTreeConfig& config);
 
-// The regret walk's record of which worker walked which children (solver.cpp).
+// The regret walk's record of which worker walked which children (solve/solver.cpp).
 struct WalkAffinity;
 struct WalkAffinityDeleter {
     void operator()(WalkAffinity* affinity) const;
@@ -162,7 +174,7 @@ struct PostFlopGame {
 
     // ---- Solve: which worker walked which children of each flop and turn
     // node in the last regret walk, so that the next one hands them back to
-    // it (solver.cpp). Steers only where work runs; made by the first walk.
+    // it (solve/solver.cpp). Steers only where work runs; made by the first walk.
     std::unique_ptr<WalkAffinity, WalkAffinityDeleter> walk_affinity;
 
     // ---- Interpreter.
@@ -282,9 +294,26 @@ struct PostFlopGame {
     // state 3; a uniform strategy where nothing has been accumulated.
     Result<std::vector<float>> current_strategy() const;
 
+    // The pot before the tree's first action, in chips.
+    std::int32_t starting_pot() const { return tree_config.starting_pot; }
+    // [OOP, IP] chips put in on the way to the cursor; [0, 0] before a set-up.
+    std::array<std::int32_t, 2> bets_at_cursor() const { return bet_totals; }
+    // The number of `player`'s private hands: the length of every per-hand
+    // answer.
+    std::size_t num_hands(int player) const { return private_hands[player].size(); }
+    // Each hand's weight at the cursor: its initial weight times the strategy
+    // of every action the player took, 0 where the dealt cards exclude it.
+    // Needs state 2.
+    std::span<const float> weights_at_cursor(int player) const { return current_weights[player]; }
+
     // Computes both players' normalised weights at the cursor unless they are
     // cached; equity and values need it. Needs state 2.
     Result<void> refresh_weight_cache();
+    // Each hand's weight at the cursor times the opponent's weight on the
+    // hands it can meet (with the bunching effect, as the bunching lists
+    // weigh them): what a per-hand average over the range weighs by. Needs
+    // the weight cache.
+    Result<std::span<const float>> normalised_weights_at_cursor(int player) const;
     // Each hand's equity against the opponent's current range (game/hand_values.hpp).
     // Needs state 2 and the weight cache.
     Result<std::vector<float>> hand_equity(int player) const;

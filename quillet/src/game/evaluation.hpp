@@ -43,6 +43,16 @@ void terminal_payoffs_bunching(const PostFlopGame& game, std::span<float> result
                                const GameTreeNode& node, int player,
                                std::span<const float> opp_reach);
 
+// The payoffs of a terminal node, with or without the bunching effect.
+inline void terminal_values(const PostFlopGame& game, std::span<float> result,
+                            const GameTreeNode& node, int player, std::span<const float> reach) {
+    if (game.bunching_dead_cards != 0) {
+        terminal_payoffs_bunching(game, result, node, player, reach);
+    } else {
+        terminal_payoffs(game, result, node, player, reach);
+    }
+}
+
 // Empties the calling thread's ICM evaluation cache, keeping its capacity.
 void clear_evaluation_cache();
 

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "quillet/src/game/evaluation.hpp"
 #include "quillet/src/game/interpreter.hpp"
-#include "quillet/src/game/walk.hpp"
 #include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 
 namespace {
 
-constexpr const char* kNotCached = "Normalized weights are not cached";
 constexpr const char* kNotSolved = "Game is not solved";
 
 // Whether `player` is to act at an open decision node.
@@ -79,7 +78,7 @@ void accumulate_showdown_equity(const PostFlopGame& game, std::span<double> acc,
 Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
     // 1.
     if (!is_set_up()) return fail(kGameNotInitialized);
-    if (!weights_cached) return fail(kNotCached);
+    if (!weights_cached) return fail(kWeightsNotCached);
     const int q = 1 - player;
     const std::size_t hands = private_hands[player].size();
     std::vector<float> b(hands, 0.0f);
@@ -146,7 +145,7 @@ Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
 Result<std::vector<float>> PostFlopGame::action_expected_values(int player) const {
     // 1.
     if (state != GameState::Solved) return fail(kNotSolved);
-    if (!weights_cached) return fail(kNotCached);
+    if (!weights_cached) return fail(kWeightsNotCached);
     const int q = 1 - player;
     const GameTreeNode& node = current_node();
     const std::size_t hands = private_hands[player].size();

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "quillet/src/game/average_strategy.hpp"
 #include "quillet/src/game/compression.hpp"
 #include "quillet/src/invariant.hpp"
 #include "quillet/src/sliceop.hpp"
-#include "quillet/src/strategy.hpp"
 
 namespace quillet {
 
@@ -435,6 +435,12 @@ Result<void> PostFlopGame::refresh_weight_cache() {
     }
     weights_cached = true;
     return {};
+}
+
+Result<std::span<const float>> PostFlopGame::normalised_weights_at_cursor(int player) const {
+    if (!is_set_up()) return fail(kGameNotInitialized);
+    if (!weights_cached) return fail(kWeightsNotCached);
+    return std::span<const float>(normalised_weights[player]);
 }
 
 }  // namespace quillet

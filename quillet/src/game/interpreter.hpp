@@ -26,12 +26,15 @@
 // the K of clubs, would come out as the K of diamonds).
 //
 // What each query needs (states of base.hpp):
+//   any state          starting_pot, bets_at_cursor, num_hands
 //   state 2 (set up)   return_to_root, current_actions, dealable_cards,
-//                      refresh_weight_cache, hand_equity
+//                      weights_at_cursor, refresh_weight_cache,
+//                      normalised_weights_at_cursor, hand_equity
 //   state 3 (storage)  play_action, apply_history, current_strategy
 //   state 4 (solved)   action_expected_values, hand_expected_values
-// The equity and value queries also need refresh_weight_cache to have run at
-// the cursor ("Normalized weights are not cached"); every move clears it.
+// The normalised weights, equity and value queries also need
+// refresh_weight_cache to have run at the cursor (kWeightsNotCached); every
+// move clears it.
 // Everything is blocking and runs on the calling thread; the caller holds the
 // game exclusively. A failed operation changes nothing.
 //
@@ -47,6 +50,7 @@
 namespace quillet {
 
 inline constexpr std::uint64_t kLowestDealableCard = ~std::uint64_t{0};
+inline constexpr const char* kWeightsNotCached = "Normalized weights are not cached";
 
 // After the root is reached or a card is dealt: zeroes the current weights of
 // the hands that the dealt cards exclude, with the cards every hand of the

@@ -52,16 +52,6 @@ Node& past_single_actions(Node& node) {
     return *n;
 }
 
-// The payoffs of a terminal node, with or without the bunching effect.
-inline void terminal_values(const PostFlopGame& game, std::span<float> result,
-                            const GameTreeNode& node, int player, std::span<const float> reach) {
-    if (game.bunching_dead_cards != 0) {
-        terminal_payoffs_bunching(game, result, node, player, reach);
-    } else {
-        terminal_payoffs(game, result, node, player, reach);
-    }
-}
-
 // The factor a chance node applies to the reach it hands to its children:
 // 1 / the number of cards it may deal (45 for the turn, 44 for the river,
 // fewer the folded players' cards), the reciprocal taken once in f32.

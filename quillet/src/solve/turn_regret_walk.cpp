@@ -1,14 +1,14 @@
-#include "quillet/src/turn_regret_walk.hpp"
+#include "quillet/src/solve/turn_regret_walk.hpp"
 
 #include <algorithm>
 
 #include "quillet/src/alloc.hpp"
 #include "quillet/src/game/batched_evaluation.hpp"
-#include "quillet/src/game/walk.hpp"
 #include "quillet/src/invariant.hpp"
-#include "quillet/src/river_regret_walk.hpp"
-#include "quillet/src/strategy.hpp"
-#include "quillet/src/table_update.hpp"
+#include "quillet/src/solve/river_regret_walk.hpp"
+#include "quillet/src/solve/strategy.hpp"
+#include "quillet/src/solve/table_update.hpp"
+#include "quillet/src/solve/walk.hpp"
 #include "quillet/src/worker_crew.hpp"
 
 namespace quillet {

@@ -35,8 +35,8 @@
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/game/batched_evaluation.hpp"
 #include "quillet/src/game/node.hpp"
-#include "quillet/src/game/walk.hpp"
 #include "quillet/src/invariant.hpp"
+#include "quillet/src/solve/walk.hpp"
 
 namespace quillet {
 

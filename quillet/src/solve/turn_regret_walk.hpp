@@ -1,6 +1,6 @@
 #pragma once
 // The regret walk below the first node of a turn board, in three passes like
-// the river walk (game/river_walk.hpp): down the turn's decisions, computing
+// the river walk (river_walk.hpp): down the turn's decisions, computing
 // the opponent's strategy and the reach it hands on, and stopping at each
 // chance node that deals the river; then tasks by river card, each walking
 // the subtrees below its card, one under each of a few chance nodes,

@@ -1,4 +1,4 @@
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/solver.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
-#include "quillet/src/game/walk.hpp"
-#include "quillet/src/river_regret_walk.hpp"
 #include "quillet/src/sliceop.hpp"
-#include "quillet/src/strategy.hpp"
-#include "quillet/src/table_update.hpp"
-#include "quillet/src/turn_regret_walk.hpp"
+#include "quillet/src/solve/river_regret_walk.hpp"
+#include "quillet/src/solve/strategy.hpp"
+#include "quillet/src/solve/table_update.hpp"
+#include "quillet/src/solve/turn_regret_walk.hpp"
+#include "quillet/src/solve/walk.hpp"
 #include "quillet/src/vector_path.hpp"
 #include "quillet/src/worker_crew.hpp"
 #include "quillet/src/worker_pool.hpp"

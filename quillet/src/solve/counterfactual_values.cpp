@@ -1,11 +1,11 @@
-#include "quillet/src/counterfactual_values.hpp"
+#include "quillet/src/solve/counterfactual_values.hpp"
 
 #include <algorithm>
 
 #include "quillet/src/alloc.hpp"
+#include "quillet/src/game/average_strategy.hpp"
 #include "quillet/src/game/compression.hpp"
-#include "quillet/src/game/walk.hpp"
-#include "quillet/src/strategy.hpp"
+#include "quillet/src/solve/walk.hpp"
 
 namespace quillet {
 

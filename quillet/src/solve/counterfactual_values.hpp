@@ -16,7 +16,7 @@
 // the current values of a raked game between iterations.
 //
 // Unlike the regret walk it visits single-action nodes like any other, so
-// that their values are stored too. Children are walked as in game/walk.hpp.
+// that their values are stored too. Children are walked as in walk.hpp.
 //
 // Blocking; run inside the worker pool with the game held exclusively.
 // Cost: one walk of the whole tree; O(actions x hands) per player node.

@@ -1,8 +1,8 @@
-#include "quillet/src/river_regret_walk.hpp"
+#include "quillet/src/solve/river_regret_walk.hpp"
 
-#include "quillet/src/game/river_walk.hpp"
-#include "quillet/src/strategy.hpp"
-#include "quillet/src/table_update.hpp"
+#include "quillet/src/solve/river_walk.hpp"
+#include "quillet/src/solve/strategy.hpp"
+#include "quillet/src/solve/table_update.hpp"
 
 namespace quillet {
 

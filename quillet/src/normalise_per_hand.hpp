@@ -1,14 +1,23 @@
-#include "quillet/src/strategy.hpp"
+#pragma once
+// The step every strategy rule ends with (regret matching, the average
+// strategy): a table of actions x hands values (action-major) normalised per
+// hand. A template, so that each rule's value function is inlined into the
+// loops and vectorised with them (vector_path.hpp). The sums run in f32 in
+// action order, so the result is the same whatever thread computes it.
+//
+// Cost: one pass over the table for nodes of two to five actions, each hand's
+// values held in registers; two for others. The loops are selects that
+// vectorise.
 
-#include <algorithm>
-#include <cassert>
+#include <cstddef>
+#include <span>
 
 #include "quillet/src/alloc.hpp"
 #include "quillet/src/vector_path.hpp"
 
 namespace quillet {
 
-namespace {
+namespace detail {
 
 // normalise_per_hand for nodes of `Actions` actions: each hand's values, sum
 // and shares in one pass, held in registers, the same operations in the same
@@ -33,6 +42,8 @@ template <std::size_t Actions, class Value>
     }
 }
 
+}  // namespace detail
+
 // What every strategy rule ends with, on the values value(i) gives for the
 // entries of `strategy`: each written with its hand's sum taken in f32 in
 // action order in the same pass, then each value over its hand's sum, or
@@ -43,13 +54,13 @@ void normalise_per_hand(std::span<float> strategy, std::size_t num_actions, Valu
         // The usual counts in one pass each; others in two.
         switch (num_actions) {
             case 2:
-                return normalise_fixed<2>(strategy, value);
+                return detail::normalise_fixed<2>(strategy, value);
             case 3:
-                return normalise_fixed<3>(strategy, value);
+                return detail::normalise_fixed<3>(strategy, value);
             case 4:
-                return normalise_fixed<4>(strategy, value);
+                return detail::normalise_fixed<4>(strategy, value);
             case 5:
-                return normalise_fixed<5>(strategy, value);
+                return detail::normalise_fixed<5>(strategy, value);
             default:
                 break;
         }
@@ -72,60 +83,6 @@ void normalise_per_hand(std::span<float> strategy, std::size_t num_actions, Valu
             }
         }
     });
-}
-
-}  // namespace
-
-void match_regrets(std::span<float> strategy, std::span<const float> regrets,
-                   std::size_t num_actions) {
-    assert(strategy.size() == regrets.size());
-    // A NaN regret compares false and counts as 0.
-    normalise_per_hand(strategy, num_actions,
-                       [&](std::size_t i) { return regrets[i] > 0.0f ? regrets[i] : 0.0f; });
-}
-
-void match_regrets_compressed(std::span<float> strategy, std::span<const std::int16_t> regrets,
-                              std::size_t num_actions) {
-    assert(strategy.size() == regrets.size());
-    normalise_per_hand(strategy, num_actions, [&](std::size_t i) {
-        return static_cast<float>(std::max<std::int32_t>(regrets[i], 0));
-    });
-}
-
-void average_strategy(std::span<float> strategy, std::span<const float> accumulated,
-                      std::size_t num_actions) {
-    assert(strategy.size() == accumulated.size());
-    normalise_per_hand(strategy, num_actions, [&](std::size_t i) { return accumulated[i]; });
-}
-
-void average_strategy_compressed(std::span<float> strategy,
-                                 std::span<const std::uint16_t> accumulated,
-                                 std::size_t num_actions) {
-    assert(strategy.size() == accumulated.size());
-    normalise_per_hand(strategy, num_actions,
-                       [&](std::size_t i) { return static_cast<float>(accumulated[i]); });
-}
-
-void current_strategy_of(std::span<float> strategy, const PostFlopGame& game,
-                         const GameTreeNode& node) {
-    std::size_t n = node.num_storage;
-    if (game.compression_enabled) {
-        match_regrets_compressed(strategy, table_at<std::int16_t>(game.storage2_ptr(node), n),
-                                 node.num_actions);
-    } else {
-        match_regrets(strategy, table_at<float>(game.storage2_ptr(node), n), node.num_actions);
-    }
-}
-
-void average_strategy_of(std::span<float> strategy, const PostFlopGame& game,
-                         const GameTreeNode& node) {
-    std::size_t n = node.num_storage;
-    if (game.compression_enabled) {
-        average_strategy_compressed(strategy, table_at<std::uint16_t>(game.storage1_ptr(node), n),
-                                    node.num_actions);
-    } else {
-        average_strategy(strategy, table_at<float>(game.storage1_ptr(node), n), node.num_actions);
-    }
 }
 
 }  // namespace quillet

@@ -1,5 +1,5 @@
 #pragma once
-// The regret walk below the first node of a river board (game/river_walk.hpp):
+// The regret walk below the first node of a river board (river_walk.hpp):
 // the opponent plays its current strategy; at each node of the updating
 // player the value under its current strategy, and the update of its tables.
 // Bit-identical to the recursive walk of solver.hpp.
@@ -8,8 +8,8 @@
 
 #include "quillet/src/game/base.hpp"
 #include "quillet/src/game/node.hpp"
-#include "quillet/src/game/river_walk.hpp"
 #include "quillet/src/sliceop.hpp"
+#include "quillet/src/solve/river_walk.hpp"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "quillet/src/game/walk.hpp"
+#include "quillet/src/solve/walk.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The solve: one iteration of discounted regret minimisation over a game, and
-// the regret walk it consists of. The per-node strategy rules it shares with
-// the other walks and the interpreter live in strategy.hpp.
+// the regret walk it consists of. The strategy rules live in strategy.hpp
+// (current) and game/average_strategy.hpp (average).
 //
 // An iteration t walks the whole game tree once for OOP, then once for IP
 // (so IP's walk sees OOP's tables of the same iteration). At each node of the

@@ -1,12 +1,12 @@
-#include "quillet/src/finalize.hpp"
+#include "quillet/src/solve/finalize.hpp"
 
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
-#include "quillet/src/counterfactual_values.hpp"
 #include "quillet/src/game/evaluation.hpp"
 #include "quillet/src/invariant.hpp"
-#include "quillet/src/solver.hpp"
+#include "quillet/src/solve/counterfactual_values.hpp"
+#include "quillet/src/solve/solver.hpp"
 
 namespace quillet {
 

@@ -1,9 +1,9 @@
-#include "quillet/src/table_update.hpp"
+#include "quillet/src/solve/table_update.hpp"
 
 #include "quillet/src/alloc.hpp"
 #include "quillet/src/game/compression.hpp"
-#include "quillet/src/game/walk.hpp"
-#include "quillet/src/strategy.hpp"
+#include "quillet/src/solve/strategy.hpp"
+#include "quillet/src/solve/walk.hpp"
 #include "quillet/src/vector_path.hpp"
 
 namespace quillet {
