@@ -136,8 +136,8 @@ PreparedKeys prepare_keys(const std::vector<JwksKey>& keys) {
     auto prepared = std::make_shared<std::vector<PreparedKey>>();
     prepared->reserve(keys.size());
     for (const JwksKey& key : keys) {
-        prepared->push_back({key.kty, key.kty == "RSA" ? rsa_public_key_pem(key)
-                                                       : fail("not an RSA key")});
+        auto public_key_pem = key.kty == "RSA" ? rsa_public_key_pem(key) : fail("not an RSA key");
+        prepared->push_back({key.kty, std::move(public_key_pem)});
     }
     return prepared;
 }

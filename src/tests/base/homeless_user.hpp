@@ -7,9 +7,9 @@
 // The child only runs `body` and writes its answer to a pipe: it must not log
 // or wait on anything the parent's other threads may hold.
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <pwd.h>
 
 #include <cstdlib>
 #include <functional>
