@@ -46,9 +46,25 @@ quillet::Result<void> replace_private_file(const std::filesystem::path& path,
     return {};
 }
 
-quillet::Result<std::string> read_file_no_follow(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+quillet::Result<int> open_private_file(const std::filesystem::path& path, int flags) {
+    // Non-blocking, so that opening a FIFO returns at once; it has no effect on
+    // the reads and writes of a regular file.
+    const int fd =
+        ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return system_error(errno);
+    struct stat status {};
+    const int error = ::fstat(fd, &status) == 0 ? 0 : errno;
+    if (error == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) return fd;
+    ::close(fd);
+    if (error != 0) return system_error(error);
+    if (S_ISDIR(status.st_mode)) return system_error(EISDIR);
+    return quillet::fail(S_ISREG(status.st_mode) ? "owned by another user" : "not a regular file");
+}
+
+quillet::Result<std::string> read_private_file(const std::filesystem::path& path) {
+    const auto opened = open_private_file(path, O_RDONLY);
+    if (!opened) return quillet::fail(opened.error());
+    const int fd = *opened;
     std::string bytes;
     char buffer[4096];
     for (;;) {

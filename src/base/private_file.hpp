@@ -5,8 +5,13 @@
 // A file is replaced whole or not at all: the new content goes to a new file of
 // mode 0600 beside it (created exclusively, so never through a symbolic link),
 // is synced, and is renamed over the old one; a crash leaves the old content or
-// the new, never a part. Reading refuses a symbolic link. Error texts are the
-// system's ("Permission denied").
+// the new, never a part.
+//
+// Opening an existing one trusts only what this user made: a symbolic link, a
+// FIFO, a device, a folder or a file owned by another user (in /tmp anyone may
+// put one there) is refused, and the open never blocks, so a FIFO at the path
+// cannot stall the caller. Error texts are the system's ("Permission denied"),
+// or "not a regular file" and "owned by another user".
 
 #include <filesystem>
 #include <string>
@@ -19,7 +24,12 @@ namespace varnel {
 quillet::Result<void> replace_private_file(const std::filesystem::path& path,
                                            std::string_view bytes);
 
-quillet::Result<std::string> read_file_no_follow(const std::filesystem::path& path);
+// An open descriptor of the regular file at `path` that this user owns, opened
+// with `flags` (O_CREAT creates it 0600); the caller closes it.
+quillet::Result<int> open_private_file(const std::filesystem::path& path, int flags);
+
+// The whole content of the file open_private_file accepts.
+quillet::Result<std::string> read_private_file(const std::filesystem::path& path);
 
 // Whether anything (a file, a folder, a link) is at `path`; a failing query counts as nothing.
 bool entry_exists(const std::filesystem::path& path);

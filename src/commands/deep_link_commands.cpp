@@ -26,7 +26,7 @@ quillet::Result<std::string> check_deep_link_file(const DeepLinkFiles& files) {
         log().info("📁 File does not exist");
         return std::string("File does not exist");
     }
-    auto text = read_file_no_follow(files.drop);
+    auto text = read_private_file(files.drop);
     if (text && !is_utf8(*text)) text = quillet::fail("stream did not contain valid UTF-8");
     if (!text) {
         log().error("❌ Failed to read file: {}", text.error());

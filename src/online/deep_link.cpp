@@ -121,9 +121,11 @@ DeepLinks::~DeepLinks() {
 
 void DeepLinks::try_lock() {
     if (lock_fd_ >= 0 || another_instance_) return;
-    const int fd =
-        ::open(files_.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return;  // no lock to be had: this process runs as the first
+    // Someone else's file at the path (in /tmp anyone may put one there) is no
+    // lock either: its owner could hold it and so swallow every link.
+    const auto opened = open_private_file(files_.lock, O_RDWR | O_CREAT);
+    if (!opened) return;  // no lock to be had: this process runs as the first
+    const int fd = *opened;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         lock_fd_ = fd;
         return;
@@ -173,7 +175,7 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
 }
 
 bool DeepLinks::check_drop_file() {
-    const auto text = read_file_no_follow(files_.drop);
+    const auto text = read_private_file(files_.drop);
     if (!text || !is_utf8(*text) || !text->starts_with(kDeepLinkScheme)) return false;
     log().info("📁 [deep_link] Found URL in file: {}", without_query(*text));
     handle_deep_link(*text, app_);

@@ -16,7 +16,10 @@
 // Files live in the per-user cache folder (or, when none can be found, in /tmp
 // under names that carry the user id); they are created 0600, never through a
 // symbolic link, and the drop file is written to a new file and renamed into
-// place, so the poller never reads half a link.
+// place, so the poller never reads half a link. Only regular files this user
+// owns are opened: in /tmp another user could otherwise plant a lock file that
+// swallows links, a drop file that signs this user into a foreign account, or
+// a FIFO that stalls the poller.
 //
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token sends

@@ -70,6 +70,10 @@ Result<std::vector<JwksKey>> parse_key_set(std::string_view body) {
     if (!keys->is_array()) {
         return fail(detail::invalid_type(*keys, "a sequence") + " for `keys` in struct JwksResponse");
     }
+    if (keys->size() > kMaxKeySetKeys) {
+        return fail("a set of " + std::to_string(keys->size()) + " keys, more than " +
+                    std::to_string(kMaxKeySetKeys) + ", in struct JwksResponse");
+    }
     constexpr const char* kRecord = "struct JwksKey";
     std::vector<JwksKey> out;
     for (const Json& entry : *keys) {
@@ -92,6 +96,10 @@ Result<std::vector<JwksKey>> parse_key_set(std::string_view body) {
 Result<std::string> rsa_public_key_pem(const JwksKey& key) {
     auto modulus = big_endian_number(key.n, "modulus");
     if (!modulus) return fail(modulus.error());
+    if (const int bits = BN_num_bits(modulus->get()); bits > kMaxModulusBits) {
+        return fail("a modulus of " + std::to_string(bits) + " bits, more than " +
+                    std::to_string(kMaxModulusBits));
+    }
     auto exponent = big_endian_number(key.e, "exponent");
     if (!exponent) return fail(exponent.error());
 
@@ -124,17 +132,27 @@ Result<std::string> rsa_public_key_pem(const JwksKey& key) {
     return std::string(data, static_cast<size_t>(size));
 }
 
+PreparedKeys prepare_keys(const std::vector<JwksKey>& keys) {
+    auto prepared = std::make_shared<std::vector<PreparedKey>>();
+    prepared->reserve(keys.size());
+    for (const JwksKey& key : keys) {
+        auto public_key_pem = key.kty == "RSA" ? rsa_public_key_pem(key) : fail("not an RSA key");
+        prepared->push_back({key.kty, std::move(public_key_pem)});
+    }
+    return prepared;
+}
+
 KeyCache& KeyCache::process() {
     static KeyCache* cache = new KeyCache;  // lives as long as the process
     return *cache;
 }
 
-std::optional<std::vector<JwksKey>> KeyCache::get() const {
+PreparedKeys KeyCache::get() const {
     std::lock_guard lock(mutex_);
     return keys_;
 }
 
-void KeyCache::put(std::vector<JwksKey> keys) {
+void KeyCache::put(PreparedKeys keys) {
     std::lock_guard lock(mutex_);
     keys_ = std::move(keys);
 }

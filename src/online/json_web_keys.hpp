@@ -6,11 +6,21 @@
 // its type "kty"; an RSA key carries "n" (the modulus) and "e" (the exponent),
 // and any key may carry a "kid" (read, never used). Keys of other types have no
 // "n" or "e", so these are read when present: a set that also lists an
-// elliptic-curve key stays readable, and its RSA keys usable. The cache is filled by the first successful fetch
-// and kept for the rest of the process, so later verifications never touch the
-// network; a failed fetch leaves it empty. Its lock is held only to copy the list
-// in or out, never during a fetch.
+// elliptic-curve key stays readable, and its RSA keys usable.
+//
+// The set comes from the network, so its cost is bounded: a set of more than
+// kMaxKeySetKeys keys is refused, and so is an RSA modulus of more than
+// kMaxModulusBits bits. Building and checking an RSA key is costly (a 16,384-bit
+// modulus takes seconds), so each key is prepared once, when its set is fetched,
+// and the cache holds the prepared keys.
+//
+// The cache is filled by the first successful fetch and kept for the rest of the
+// process, so later verifications never touch the network; a failed fetch leaves
+// it empty. Its lock is held only to copy the list in or out, never during a
+// fetch.
 
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +38,17 @@ struct JwksKey {
     std::optional<std::string> kid;
 };
 
+inline constexpr std::size_t kMaxKeySetKeys = 32;
+inline constexpr int kMaxModulusBits = 8192;
+
+// A key of the set ready for verification: its type and, for an RSA key, its
+// public key in PEM form or why none could be built.
+struct PreparedKey {
+    std::string kty;
+    quillet::Result<std::string> public_key_pem;
+};
+using PreparedKeys = std::shared_ptr<const std::vector<PreparedKey>>;
+
 // The keys of a key-set document; the error names "struct JwksResponse" or
 // "struct JwksKey" when a value has the wrong type or a required key is missing.
 quillet::Result<std::vector<JwksKey>> parse_key_set(std::string_view body);
@@ -35,19 +56,23 @@ quillet::Result<std::vector<JwksKey>> parse_key_set(std::string_view body);
 // The RSA public key of `key` in PEM form, built from its modulus and exponent.
 quillet::Result<std::string> rsa_public_key_pem(const JwksKey& key);
 
+// Every key of `keys` in order, the RSA keys built.
+PreparedKeys prepare_keys(const std::vector<JwksKey>& keys);
+
 class KeyCache {
   public:
     // The one cache of the application.
     static KeyCache& process();
 
-    std::optional<std::vector<JwksKey>> get() const;
-    void put(std::vector<JwksKey> keys);
+    // The cached keys, or null when none were fetched yet.
+    PreparedKeys get() const;
+    void put(PreparedKeys keys);
     // Empties the cache; the application never does, tests start afresh with it.
     void clear();
 
   private:
     mutable std::mutex mutex_;
-    std::optional<std::vector<JwksKey>> keys_;
+    PreparedKeys keys_;
 };
 
 }  // namespace varnel

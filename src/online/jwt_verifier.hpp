@@ -1,10 +1,12 @@
 #pragma once
 // The JWT verifier: checks one compact JSON Web Token against one RSA public key.
 //
-// In this order: the header's "alg" must be exactly "RS256" (a token naming
-// "none", HS256 or anything else is refused before the key is touched); the
-// signature, RSASSA-PKCS1-v1_5 with SHA-256 over the first two parts, is checked
-// by the cpp-jwt library with OpenSSL; the payload is read as JwtClaims; then
+// In this order: the token must be in its canonical compact form
+// (compact_token.hpp), so that no byte the library does not expect reaches it;
+// the header's "alg" must be exactly "RS256" (a token naming "none", HS256 or
+// anything else is refused before the key is touched); the signature,
+// RSASSA-PKCS1-v1_5 with SHA-256 over the first two parts, is checked by the
+// cpp-jwt library with OpenSSL; the payload is read as JwtClaims; then
 // "exp" must not lie more than `leeway` seconds before `now`, and "iss" must be
 // exactly `issuer`. "nbf" and the audience are not tested.
 //

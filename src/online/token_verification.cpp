@@ -5,9 +5,9 @@
 #include <optional>
 #include <variant>
 
-#include "src/base/base64url.hpp"
 #include "src/base/log.hpp"
 #include "src/base/utf8.hpp"
+#include "src/online/compact_token.hpp"
 #include "src/online/http_client.hpp"
 #include "src/online/jwt_verifier.hpp"
 
@@ -19,10 +19,10 @@ spdlog::logger& log() {
     return logger(LogTarget::kAuth);
 }
 
-// The key list: from the cache, else fetched (without the cache's lock held) and
-// then cached.
-AuthResult<std::vector<JwksKey>> key_set(const IdentityProvider& provider, KeyCache& cache) {
-    if (auto cached = cache.get()) return std::move(*cached);
+// The prepared key list: from the cache, else fetched (without the cache's lock
+// held), prepared and then cached.
+AuthResult<PreparedKeys> key_set(const IdentityProvider& provider, KeyCache& cache) {
+    if (auto cached = cache.get()) return cached;
     log().info("🔑 Fetching JWKS from {}", provider.key_set_url);
     http::Request request;
     request.url = provider.key_set_url;
@@ -33,8 +33,9 @@ AuthResult<std::vector<JwksKey>> key_set(const IdentityProvider& provider, KeyCa
     auto keys = parse_key_set(response->body);
     if (!keys) return AuthError::validation("Failed to parse JWKS: " + keys.error());
     log().info("✅ Fetched {} JWKS keys", keys->size());
-    cache.put(*keys);
-    return std::move(*keys);
+    PreparedKeys prepared = prepare_keys(*keys);
+    cache.put(prepared);
+    return prepared;
 }
 
 size_t count_parts(const std::string& token) {
@@ -43,13 +44,10 @@ size_t count_parts(const std::string& token) {
 
 // Logs that the payload could be read, and its size; never its text, which is
 // part of the bearer token.
-void log_payload_size(const std::string& token) {
-    const size_t start = token.find('.') + 1;
-    const auto payload = base64url_decode(
-        std::string_view(token).substr(start, token.find('.', start) - start));
-    if (!payload || !is_utf8(*payload)) return;
+void log_payload_size(const std::string& payload) {
+    if (!is_utf8(payload)) return;
     log().info("🔍 Raw JWT payload:");
-    log().info("({} bytes, not shown)", payload->size());
+    log().info("({} bytes, not shown)", payload.size());
 }
 
 }  // namespace
@@ -66,7 +64,14 @@ AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityPro
         log().error("❌ Invalid JWT format - expected 3 parts, got {}", parts);
         return AuthError::invalid_token();
     }
-    log_payload_size(token);
+    // Refused before the key set is fetched: a token that is not its own
+    // canonical form is never genuine, and no library may see its bytes.
+    const auto parts = read_compact_token(token);
+    if (!parts) {
+        log().error("❌ Invalid JWT encoding: {}", parts.error());
+        return AuthError::invalid_token();
+    }
+    log_payload_size(parts->payload);
 
     auto keys = key_set(provider, cache);
     if (!keys) return keys.error();
@@ -74,14 +79,13 @@ AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityPro
     const VerifierConfig config{provider.issuer};
     std::optional<VerifierError> last_error;
     std::optional<JwtClaims> claims;
-    for (const JwksKey& key : *keys) {
+    for (const PreparedKey& key : **keys) {
         if (key.kty != "RSA") continue;
-        const auto pem = rsa_public_key_pem(key);
-        if (!pem) {
-            log().warn("⚠️ Failed to create decoding key: {}", pem.error());
+        if (!key.public_key_pem) {
+            log().warn("⚠️ Failed to create decoding key: {}", key.public_key_pem.error());
             continue;
         }
-        auto outcome = verify_rs256(token, *pem, config, unix_now());
+        auto outcome = verify_rs256(token, *key.public_key_pem, config, unix_now());
         if (auto* verified = std::get_if<JwtClaims>(&outcome)) {
             claims = std::move(*verified);
             break;

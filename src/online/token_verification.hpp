@@ -2,11 +2,13 @@
 // validate_token: whether a bearer token is a genuine, current sign-in token of
 // the identity provider, and its claims.
 //
-// The token must have three dot-separated parts. The provider's key set is
-// fetched over HTTPS on the first call of the process (blocking, 30 s at most)
-// and kept in the key cache; then every RSA key of the set is tried in order with
-// the JWT verifier (RS256 only, "exp" with 60 s of leeway, the provider's base URL
-// as the one issuer). The first key that verifies wins. When none does, only the
+// The token must have three dot-separated parts, each strict base64url and
+// written in its one canonical form (compact_token.hpp); anything else is
+// refused as InvalidToken before any fetch. The provider's key set is fetched
+// over HTTPS on the first call of the process (blocking, 30 s at most), its
+// keys built once and kept in the key cache; then every RSA key of the set is
+// tried in order with the JWT verifier (RS256 only, "exp" with 60 s of leeway,
+// the provider's base URL as the one issuer). The first key that verifies wins. When none does, only the
 // last attempt's error counts: expired → TokenExpired, wrong issuer →
 // ValidationError "Invalid issuer: ...", anything else → InvalidToken; a set
 // without a usable RSA key → InvalidToken. A verified token whose "exp" lies

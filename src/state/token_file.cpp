@@ -16,7 +16,7 @@ static_assert(endpoints::kTokenFileKey.size() == 24, "the token-file key has 24 
 
 quillet::Result<std::filesystem::path> token_file_path() {
     const auto data = app_data_dir();
-    if (!data) return quillet::fail("Failed to create app data directory: no home folder");
+    if (!data) return quillet::fail("Failed to get app data directory");
     const std::filesystem::path folder = *data;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -44,7 +44,7 @@ AuthResult<std::optional<std::string>> read_token_file() {
     const auto path = token_file_path();
     if (!path) return AuthError::storage(path.error());
     if (!entry_exists(*path)) return std::optional<std::string>();
-    const auto bytes = read_file_no_follow(*path);
+    const auto bytes = read_private_file(*path);
     if (!bytes) return AuthError::storage("Failed to read token: " + bytes.error());
     return std::optional<std::string>(utf8_lossy(xor_with_token_key(*bytes)));
 }

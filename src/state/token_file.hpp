@@ -9,7 +9,9 @@
 //
 // Writing never goes through a symbolic link and never leaves half a token: the
 // bytes go to a new file of mode 0600 beside it (created exclusively), which is
-// synced and renamed over the old one. Reading refuses a symbolic link.
+// synced and renamed over the old one. Reading refuses anything but a regular
+// file of this user (a symbolic link, a FIFO, another user's file) without
+// blocking.
 // A missing file is never an error: it reads as no token and deletes as done.
 // Every operation first makes sure the data folder exists. Callers hold the
 // `authState` lock, so the file and the AuthManager never disagree.

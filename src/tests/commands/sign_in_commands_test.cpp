@@ -172,6 +172,8 @@ TEST_F(SignInCommandsTest, RefusedSignInsWriteNothing) {
     };
     const Row rows[] = {
         {"abc.def", "Failed to store token: Invalid authentication token"},
+        {"eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9", "Failed to store token: Invalid authentication token"},
+        {token(valid_claims()) + "\r\n", "Failed to store token: Invalid authentication token"},
         {token(claims_expiring_at(unix_now() - 120)),
          "Failed to store token: Authentication token has expired"},
         {token(valid_claims(), Key::kSecondRsa), "Failed to store token: Invalid authentication token"},
@@ -223,6 +225,19 @@ TEST_F(SignInCommandsTest, AStoredTokenThatFailsVerificationStays) {
     expect_rejected(app_.call("check_auth_status"),
                     "Failed to load token: Invalid authentication token");
     EXPECT_TRUE(fs::exists(token_file()));
+}
+
+TEST_F(SignInCommandsTest, ACorruptedTokenFileLeavesTheUserSignedOut) {
+    const std::string genuine = token(valid_claims());
+    for (const std::string& stored :
+         {std::string("eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9"), genuine + "\r\n", genuine + "==",
+          std::string("\xFF\xFE") + genuine}) {
+        ASSERT_TRUE(write_token_file(stored));
+        expect_rejected(app_.call("check_auth_status"),
+                        "Failed to load token: Invalid authentication token");
+        EXPECT_FALSE(app_.states().get<AuthManager>().lock()->token);
+        EXPECT_EQ(app_.value("get_user_info"), nullptr);
+    }
 }
 
 TEST_F(SignInCommandsTest, AnExpiryPassingWhileRunning) {

@@ -5,17 +5,21 @@
 
 #include "src/online/deep_link.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/fakes/scoped_env.hpp"
 #include "src/commands/deep_link_commands.hpp"
+#include "src/tests/base/homeless_user.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/online/recording_app.hpp"
 
@@ -167,6 +171,61 @@ TEST_F(DeepLinkTest, ALockLeftByACrashIsNotARunningInstance) {
               DeepLinks::Start::kRun);
     EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.4")});
     EXPECT_TRUE(next.holds_lock());
+}
+
+// What another user may put where the files go (in /tmp, anyone can): nothing of
+// it is read, handled or taken for a running instance, and nothing blocks.
+TEST_F(DeepLinkTest, PlantedFilesAreNotTrusted) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+
+    ASSERT_EQ(::mkfifo(files_.drop.c_str(), 0666), 0);
+    auto checking = std::async(std::launch::async, [&] { return first.check_drop_file(); });
+    if (checking.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "a FIFO drop file blocks the poller";
+        ::close(::open(files_.drop.c_str(), O_WRONLY));
+    }
+    EXPECT_FALSE(checking.get());
+    fs::remove(files_.drop);
+
+    std::ofstream(files_.drop) << "varnel://auth/callback?token=s3cr3t.planted";
+    if (::chown(files_.drop.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to chown";
+    EXPECT_FALSE(first.check_drop_file()) << "another user's link would sign into their account";
+    EXPECT_TRUE(app_.events().empty());
+    const auto reported = check_deep_link_file(files_);
+    ASSERT_FALSE(reported);
+    EXPECT_EQ(reported.error(), "Failed to read file: owned by another user");
+
+    // Another user's lock file, held by them: not a running instance of ours.
+    first.remove_lock_file();
+    std::ofstream(files_.lock) << "locked";
+    ASSERT_EQ(::chown(files_.lock.c_str(), 65534, 65534), 0);
+    const int their_lock = ::open(files_.lock.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(their_lock, LOCK_EX), 0);
+    RecordingApp next_app;
+    DeepLinks next(next_app, files_, kNoPolling);
+    EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.7"}),
+              DeepLinks::Start::kRun);
+    EXPECT_EQ(next_app.events(), std::vector<Event>{callback("s3cr3t.7")});
+    ::close(their_lock);
+}
+
+TEST(DeepLinkFilesTest, WithoutAHomeFolderInTmpTrustingOnlyItsOwnFiles) {
+    const std::string uid = std::to_string(kHomelessUid);
+    const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
+    const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
+    // Planted by this process's user, who is another user to the child.
+    std::ofstream(drop) << "varnel://auth/callback?token=s3cr3t.planted";
+    const auto answer = as_homeless_user([] {
+        RecordingApp app;
+        DeepLinks links(app, DeepLinkFiles::for_user(), kNoPolling);
+        const bool handled = links.check_drop_file();
+        return DeepLinkFiles::for_user().drop.string() + (handled ? " handled" : " refused");
+    });
+    fs::remove(drop);
+    fs::remove(lock);
+    if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
+    EXPECT_EQ(*answer, drop.string() + " refused");
 }
 
 TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {

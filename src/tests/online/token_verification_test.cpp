@@ -8,6 +8,7 @@
 
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/identity_provider_fake.hpp"
+#include "src/base/base64url.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "tests/fakes/socket_io.hpp"
 
@@ -134,7 +135,7 @@ TEST_F(TokenVerificationTest, VerificationTable) {
         {{Key::kSecondRsa}, provider().sign(valid_claims()), Kind::kInvalidToken,
          "signed with a key not in the set"},
         {{Key::kFirstRsa}, provider().sign_raw("e30*"), Kind::kInvalidToken,
-         "a payload that is not base64url reaches the verifier, which refuses it"},
+         "a payload that is not base64url"},
         {{Key::kFirstRsa}, provider().sign(aud_list), Kind::kInvalidToken,
          "\"aud\" as a list cannot be read"},
         {{Key::kFirstRsa}, provider().sign(other_issuer), Kind::kValidationError, "wrong issuer"},
@@ -167,6 +168,75 @@ TEST_F(TokenVerificationTest, VerificationTable) {
             EXPECT_EQ(verified.error().kind, *row.error) << row.why << ": " << verified.error().text();
         }
     }
+}
+
+// A genuine token whose signature holds a "-" or "_", so that rewriting it in the
+// plain alphabet changes it.
+std::string token_with_url_characters_in_its_signature() {
+    for (int jti = 0;; ++jti) {
+        json claims = valid_claims();
+        claims["jti"] = std::to_string(jti);
+        std::string token = provider().sign(claims);
+        if (token.find_first_of("-_", token.rfind('.')) != std::string::npos) return token;
+    }
+}
+
+TEST_F(TokenVerificationTest, HostileTokensAreRefusedBeforeAnyFetch) {
+    const std::string genuine = token_with_url_characters_in_its_signature();
+    ASSERT_TRUE(validate(genuine));
+    cache_.clear();
+    const size_t first_dot = genuine.find('.');
+    const size_t second_dot = genuine.rfind('.');
+    const std::string header = genuine.substr(0, first_dot);
+    const std::string payload = genuine.substr(first_dot + 1, second_dot - first_dot - 1);
+    const std::string signature = genuine.substr(second_dot + 1);
+    const auto with_parts = [](const std::string& h, const std::string& p, const std::string& s) {
+        return h + "." + p + "." + s;
+    };
+    std::string plain_alphabet = signature;
+    for (char& c : plain_alphabet) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    // 256 signature bytes end in two characters, the second carrying four unused
+    // bits: setting one of them writes the same bytes a second way.
+    ASSERT_EQ(signature.size() % 4, 2u);
+    ASSERT_NE(std::string_view("AQgw").find(signature.back()), std::string_view::npos);
+    std::string unused_bits_set = signature;
+    ++unused_bits_set.back();  // A→B, Q→R, g→h, w→x: the lowest unused bit
+    const std::string padded_payload =
+        IdentityProviderFake::base64url(*base64url_decode(payload)) + "==";
+
+    const struct {
+        std::string token;
+        const char* why;
+    } rows[] = {
+        {"eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9", "a byte >= 0x80 in the signature"},
+        {with_parts(header + "\xC3\xA9", payload, signature), "a byte >= 0x80 in the header"},
+        {with_parts(header, payload + "\xFF", signature), "a byte >= 0x80 in the payload"},
+        {with_parts(header, payload, "\x80" + signature), "a byte >= 0x80 leading the signature"},
+        {genuine + "==", "padding after a genuine signature"},
+        {with_parts(header + "=", payload, signature), "padding in the header"},
+        {genuine + "\r\n", "a line end: would reach a request header"},
+        {genuine + "\r\nX-Injected: 1", "a header line"},
+        {genuine + "!!!!", "characters outside the alphabet"},
+        {genuine + " ", "a trailing blank"},
+        {" " + genuine, "a leading blank"},
+        {with_parts(header, payload, signature.substr(0, 100) + "\t" + signature.substr(100)),
+         "a tab inside the signature"},
+        {with_parts(header, payload, plain_alphabet), "the signature in the plain alphabet"},
+        {with_parts(header, payload, unused_bits_set), "the signature with unused bits set"},
+        {with_parts(header, padded_payload, signature), "the payload re-encoded with padding"},
+        {with_parts(header, payload, ""), "no signature"},
+        {with_parts("", payload, signature), "no header"},
+        {std::string("\0", 1) + genuine, "a NUL byte"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(row.token, genuine) << row.why;
+        const auto verified = validate(row.token);
+        ASSERT_FALSE(verified) << row.why << ": accepted";
+        EXPECT_EQ(verified.error().kind, Kind::kInvalidToken) << row.why;
+    }
+    EXPECT_EQ(fetches(), 1u) << "only the genuine token fetched the key set";
+    EXPECT_TRUE(LogCapture::instance().wait_for("❌ Invalid JWT encoding: .+",
+                                                std::chrono::milliseconds(0)));
 }
 
 TEST_F(TokenVerificationTest, AWrongIssuerSaysSo) {
@@ -252,6 +322,36 @@ TEST_F(TokenVerificationTest, AFailedFetchIsNotCached) {
     EXPECT_EQ(fetches(), 3u);
 }
 
+// A key set of `count` elliptic-curve entries.
+std::string ec_keys(size_t count) {
+    return provider().key_set(std::vector<Key>(count, Key::kEllipticCurve));
+}
+
+TEST_F(TokenVerificationTest, AnOversizedModulusIsSkipped) {
+    // A modulus of 8,200 bits: odd, so that only its size is wrong.
+    std::string modulus(1025, '\xA5');
+    json set = json::parse(provider().key_set({Key::kFirstRsa}));
+    const json oversized = {
+        {"kty", "RSA"}, {"n", IdentityProviderFake::base64url(modulus)}, {"e", "AQAB"}};
+    set["keys"].insert(set["keys"].begin(), oversized);
+    server_.route("", kKeySetPath, fakes::Reply{.body = set.dump()});
+    EXPECT_TRUE(validate(provider().sign(valid_claims())));
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("⚠️ Failed to create decoding key: a modulus of 8200 bits, more than 8192"),
+        std::chrono::milliseconds(0)));
+}
+
+TEST_F(TokenVerificationTest, KeysAreBuiltOnceWhenTheSetIsFetched) {
+    const std::string token = provider().sign(valid_claims());
+    ASSERT_TRUE(validate(token));
+    const PreparedKeys prepared = cache_.get();
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(prepared->size(), 1u);
+    EXPECT_TRUE((*prepared)[0].public_key_pem);
+    ASSERT_TRUE(validate(token));
+    EXPECT_EQ(cache_.get(), prepared) << "a verification reuses the keys built at the fetch";
+}
+
 TEST_F(TokenVerificationTest, KeySetReading) {
     struct Row {
         std::string body;
@@ -265,6 +365,8 @@ TEST_F(TokenVerificationTest, KeySetReading) {
         {R"({"keys":{}})", "struct JwksResponse"},
         {R"({})", "struct JwksResponse"},
         {R"([])", "struct JwksResponse"},
+        {ec_keys(kMaxKeySetKeys), ""},
+        {ec_keys(kMaxKeySetKeys + 1), "more than 32"},
     };
     for (const Row& row : rows) {
         const auto keys = parse_key_set(row.body);

@@ -4,13 +4,18 @@
 
 #include "src/state/token_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
 #include <iterator>
 
+#include "src/tests/base/homeless_user.hpp"
 #include "tests/fakes/scoped_env.hpp"
 #include "src/online/endpoints.hpp"
 
@@ -133,6 +138,43 @@ TEST_F(TokenFileTest, ASymbolicLinkIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(read_bytes(file()), xor_with_token_key("abc"));
 }
 
+// What another process, or another user, may have left at the token path.
+TEST_F(TokenFileTest, PlantedEntriesAreRefusedWithoutBlocking) {
+    const fs::path victim = scratch_ / "victim.txt";
+    write_bytes(victim, xor_with_token_key("planted"));
+    struct Row {
+        std::function<bool(const fs::path&)> plant;  // false: cannot be made here
+        std::string error;
+    };
+    const Row rows[] = {
+        {[](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         "Storage error: Failed to read token: not a regular file"},
+        {[&](const fs::path& p) { return ::symlink(victim.c_str(), p.c_str()) == 0; },
+         "Storage error: Failed to read token: Too many levels of symbolic links"},
+        {[](const fs::path& p) {
+             write_bytes(p, xor_with_token_key("planted"));
+             return ::chown(p.c_str(), 65534, 65534) == 0;  // needs root
+         },
+         "Storage error: Failed to read token: owned by another user"},
+    };
+    fs::create_directories(file().parent_path());
+    for (const Row& row : rows) {
+        fs::remove(file());
+        if (!row.plant(file())) {
+            std::cerr << "skipped (cannot plant here): " << row.error << "\n";
+            continue;
+        }
+        auto reading = std::async(std::launch::async, [] { return read_token_file(); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked: " << row.error;
+            ::close(::open(file().c_str(), O_WRONLY));  // lets a read blocked on a FIFO go
+        }
+        const auto read = reading.get();
+        ASSERT_FALSE(read) << row.error << ": read " << read->value_or("<none>");
+        EXPECT_EQ(read.error().text(), row.error);
+    }
+}
+
 TEST_F(TokenFileTest, ReplacingKeepsNoTemporaryFiles) {
     ASSERT_TRUE(write_token_file("first"));
     ASSERT_TRUE(write_token_file("second"));
@@ -157,6 +199,15 @@ TEST_F(TokenFileTest, FailuresCarryTheirPrefixes) {
     ASSERT_FALSE(path);
     EXPECT_TRUE(path.error().starts_with("Failed to create app data directory: ")) << path.error();
     EXPECT_EQ(read_token_file().error().text(), "Storage error: " + path.error());
+}
+
+TEST(TokenFileWithoutHomeTest, NoDataFolderIsNamedAsSuch) {
+    const auto answer = as_homeless_user([] {
+        const auto path = token_file_path();
+        return path ? "a path: " + path->string() : path.error();
+    });
+    if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
+    EXPECT_EQ(*answer, "Failed to get app data directory");
 }
 
 TEST(AuthManagerTest, SignedInStrictlyBeforeTheExpiry) {

@@ -1,0 +1,50 @@
+#pragma once
+// Runs a piece of a test as a user whom no home folder can be found for: in a
+// child process that has taken a user id without an entry in the password
+// database and has no HOME or XDG variables. Only root can change its user id,
+// so elsewhere the piece is not run and the caller skips.
+//
+// The child only runs `body` and writes its answer to a pipe: it must not log
+// or wait on anything the parent's other threads may hold.
+
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace varnel {
+
+inline constexpr uid_t kHomelessUid = 4242421;
+
+// What `body` answered in the child; nothing when this process cannot become
+// that user.
+inline std::optional<std::string> as_homeless_user(const std::function<std::string()>& body) {
+    if (::geteuid() != 0 || ::getpwuid(kHomelessUid) != nullptr) return std::nullopt;
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(name);
+        std::string answer = "could not become the homeless user";
+        if (::setgid(kHomelessUid) == 0 && ::setuid(kHomelessUid) == 0) answer = body();
+        (void)!::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+}  // namespace varnel
