@@ -109,12 +109,13 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
     // Requests that the library refuses before routing (an unknown method, a
     // malformed request line, a body over the limit) reach no route: they are
     // answered like any other unknown request. Routed answers all have a body.
-    http.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        log().info("📥 Received request: {}", request_for_log(request));
-        answer_not_found(response);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            log().info("📥 Received request: {}", request_for_log(request));
+            answer_not_found(response);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     return server;
 }
 

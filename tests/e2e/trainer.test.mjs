@@ -183,8 +183,9 @@ describe('the trainer', () => {
     await clickCss('[data-action="close-coach"]')
     assert.doesNotMatch(await visibleText(), /AI Coach/)
 
-    // The sign-in page hands the token to the local sign-in server, which
-    // passes it to the page as this event.
+    // The user starts a sign-in; the sign-in page hands the token to the local
+    // sign-in server, which passes it to the page as this event.
+    await click('Sign In')
     await driver.executeScript(
       `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
          cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,

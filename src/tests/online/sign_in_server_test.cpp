@@ -273,7 +273,7 @@ TEST_F(SignInServerTest, RequestsBeyondTheLimitsAreRefused) {
         {"GET /poll HTTP/1.1\r\n" + host + many_headers + "\r\n", "HTTP/1.1 431",
          "too many header lines"},
         {"BREW /poll HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404", "an unknown method"},
-        {"GET /poll HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n\r\n",
+        {"POST /auth?token=t HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n\r\n",
          "HTTP/1.1 404", "a body over the limit"},
     };
     for (const Row& row : rows) {
