@@ -2,12 +2,10 @@
 // hotkeys and statistics with what survives a reload and a restart, the
 // signed-out account screen, the update-available and the Offline screens.
 import assert from 'node:assert/strict'
-import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import http from 'node:http'
 import net from 'node:net'
-import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, pressKey, recordConsole, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, pressKey, recordConsole, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 // A newer version exists; the latest release has no date.
 const VERSIONS = {
@@ -39,31 +37,6 @@ async function click(driver, text) {
 const visibleText = (driver) => driver.executeScript('return document.body.innerText')
 const pageBackground = (driver) =>
   driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
-// Makes a script the desktop's handler of https links, so that opening a
-// link records it instead of reaching any browser.
-function recordOpenedLinks(home) {
-  const log = join(home.dir, 'opened.txt')
-  const script = join(home.dir, 'open-link.sh')
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`)
-  chmodSync(script, 0o755)
-  const apps = join(home.dataDir, 'applications')
-  mkdirSync(apps, { recursive: true })
-  writeFileSync(
-    join(apps, 'e2e-open-link.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
-  )
-  writeFileSync(
-    join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=e2e-open-link.desktop\n',
-  )
-  return () => {
-    try {
-      return readFileSync(log, 'utf8').split('\n').filter(Boolean)
-    } catch {
-      return []
-    }
-  }
-}
 
 describe('settings and status screens', () => {
   let fakes, home, app, driver, openedLinks

@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
+  recordOpenedLinks,
   callCommand,
   clickOn,
   endpointHost,
@@ -54,6 +55,7 @@ describe('the trainer', () => {
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
+    recordOpenedLinks(home)  // the coach test signs in through the browser
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
