@@ -36,7 +36,7 @@ describe('wrappers', () => {
       await wrapper(...values).catch(() => {})
     }
     const sent = fake.calls.map((call) => call.cmd)
-    expect(manifest).toHaveLength(73)
+    expect(manifest).toHaveLength(74)
     expect(new Set(sent).size).toBe(sent.length)
     const used = manifest.map((row) => row.name).filter((name) => !NOT_USED_BY_THE_PAGE.includes(name))
     expect(sent.sort()).toEqual(used.sort())

@@ -25,6 +25,7 @@ beforeEach(() => {
     },
     open_clerk_signin: () => null,
     poll_auth_token: () => null,
+    get_auth_server_error: () => null,
     sign_out: () => null,
   })
   for (const level of ['log', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
@@ -97,14 +98,41 @@ describe('useAuth at start', () => {
 })
 
 describe('useAuth hand-in', () => {
-  it('an auth-callback event signs in every instance', async () => {
+  it('an auth-callback event during a sign-in is handed in once and signs in every instance', async () => {
+    vi.useFakeTimers()
     const [nav, account] = [await started(), await started()]
+    await nav.signIn()
     fake.emit('auth-callback', TOKEN)
-    await settled()
-    expect(fake.sent('handle_auth_callback')).toHaveLength(2)
+    fake.emit('auth-callback', TOKEN)
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(fake.sent('handle_auth_callback')).toHaveLength(1)
     expect(nav.isAuthenticated.value && account.isAuthenticated.value).toBe(true)
-    expect(nav.userInfo.value).toEqual(USER)
-    expect(console.log).toHaveBeenCalledWith('[useAuth] ✅ Received auth-callback event:', TOKEN.length)
+    expect(account.userInfo.value).toEqual(USER)
+    // the event completed the sign-in: polling stopped, the second event was refused
+    expect(fake.sent('poll_auth_token')).toHaveLength(0)
+    expect(console.error).toHaveBeenCalledWith('[useAuth] ❌ Ignored auth-callback: no sign-in was started here')
+  })
+
+  it.each([
+    { why: 'before any sign-in', signIn: false, wait: 0 },
+    { why: 'after the sign-in timed out', signIn: true, wait: 300_000 },
+  ])('an auth-callback event $why is refused', async ({ signIn, wait }) => {
+    vi.useFakeTimers()
+    const auth = await started()
+    if (signIn) await auth.signIn()
+    await vi.advanceTimersByTimeAsync(wait)
+    fake.emit('auth-callback', TOKEN)
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(fake.sent('handle_auth_callback')).toHaveLength(0)
+    expect([auth.isAuthenticated.value, auth.userInfo.value]).toEqual([false, null])
+  })
+
+  it('the sign-in screen learns when sign-in through the browser cannot complete', async () => {
+    fake.handlers.get_auth_server_error = () => 'Failed to start auth server: Address already in use'
+    const [nav, account] = [await started(), await started()]
+    expect(account.serverError.value).toBe('Failed to start auth server: Address already in use')
+    expect(nav.serverError.value).toBe(account.serverError.value)
+    expect(fake.sent('get_auth_server_error')).toHaveLength(1)
   })
 
   it('shows the processing placeholder while the hand-in runs, and goes on without a payload', async () => {
@@ -147,11 +175,11 @@ describe('useAuth hand-in', () => {
 })
 
 describe('useAuth sign-in and sign-out', () => {
-  it('two sign-ins poll each on their own; the token ends one, the time limit the other', async () => {
+  it('two sign-ins poll each on their own; the first token ends both', async () => {
     vi.useFakeTimers()
-    const auth = await started()
-    await auth.signIn()
-    await auth.signIn()
+    const [nav, account] = [await started(), await started()]
+    await nav.signIn()
+    await account.signIn()
     await vi.advanceTimersByTimeAsync(3000)
     expect(fake.sent('poll_auth_token')).toHaveLength(6)
     // the native side hands the token out once
@@ -159,14 +187,18 @@ describe('useAuth sign-in and sign-out', () => {
     fake.handlers.poll_auth_token = () => [waiting, (waiting = null)][0]
     await vi.advanceTimersByTimeAsync(1000)
     expect(fake.sent('handle_auth_callback')).toHaveLength(1)
-    expect(auth.isAuthenticated.value).toBe(true)
+    expect(nav.isAuthenticated.value && account.isAuthenticated.value).toBe(true)
+    // the poll that got the token stopped the other one before its turn
     await vi.advanceTimersByTimeAsync(10_000)
-    expect(fake.sent('poll_auth_token')).toHaveLength(8 + 10)
-    await vi.advanceTimersByTimeAsync(300_000)
-    // four polls of the first sign-in, five minutes of the second
-    expect(fake.sent('poll_auth_token')).toHaveLength(4 + 300)
-    await vi.advanceTimersByTimeAsync(5000)
-    expect(fake.sent('poll_auth_token')).toHaveLength(4 + 300)
+    expect(fake.sent('poll_auth_token')).toHaveLength(7)
+  })
+
+  it('a sign-in that gets no token polls for five minutes', async () => {
+    vi.useFakeTimers()
+    const auth = await started()
+    await auth.signIn()
+    await vi.advanceTimersByTimeAsync(305_000)
+    expect(fake.sent('poll_auth_token')).toHaveLength(300)
   })
 
   it('a failing poll is logged and polling goes on', async () => {

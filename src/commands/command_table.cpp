@@ -225,6 +225,7 @@ CommandTable command_table() {
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
         command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
         command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),
+        command<MaybeText()>("get_auth_server_error", kNow, {}, get_auth_server_error),
         command<Result<Text>()>("check_deep_link_file", kNow, {},
                                 [] { return check_deep_link_file(); }),
         command<Texts()>("get_cli_args", kNow, {}, get_cli_args),

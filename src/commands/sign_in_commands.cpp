@@ -9,6 +9,7 @@
 #include "src/base/utf8.hpp"
 #include "src/online/endpoints.hpp"
 #include "src/online/pending_token.hpp"
+#include "src/online/sign_in_server.hpp"
 #include "src/online/telemetry.hpp"
 #include "src/online/token_verification.hpp"
 #include "src/state/token_file.hpp"
@@ -67,7 +68,10 @@ quillet::Error failed(const char* prefix, const AuthError& error) {
 
 Result<void> open_clerk_signin() {
     log().info("🔗 Opening sign-in with callback URL: {}", get_auth_callback_url());
+    // Opened first: the browser may deliver the token before the opener returns.
+    pending_token::open_sign_in();
     if (auto opened = open_in_browser(std::string(endpoints::kSignInUrl)); !opened) {
+        pending_token::end_sign_in();
         return fail("Failed to open browser: " + opened.error());
     }
     return {};
@@ -79,6 +83,8 @@ std::string get_auth_callback_url() {
 
 Result<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManager>& auth_state) {
     log().info("🔐 [commands] handle_auth_callback called with token length: {}", token.size());
+    // A token handed in ends the sign-in: its copy must not wait in the slot.
+    pending_token::end_sign_in();
     auto auth = auth_state.lock();
     log().info("🔐 [commands] Storing token...");
     if (auto stored = store_token(*auth, token); !stored) {
@@ -143,6 +149,10 @@ Result<void> sign_out(Managed<AuthManager>& auth_state) {
 
 std::optional<std::string> poll_auth_token() {
     return pending_token::take();
+}
+
+std::optional<std::string> get_auth_server_error() {
+    return auth_server_failure();
 }
 
 Result<std::string> get_raw_jwt_payload(std::string token) {

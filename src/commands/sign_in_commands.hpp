@@ -33,8 +33,12 @@ quillet::Result<OrderedJson> get_user_info(Managed<AuthManager>& auth);
 // The token's claims, or null when there is no token.
 quillet::Result<OrderedJson> get_jwt_claims(Managed<AuthManager>& auth);
 quillet::Result<void> sign_out(Managed<AuthManager>& auth);
-// The token the local sign-in server received, taken out; null when there is none.
+// The token the local sign-in server received for the pending sign-in, taken
+// out; null when there is none.
 std::optional<std::string> poll_auth_token();
+// Why sign-in through the browser cannot complete (the local sign-in server
+// could not start), or null.
+std::optional<std::string> get_auth_server_error();
 // The token's payload text, decoded but not verified.
 quillet::Result<std::string> get_raw_jwt_payload(std::string token);
 

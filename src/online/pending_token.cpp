@@ -7,9 +7,20 @@ namespace varnel::pending_token {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Slot {
     std::mutex mutex;
+    std::optional<Clock::time_point> open_until;
     std::optional<std::string> token;
+
+    // Under the lock: a window that has passed closes the slot for good.
+    bool open() {
+        if (open_until && Clock::now() < *open_until) return true;
+        open_until.reset();
+        token.reset();
+        return false;
+    }
 };
 
 Slot& slot() {
@@ -19,19 +30,35 @@ Slot& slot() {
 
 }  // namespace
 
-void store(std::string token) {
+void open_sign_in(Clock::duration window) {
     std::lock_guard lock(slot().mutex);
-    slot().token = std::move(token);
+    slot().open_until = Clock::now() + window;
+    slot().token.reset();
 }
 
-std::optional<std::string> peek() {
+bool sign_in_pending() {
     std::lock_guard lock(slot().mutex);
-    return slot().token;
+    return slot().open();
+}
+
+bool store(std::string token) {
+    std::lock_guard lock(slot().mutex);
+    if (!slot().open()) return false;
+    slot().token = std::move(token);
+    return true;
 }
 
 std::optional<std::string> take() {
     std::lock_guard lock(slot().mutex);
+    if (!slot().open() || !slot().token) return std::nullopt;
+    slot().open_until.reset();
     return std::exchange(slot().token, std::nullopt);
+}
+
+void end_sign_in() {
+    std::lock_guard lock(slot().mutex);
+    slot().open_until.reset();
+    slot().token.reset();
 }
 
 }  // namespace varnel::pending_token

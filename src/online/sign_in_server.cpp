@@ -1,15 +1,14 @@
 #include "src/online/sign_in_server.hpp"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
-#include <cerrno>
-#include <chrono>
 #include <ctime>
-#include <system_error>
+#include <mutex>
 
 #include "src/base/log.hpp"
+#include "src/base/loggable.hpp"
 #include "src/online/endpoints.hpp"
+#include "src/online/loopback_http_server.hpp"
 #include "src/online/pending_token.hpp"
 
 namespace varnel {
@@ -22,9 +21,12 @@ spdlog::logger& log() {
     return logger(LogTarget::kAuthServer);
 }
 
-// The target as it may be logged: cut before the first "?" or "token=".
-std::string_view loggable(std::string_view target) {
-    return target.substr(0, std::min(target.find('?'), target.find("token=")));
+// The request as it may be logged: the target cut before the first "?" or
+// "token=", and nothing the client sent left able to forge a log line.
+std::string request_for_log(const httplib::Request& request) {
+    const std::string_view target = request.target;
+    return loggable(request.method) + " " +
+           loggable(target.substr(0, std::min(target.find('?'), target.find("token="))));
 }
 
 // The text after the first "token=", up to the next "token=", "&" or the end.
@@ -60,32 +62,19 @@ void answer_not_found(httplib::Response& response) {
 
 }  // namespace
 
-SignInServer::SignInServer(AppHandle& app) : app_(app), server_(std::make_unique<httplib::Server>()) {}
+SignInServer::SignInServer(AppHandle& app)
+    : app_(app),
+      server_(std::make_unique<LoopbackHttpServer>(HttpLimits{}, [](std::string_view reason) {
+          log().warn("🚫 Refused a request: {}", reason);
+      })) {}
 
 quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t port,
                                                                   AppHandle& app) {
     std::unique_ptr<SignInServer> server(new SignInServer(app));
-    httplib::Server& http = *server->server_;
-    // One request at a time, one per connection: an idle browser connection
-    // must not hold the one worker.
-    http.new_task_queue = [] { return new httplib::ThreadPool(1); };
-    http.set_keep_alive_max_count(1);
-    // The library's default also sets SO_REUSEPORT, which would let a second
-    // instance bind the same port and receive half of the callbacks.
-    http.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    errno = 0;
-    const bool bound = port == 0 ? (server->port_ = static_cast<std::uint16_t>(
-                                        std::max(0, http.bind_to_any_port("127.0.0.1")))) != 0
-                                 : http.bind_to_port("127.0.0.1", port);
-    if (!bound) {
-        const std::string reason =
-            errno != 0 ? std::generic_category().message(errno) : "the port cannot be bound";
-        return quillet::fail("Failed to start auth server: " + reason);
-    }
-    if (port != 0) server->port_ = port;
+    LoopbackHttpServer& http = *server->server_;
+    auto bound = http.bind_loopback(port);
+    if (!bound) return quillet::fail("Failed to start auth server: " + bound.error());
+    server->port_ = *bound;
 
     const std::string own_hosts[] = {"127.0.0.1:" + std::to_string(server->port_),
                                      "localhost:" + std::to_string(server->port_)};
@@ -94,50 +83,74 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
     http.set_pre_routing_handler([own_hosts, poll_origin, events](const httplib::Request& request,
                                                                   httplib::Response& response) {
         const std::string_view target = request.target;
-        log().info("📥 Received request: {} {}", request.method, loggable(target));
+        log().info("📥 Received request: {}", request_for_log(request));
         const std::string host = request.get_header_value("Host");
         if (host != own_hosts[0] && host != own_hosts[1]) {
             answer_not_found(response);
         } else if (request.method == "GET" && target.starts_with("/auth")) {
-            if (auto token = token_in(target)) {
-                pending_token::store(*token);
+            const auto token = token_in(target);
+            if (token && !pending_token::store(*token)) {
+                log().warn("🚫 Refused a sign-in callback: no sign-in was started here");
+                answer_not_found(response);
+            } else if (token) {
                 (void)emit_auth_callback(*events, *token);  // a page that misses it polls
                 answer(response, 200, kSignedInPage, "text/html; charset=utf-8");
             } else {
                 answer(response, 400, "Missing token", kPlainText);
             }
         } else if (request.method == "GET" && target == "/poll") {
-            const auto token = pending_token::peek();
+            const auto token = pending_token::take();
             answer(response, token ? 200 : 204, token.value_or(""), kPlainText, poll_origin);
         } else {
             answer_not_found(response);
         }
         return httplib::Server::HandlerResponse::Handled;
     });
+    // Requests that the library refuses before routing (an unknown method, a
+    // malformed request line, a body over the limit) reach no route: they are
+    // answered like any other unknown request. Routed answers all have a body.
+    http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            log().info("📥 Received request: {}", request_for_log(request));
+            answer_not_found(response);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     return server;
 }
 
-SignInServer::~SignInServer() {
-    if (!thread_.joinable()) return;
-    // A stop that comes before the loop has started is lost, and the loop would
-    // then never end.
-    while (!server_->is_running() && !finished_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    server_->stop();
-    thread_.join();
-}
+SignInServer::~SignInServer() = default;
 
 void SignInServer::start() {
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
-        finished_ = true;
-    });
+    server_->start();
+}
+
+namespace {
+
+struct Failure {
+    std::mutex mutex;
+    std::optional<std::string> text;
+};
+
+Failure& failure() {
+    static Failure* failure = new Failure;  // read by the page until the process ends
+    return *failure;
+}
+
+}  // namespace
+
+std::optional<std::string> auth_server_failure() {
+    std::lock_guard lock(failure().mutex);
+    return failure().text;
 }
 
 quillet::Result<void> start_auth_server(AppHandle& app) {
     auto server = SignInServer::bind(endpoints::kSignInCallbackPort, app);
-    if (!server) return quillet::fail(server.error());
+    if (!server) {
+        std::lock_guard lock(failure().mutex);
+        failure().text = server.error();
+        return quillet::fail(server.error());
+    }
     log().info("🌐 Auth server started on http://localhost:{}", endpoints::kSignInCallbackPort);
     // Serves until the process ends; nothing waits for it.
     (*server).release()->start();

@@ -2,14 +2,19 @@
 // The local sign-in server: the web site sends the browser here with the bearer
 // token once the user has signed in.
 //
-// Plain HTTP on 127.0.0.1, one request at a time on a thread of its own, one
-// request per connection. Routes, on the raw request target:
-//   GET /auth...?...token=T   T (up to the next "&" or "token=", as sent) becomes
+// Plain HTTP on 127.0.0.1 and [::1] (the callback URL says "localhost"), one
+// request per connection, with the limits of `LoopbackHttpServer`. Routes, on
+// the raw request target:
+//   GET /auth...?...token=T   while a sign-in is pending (see pending_token):
+//                             T (up to the next "&" or "token=", as sent) becomes
 //                             the pending token, "auth-callback" goes to every
-//                             window, and the browser gets a page that closes itself
+//                             window, and the browser gets a page that closes
+//                             itself; with no sign-in pending 404, logged, so
+//                             that no web page can sign the user in unasked
 //   GET /auth... without token=   400 "Missing token"
-//   GET /poll                 200 with the pending token (kept), or 204
-//   anything else             404 "Not found"
+//   GET /poll                 200 with the pending token, taken out, or 204
+//   anything else             404 "Not found", requests that the HTTP library
+//                             cannot read (an unknown method) included
 // Only requests whose Host is 127.0.0.1:PORT or localhost:PORT are served; any
 // other Host gets 404 and changes nothing, so a web page cannot reach "/poll"
 // through a name that it rebinds to loopback. "/poll" answers carry the product
@@ -17,20 +22,17 @@
 // The log (`varnel::auth_server`) shows each request's method and target cut
 // before its first "?" or "token=", never a token.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "quillet/src/result.hpp"
 #include "src/online/app_handle.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace varnel {
+
+class LoopbackHttpServer;
 
 // The page that the browser shows after "/auth": it closes itself, or says so.
 inline constexpr std::string_view kSignedInPage =
@@ -40,27 +42,30 @@ inline constexpr std::string_view kSignedInPage =
 
 class SignInServer {
   public:
-    // Binds 127.0.0.1:`port` (0: any free port); fails with "Failed to start auth
-    // server: " and the system's reason.
+    // Binds both loopback addresses on `port` (0: any free port); fails with
+    // "Failed to start auth server: " and the system's reason.
     static quillet::Result<std::unique_ptr<SignInServer>> bind(std::uint16_t port, AppHandle& app);
-    ~SignInServer();  // stops serving and waits for the thread
+    ~SignInServer();  // stops serving and waits for its threads
 
     std::uint16_t port() const { return port_; }
-    // Serves on a thread of its own until destruction.
+    // Serves on threads of its own until destruction.
     void start();
 
   private:
     SignInServer(AppHandle& app);
 
     AppHandle& app_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<LoopbackHttpServer> server_;
     std::uint16_t port_ = 0;
-    std::atomic<bool> finished_{false};  // the serve loop has ended
-    std::thread thread_;
 };
 
 // The application's server on the callback port, for the rest of the process:
 // binds, logs, starts. The caller logs the failure.
 quillet::Result<void> start_auth_server(AppHandle& app);
+
+// Why the application's server does not run (its start failure), or nothing
+// while it serves or before it was started: the page tells the user that
+// sign-in through the browser cannot complete.
+std::optional<std::string> auth_server_failure();
 
 }  // namespace varnel

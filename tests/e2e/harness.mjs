@@ -4,7 +4,7 @@
 import { spawn, execFileSync } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { createInterface } from 'node:readline'
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -309,4 +309,30 @@ export function pressKey(driver, key) {
     key,
     key.length === 1 && key !== key.toLowerCase(),
   )
+}
+
+// Makes a script the desktop's handler of https links, so that opening a
+// link records it instead of reaching any browser.
+export function recordOpenedLinks(home) {
+  const log = join(home.dir, 'opened.txt')
+  const script = join(home.dir, 'open-link.sh')
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`)
+  chmodSync(script, 0o755)
+  const apps = join(home.dataDir, 'applications')
+  mkdirSync(apps, { recursive: true })
+  writeFileSync(
+    join(apps, 'e2e-open-link.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+  )
+  writeFileSync(
+    join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=e2e-open-link.desktop\n',
+  )
+  return () => {
+    try {
+      return readFileSync(log, 'utf8').split('\n').filter(Boolean)
+    } catch {
+      return []
+    }
+  }
 }

@@ -2,10 +2,10 @@
 // hotkeys and statistics with what survives a reload and a restart, the
 // signed-out account screen, the update-available and the Offline screens.
 import assert from 'node:assert/strict'
-import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
+import http from 'node:http'
+import net from 'node:net'
 import { after, before, describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, pressKey, recordConsole, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, pressKey, recordConsole, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 // A newer version exists; the latest release has no date.
 const VERSIONS = {
@@ -37,31 +37,6 @@ async function click(driver, text) {
 const visibleText = (driver) => driver.executeScript('return document.body.innerText')
 const pageBackground = (driver) =>
   driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
-// Makes a script the desktop's handler of https links, so that opening a
-// link records it instead of reaching any browser.
-function recordOpenedLinks(home) {
-  const log = join(home.dir, 'opened.txt')
-  const script = join(home.dir, 'open-link.sh')
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`)
-  chmodSync(script, 0o755)
-  const apps = join(home.dataDir, 'applications')
-  mkdirSync(apps, { recursive: true })
-  writeFileSync(
-    join(apps, 'e2e-open-link.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
-  )
-  writeFileSync(
-    join(home.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=e2e-open-link.desktop\n',
-  )
-  return () => {
-    try {
-      return readFileSync(log, 'utf8').split('\n').filter(Boolean)
-    } catch {
-      return []
-    }
-  }
-}
 
 describe('settings and status screens', () => {
   let fakes, home, app, driver, openedLinks
@@ -175,21 +150,31 @@ describe('settings and status screens', () => {
     await saveScreenshot(driver, 'account-signed-out.png')
   })
 
-  it('hands a token from the native side to both sign-in listeners without printing it', async () => {
+  it('hands a token from the native side in once during the sign-in, refuses a later one, and prints neither', async () => {
     const token = 'e2eHeader.e2ePayload.e2eSignature'
     await recordConsole(driver)
-    await driver.executeScript(
-      `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
-         cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
-      token,
-    )
+    const emit = () =>
+      driver.executeScript(
+        `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
+           cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
+        token,
+      )
+    // the Sign In clicks above are still pending
+    await emit()
     const failed = await until(async () => {
       const e = await driver.executeScript('return window.__errors')
-      return e.filter((line) => line.startsWith('[useAuth] ❌ Failed to handle auth callback:')).length === 2 && e
-    }, 'both hand-ins to end')
+      return e.some((line) => line.startsWith('[useAuth] ❌ Failed to handle auth callback:')) && e
+    }, 'the hand-in to end')
+    // that token completed the sign-in: the same event again is nobody's
+    await emit()
+    const errors = await until(async () => {
+      const e = await driver.executeScript('return window.__errors')
+      return e.includes('[useAuth] ❌ Ignored auth-callback: no sign-in was started here') && e
+    }, 'the second event to be refused')
     const logs = await driver.executeScript('return window.__logs')
     assert.equal(logs.filter((line) => line === `[useAuth] ✅ Received auth-callback event: ${token.length}`).length, 2)
-    for (const line of [...logs, ...failed]) assert.doesNotMatch(line, /e2eHeader|e2ePayload|e2eSignature/)
+    assert.equal(errors.filter((line) => line.startsWith('[useAuth] ❌ Failed to handle auth callback:')).length, 1)
+    for (const line of [...logs, ...failed, ...errors]) assert.doesNotMatch(line, /e2eHeader|e2ePayload|e2eSignature/)
     assert.match(await visibleText(driver), /Sign In Required/)
   })
 
@@ -264,6 +249,77 @@ describe('a restart', () => {
     } finally {
       await fakes.stop()
       await home.remove()
+    }
+  })
+})
+
+// The browser's side of sign-in: what the web site sends to the local server
+// on the callback port.
+const CALLBACK_PORT = 34521
+function callbackRequest(path) {
+  return new Promise((done, fail) => {
+    const request = http.get({ host: '127.0.0.1', port: CALLBACK_PORT, path, headers: { Host: `localhost:${CALLBACK_PORT}` } }, (response) => {
+      let body = ''
+      response.on('data', (chunk) => (body += chunk))
+      response.on('end', () => done({ status: response.statusCode, body }))
+    })
+    request.on('error', fail)
+  })
+}
+
+describe('sign-in through the local server', () => {
+  it('takes the token only for a sign-in started in the window, once', async () => {
+    const fakes = await startFakes()
+    const home = makeHome()
+    recordOpenedLinks(home)
+    const app = await launch({ home, fakes })
+    try {
+      const { driver } = app
+      await waitFor(driver, STARTED_UP, 'the page to start')
+      const token = encodeURIComponent(fakes.userToken)
+      // a web page that sends the browser here unasked signs nobody in
+      assert.equal((await callbackRequest(`/auth?token=${token}`)).status, 404)
+      await click(driver, 'Sign In')
+      const delivered = await until(async () => {
+        const answer = await callbackRequest(`/auth?token=${token}`)
+        return answer.status === 200 && answer
+      }, 'the sign-in to be pending')
+      assert.match(delivered.body, /window\.close\(\)/)
+      await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+      await setStore(driver, { navView: 'account' })
+      assert.match(await visibleText(driver), /Welcome back!/)
+      // handed in: nothing is left for anyone to collect
+      assert.equal((await callbackRequest('/poll')).status, 204)
+      assert.equal((await callbackRequest(`/auth?token=${token}`)).status, 404)
+      await saveScreenshot(driver, 'account-signed-in-through-server.png')
+    } finally {
+      await app.quit()
+      await fakes.stop()
+      await home.remove()
+    }
+  })
+
+  it('says so on the sign-in screen when another program holds the callback port', async () => {
+    const squatter = net.createServer()
+    await new Promise((done, fail) => squatter.once('error', fail).listen({ host: '::1', port: CALLBACK_PORT, ipv6Only: true }, done))
+    const fakes = await startFakes()
+    const home = makeHome()
+    const app = await launch({ home, fakes })
+    try {
+      const { driver } = app
+      await waitFor(driver, STARTED_UP, 'the page to start')
+      await setStore(driver, { navView: 'account' })
+      const text = await until(async () => {
+        const t = await visibleText(driver)
+        return /Sign-in cannot complete/.test(t) && t
+      }, 'the warning')
+      assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
+      await saveScreenshot(driver, 'account-sign-in-port-taken.png')
+    } finally {
+      await app.quit()
+      await fakes.stop()
+      await home.remove()
+      squatter.close()
     }
   })
 })

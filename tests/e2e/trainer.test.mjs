@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
+  recordOpenedLinks,
   callCommand,
   clickOn,
   endpointHost,
@@ -54,6 +55,7 @@ describe('the trainer', () => {
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
+    recordOpenedLinks(home)  // the coach test signs in through the browser
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
@@ -183,8 +185,9 @@ describe('the trainer', () => {
     await clickCss('[data-action="close-coach"]')
     assert.doesNotMatch(await visibleText(), /AI Coach/)
 
-    // The sign-in page hands the token to the local sign-in server, which
-    // passes it to the page as this event.
+    // The user starts a sign-in; the sign-in page hands the token to the local
+    // sign-in server, which passes it to the page as this event.
+    await click('Sign In')
     await driver.executeScript(
       `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
          cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,

@@ -1,12 +1,13 @@
 // A component's view of the signed-in user, and the sign-in that the
 // navigation bar and the account screen start. Every caller gets its own
-// instance: instances share only the app store's `userEmail`, and each one
-// hears every sign-in event on its own. No part of a token is ever logged;
-// its length at most.
+// instance with its own state; the instances of one page share its sign-in
+// (see `signInsOf`), so that a token is handed in once and reaches every
+// instance. No part of a token is ever logged; its length at most.
 import { onMounted, ref } from 'vue'
 import { listen } from '../bridge.js'
 import {
   checkAuthStatus as checkAuthStatusCommand,
+  getAuthServerError,
   getCliArgs,
   getRawJwtPayload,
   getUserInfo,
@@ -34,7 +35,22 @@ export function tokenOfLink(arg) {
   return arg.slice(start + 'token='.length).split('token=')[0]
 }
 
+// What the instances of one page (one app store) share: the instances, the
+// pollings of the sign-ins under way, and whether the page's own start-up
+// steps (listeners, command-line links, the server check) have run. A token
+// is accepted only while a sign-in started here is pending: a link or a
+// callback that nobody here asked for could sign the user into someone
+// else's account.
+const signIns = new WeakMap()
+function signInsOf(app) {
+  if (!signIns.has(app)) {
+    signIns.set(app, { instances: new Set(), pollings: new Set(), started: null, serverError: ref(null) })
+  }
+  return signIns.get(app)
+}
+
 export function createAuth(app = useAppStore()) {
+  const shared = signInsOf(app)
   const isAuthenticated = ref(false)
   const userInfo = ref(null)
 
@@ -42,6 +58,15 @@ export function createAuth(app = useAppStore()) {
     userInfo.value = info
     app.userEmail = info?.email ?? ''
   }
+  const instance = {
+    placeholder: (email) => (userInfo.value = placeholder(email)),
+    signedIn: (info) => {
+      isAuthenticated.value = true
+      takeUser(info)
+    },
+  }
+  shared.instances.add(instance)
+  const everyInstance = (apply) => shared.instances.forEach(apply)
 
   async function checkAuthStatus() {
     try {
@@ -55,9 +80,10 @@ export function createAuth(app = useAppStore()) {
     }
   }
 
+  // One hand-in for the whole page; every instance shows its progress.
   async function handleAuthCallback(token) {
     console.log('[useAuth] handleAuthCallback called with token:', token.length)
-    userInfo.value = placeholder('PROCESSING...')
+    everyInstance((each) => each.placeholder('PROCESSING...'))
     try {
       const payload = await getRawJwtPayload(token)
       console.log('[useAuth] Raw JWT payload:', String(payload).length)
@@ -68,13 +94,12 @@ export function createAuth(app = useAppStore()) {
     try {
       const info = await handleAuthCallbackCommand(token)
       console.log('[useAuth] ✅ Command succeeded, user info:', info)
-      isAuthenticated.value = true
-      takeUser(info)
+      everyInstance((each) => each.signedIn(info))
       console.log('[useAuth] ✅ State updated - isAuthenticated:', isAuthenticated.value)
       console.log('[useAuth] ✅ State updated - userInfo:', userInfo.value)
     } catch (error) {
       console.error('[useAuth] ❌ Failed to handle auth callback:', error)
-      userInfo.value = placeholder(`ERROR: ${error}`)
+      everyInstance((each) => each.placeholder(`ERROR: ${error}`))
     }
   }
 
@@ -98,26 +123,62 @@ export function createAuth(app = useAppStore()) {
       console.error('Failed to open sign-in:', error)
       return
     }
-    // Each sign-in polls on its own until its first token or the time limit.
-    let polling = true
-    const stop = () => {
-      polling = false
-      clearInterval(poll)
-      clearTimeout(limit)
+    // Each sign-in polls on its own until the time limit or the first token,
+    // which completes every sign-in of the page.
+    const polling = {
+      stop: () => {
+        shared.pollings.delete(polling)
+        clearInterval(poll)
+        clearTimeout(limit)
+      },
     }
+    shared.pollings.add(polling)
     const poll = setInterval(async () => {
       try {
         const token = await pollAuthToken()
         // a reply that was on its way when polling stopped is dropped
-        if (!token || !polling) return
-        stop()
+        if (!token || !shared.pollings.has(polling)) return
+        stopEveryPolling()
         console.log('[useAuth] ✅ Got token via polling')
         handleAuthCallback(token)
       } catch (error) {
         console.error('[useAuth] Poll error:', error)
       }
     }, POLL_INTERVAL_MS)
-    const limit = setTimeout(stop, POLL_LIMIT_MS)
+    const limit = setTimeout(polling.stop, POLL_LIMIT_MS)
+  }
+
+  const stopEveryPolling = () => [...shared.pollings].forEach((polling) => polling.stop())
+
+  function onAuthCallback(token) {
+    console.log('[useAuth] ✅ Received auth-callback event:', token.length)
+    if (shared.pollings.size === 0) {
+      console.error('[useAuth] ❌ Ignored auth-callback: no sign-in was started here')
+      return
+    }
+    stopEveryPolling()
+    handleAuthCallback(token)
+  }
+
+  // Whether the local sign-in server runs: without it a browser sign-in
+  // cannot come back, and the sign-in screen says so.
+  async function checkAuthServer() {
+    try {
+      shared.serverError.value = await getAuthServerError()
+    } catch (error) {
+      console.error('[useAuth] Failed to check the sign-in server:', error)
+    }
+  }
+
+  // The page's own start-up, run by its first instance only.
+  async function startPage() {
+    await checkCliArgs()
+    await checkAuthServer()
+    console.log('[useAuth] Setting up auth-callback listener...')
+    listen('auth-callback', ({ payload }) => onAuthCallback(payload))
+    console.log('[useAuth] Setting up auth-error listener...')
+    listen('auth-error', ({ payload }) => console.error('[useAuth] ❌ Auth error:', payload))
+    console.log('[useAuth] All listeners set up successfully')
   }
 
   async function signOut() {
@@ -133,19 +194,22 @@ export function createAuth(app = useAppStore()) {
   async function start() {
     console.log('[useAuth] 🚀 Component mounted, setting up listeners...')
     await checkAuthStatus()
-    await checkCliArgs()
-    console.log('[useAuth] Setting up auth-callback listener...')
-    listen('auth-callback', ({ payload }) => {
-      console.log('[useAuth] ✅ Received auth-callback event:', payload.length)
-      handleAuthCallback(payload)
-    })
-    console.log('[useAuth] Setting up auth-error listener...')
-    listen('auth-error', ({ payload }) => console.error('[useAuth] ❌ Auth error:', payload))
-    console.log('[useAuth] All listeners set up successfully')
+    shared.started ??= startPage()
+    await shared.started
   }
 
   console.log('[useAuth] 🚀 Composable initialized')
-  return { isAuthenticated, userInfo, signIn, signOut, checkAuthStatus, checkCliArgs, handleAuthCallback, start }
+  return {
+    isAuthenticated,
+    userInfo,
+    serverError: shared.serverError,
+    signIn,
+    signOut,
+    checkAuthStatus,
+    checkCliArgs,
+    handleAuthCallback,
+    start,
+  }
 }
 
 // For a component: the instance starts when the component mounts.

@@ -258,8 +258,17 @@ TEST_F(SignInCommandsTest, SignOutTwice) {
 
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
-    pending_token::store("tok");
+    pending_token::open_sign_in();
+    ASSERT_TRUE(pending_token::store("tok"));
     EXPECT_EQ(app_.value("poll_auth_token"), "tok");
+    EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
+}
+
+TEST_F(SignInCommandsTest, AHandInEndsThePendingSignIn) {
+    pending_token::open_sign_in();
+    ASSERT_TRUE(pending_token::store(token(valid_claims())));
+    app_.value("handle_auth_callback", {{"token", token(valid_claims())}});
+    EXPECT_FALSE(pending_token::sign_in_pending());
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
 }
 
@@ -301,8 +310,10 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
         opened.push_back(url);
         return {};
     });
+    pending_token::end_sign_in();
     EXPECT_EQ(app_.value("open_clerk_signin"), nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{std::string(endpoints::kSignInUrl)});
+    EXPECT_TRUE(pending_token::sign_in_pending());
     EXPECT_TRUE(LogCapture::instance().wait_for(LogCapture::literal(
         "🔗 Opening sign-in with callback URL: http://localhost:34521/auth")));
 
@@ -310,6 +321,7 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
         return quillet::fail("no browser");
     });
     expect_rejected(app_.call("open_clerk_signin"), "Failed to open browser: no browser");
+    EXPECT_FALSE(pending_token::sign_in_pending());
     install_url_opener(nullptr);
 }
 

@@ -4,8 +4,17 @@
 
 #include "src/online/sign_in_server.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "src/commands/sign_in_commands.hpp"
 #include "src/online/endpoints.hpp"
@@ -19,10 +28,69 @@ namespace {
 constexpr const char* kPlain = "text/plain; charset=UTF-8";
 constexpr const char* kHtml = "text/html; charset=utf-8";
 
+// A connected TCP socket to the loopback address of `family`, closed with it.
+class RawConnection {
+  public:
+    RawConnection(int family, std::uint16_t port) : fd_(::socket(family, SOCK_STREAM, 0)) {
+        sockaddr_storage address{};
+        socklen_t length;
+        if (family == AF_INET) {
+            auto& in = reinterpret_cast<sockaddr_in&>(address);
+            in = {AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+            length = sizeof in;
+        } else {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+            in6.sin6_family = AF_INET6;
+            in6.sin6_port = htons(port);
+            in6.sin6_addr = in6addr_loopback;
+            length = sizeof in6;
+        }
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+
+    void send(std::string_view bytes) const {
+        (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    // Everything the server sends until it closes, waiting at most `limit`.
+    std::string receive_all(std::chrono::seconds limit = std::chrono::seconds(20)) const {
+        std::string text;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        char buffer[4096];
+        for (;;) {
+            pollfd entry{fd_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+                return text + "<still open>";
+            }
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return text;
+            text.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+bool has_ipv6_loopback() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&in6), sizeof in6) == 0;
+    ::close(fd);
+    return bound;
+}
+
 class SignInServerTest : public ::testing::Test {
   protected:
     SignInServerTest() {
-        (void)pending_token::take();
+        pending_token::end_sign_in();
         LogCapture::instance().clear();
         auto bound = SignInServer::bind(0, app_);
         EXPECT_TRUE(bound) << bound.error();
@@ -43,40 +111,50 @@ TEST_F(SignInServerTest, RequestsInOrder) {
     const std::string poll_origin = "https://" + std::string(endpoints::kWebsiteHost);
     const std::string localhost = "localhost:" + std::to_string(server_->port());
     struct Row {
-        std::string method;
+        std::string method;  // "open": the page starts a sign-in instead of a request
         std::string target;
         std::string host;  // empty: 127.0.0.1 with the server's port
         int status;
         std::string body;
         std::string content_type;
         std::string allowed_origin;
-        std::optional<std::string> pending;  // the slot afterwards
         std::optional<std::string> emitted;  // the token sent as "auth-callback", if any
-        bool take_after = false;             // poll_auth_token after the request
+        std::optional<std::string> take_after = {};  // poll_auth_token after the request
     };
     const std::string page(kSignedInPage);
     const Row rows[] = {
-        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}, {}},
-        {"GET", "/auth?token=abc.def&state=1", "", 200, page, kHtml, "*", "abc.def", "abc.def"},
-        {"GET", "/poll", "", 200, "abc.def", kPlain, poll_origin, "abc.def", {}},
-        {"GET", "/poll", localhost, 200, "abc.def", kPlain, poll_origin, "abc.def", {}, true},
-        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}, {}},
-        {"GET", "/auth?token=", "", 200, page, kHtml, "*", "", ""},
-        {"GET", "/auth?x=1", "", 400, "Missing token", kPlain, "*", "", {}},
-        {"GET", "/auth?mytoken=zz", "", 200, page, kHtml, "*", "zz", "zz"},
-        {"GET", "/authorize?token=q&token=r", "", 200, page, kHtml, "*", "q", "q"},
-        {"GET", "/auth?token=a%20btoken=c", "", 200, page, kHtml, "*", "a%20b", "a%20b"},
-        {"POST", "/auth?token=posted", "", 404, "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/poll/", "", 404, "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/poll?x", "", 404, "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/other", "", 404, "Not found", kPlain, "*", "a%20b", {}},
+        // no sign-in started here: a web page cannot sign the user in
+        {"GET", "/auth?token=forged", "", 404, "Not found", kPlain, "*", {}},
+        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
+        {"open"},
+        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
+        {"GET", "/auth?token=abc.def&state=1", "", 200, page, kHtml, "*", "abc.def"},
+        {"GET", "/auth?token=second", localhost, 200, page, kHtml, "*", "second"},
+        // handed out once, and the sign-in is over
+        {"GET", "/poll", "", 200, "second", kPlain, poll_origin, {}},
+        {"GET", "/poll", localhost, 204, "", kPlain, poll_origin, {}},
+        {"GET", "/auth?token=late", "", 404, "Not found", kPlain, "*", {}},
+        {"open"},
+        {"GET", "/auth?token=", "", 200, page, kHtml, "*", ""},
+        {"GET", "/auth?x=1", "", 400, "Missing token", kPlain, "*", {}},
+        {"GET", "/auth?mytoken=zz", "", 200, page, kHtml, "*", "zz"},
+        {"GET", "/authorize?token=q&token=r", "", 200, page, kHtml, "*", "q"},
+        {"GET", "/auth?token=a%20btoken=c", "", 200, page, kHtml, "*", "a%20b"},
+        {"POST", "/auth?token=posted", "", 404, "Not found", kPlain, "*", {}},
+        {"GET", "/poll/", "", 404, "Not found", kPlain, "*", {}},
+        {"GET", "/poll?x", "", 404, "Not found", kPlain, "*", {}},
+        {"GET", "/other", "", 404, "Not found", kPlain, "*", {}},
         {"GET", "/auth?token=evil", "rebound.example:" + std::to_string(server_->port()), 404,
-         "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/poll", "rebound.example", 404, "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/poll", "127.0.0.1", 404, "Not found", kPlain, "*", "a%20b", {}},
-        {"GET", "/auth?token=second", localhost, 200, page, kHtml, "*", "second", "second"},
+         "Not found", kPlain, "*", {}},
+        {"GET", "/poll", "rebound.example", 404, "Not found", kPlain, "*", {}},
+        {"GET", "/poll", "127.0.0.1", 404, "Not found", kPlain, "*", {}, "a%20b"},
+        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
     };
     for (const Row& row : rows) {
+        if (row.method == "open") {
+            pending_token::open_sign_in();
+            continue;
+        }
         SCOPED_TRACE(row.method + " " + row.target + " Host " + row.host);
         app_.clear();
         const httplib::Headers headers{{"Host", row.host.empty() ? own_host() : row.host}};
@@ -97,15 +175,30 @@ TEST_F(SignInServerTest, RequestsInOrder) {
         } else {
             EXPECT_TRUE(events.empty());
         }
-        if (row.take_after) {
-            EXPECT_EQ(poll_auth_token(), row.pending);
-        }
-        EXPECT_EQ(pending_token::peek(), row.take_after ? std::nullopt : row.pending);
+        if (row.take_after) EXPECT_EQ(poll_auth_token(), *row.take_after);
     }
     EXPECT_EQ(kSignedInPage.size(), 174u);
 }
 
+TEST_F(SignInServerTest, ATokenIsHeldOnlyWhileItsSignInIsPending) {
+    const httplib::Headers headers{{"Host", own_host()}};
+    // a token that nobody collects is gone when the page stops polling
+    pending_token::open_sign_in(std::chrono::milliseconds(300));
+    ASSERT_EQ(client_->Get("/auth?token=unclaimed", headers)->status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(client_->Get("/poll", headers)->status, 204);
+    EXPECT_EQ(poll_auth_token(), std::nullopt);
+    EXPECT_EQ(client_->Get("/auth?token=after", headers)->status, 404);
+    // a token that the page handed in (it came as the event) is no longer served
+    pending_token::open_sign_in();
+    ASSERT_EQ(client_->Get("/auth?token=delivered", headers)->status, 200);
+    pending_token::end_sign_in();
+    EXPECT_EQ(client_->Get("/poll", headers)->status, 204);
+    EXPECT_EQ(client_->Get("/auth?token=again", headers)->status, 404);
+}
+
 TEST_F(SignInServerTest, TheLogShowsThePathOnly) {
+    pending_token::open_sign_in();
     for (const char* target : {"/auth?token=s3cr3t.t0k3n.v4lue", "/authtoken=s3cr3t.t0k3n.v4lue"}) {
         ASSERT_TRUE(client_->Get(target, {{"Host", own_host()}}));
     }
@@ -128,6 +221,111 @@ TEST_F(SignInServerTest, ATakenPortIsReported) {
     const auto second = SignInServer::bind(server_->port(), app_);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), "Failed to start auth server: Address already in use");
+}
+
+TEST_F(SignInServerTest, ServesBothLoopbackFamilies) {
+    if (!has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback here: nobody can take [::1] either";
+    pending_token::open_sign_in();
+    const std::string request = "GET /auth?token=over.ipv6 HTTP/1.1\r\nHost: localhost:" +
+                                std::to_string(server_->port()) + "\r\n\r\n";
+    const RawConnection v6(AF_INET6, server_->port());
+    ASSERT_TRUE(v6.connected());
+    v6.send(request);
+    EXPECT_TRUE(v6.receive_all().starts_with("HTTP/1.1 200 OK")) << "no answer on [::1]";
+    EXPECT_EQ(poll_auth_token(), "over.ipv6");
+}
+
+// Someone else holding [::1] on the port: the server does not start on
+// 127.0.0.1 alone, where clients that try [::1] first would hand it the token.
+TEST(SignInServerPort, ASquattedIpv6PortFailsTheStart) {
+    if (!has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    const int squatter = ::socket(AF_INET6, SOCK_STREAM, 0);
+    const int yes = 1;
+    ::setsockopt(squatter, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    sockaddr_in6 in6{};
+    in6.sin6_family = AF_INET6;
+    in6.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&in6), sizeof in6), 0);
+    ASSERT_EQ(::listen(squatter, 1), 0);
+    socklen_t length = sizeof in6;
+    ::getsockname(squatter, reinterpret_cast<sockaddr*>(&in6), &length);
+    RecordingApp app;
+    const auto server = SignInServer::bind(ntohs(in6.sin6_port), app);
+    ::close(squatter);
+    ASSERT_FALSE(server);
+    EXPECT_EQ(server.error(), "Failed to start auth server: Address already in use");
+}
+
+TEST_F(SignInServerTest, RequestsBeyondTheLimitsAreRefused) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+    std::string many_headers;
+    for (int i = 0; i < 100; ++i) many_headers += "X-H" + std::to_string(i) + ": 1\r\n";
+    struct Row {
+        std::string request;
+        std::string status_line;
+        std::string why;
+    };
+    const Row rows[] = {
+        {"GET /poll HTTP/1.1\r\n" + host + "X-Long: " + std::string(1 << 20, 'a'),
+         "HTTP/1.1 431", "a header line that never ends"},
+        {"GET /poll HTTP/1.1\r\n" + host + "X-Big: " + std::string(9000, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431", "a head over 8 KiB"},
+        {"GET /poll HTTP/1.1\r\n" + host + many_headers + "\r\n", "HTTP/1.1 431",
+         "too many header lines"},
+        {"BREW /poll HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404", "an unknown method"},
+        {"POST /auth?token=t HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n\r\n",
+         "HTTP/1.1 404", "a body over the limit"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const RawConnection connection(AF_INET, server_->port());
+        connection.send(row.request);
+        const std::string answer = connection.receive_all();
+        EXPECT_TRUE(answer.starts_with(row.status_line)) << answer.substr(0, 80);
+        EXPECT_NE(answer.find("Access-Control-Allow-Origin: *"), std::string::npos);
+    }
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("📥 Received request: BREW /poll")));
+    // the server still answers
+    EXPECT_EQ(client_->Get("/poll", {{"Host", own_host()}})->status, 204);
+}
+
+TEST_F(SignInServerTest, AStalledClientDoesNotHoldUpPoll) {
+    // one byte every second: never idle long enough for a read time-out
+    std::atomic<bool> done{false};
+    const RawConnection stalled(AF_INET, server_->port());
+    std::thread drip([&] {
+        const std::string head = "GET /poll HTTP/1.1\r\nX-Slow: ";
+        for (size_t i = 0; !done && i < 60; ++i) {
+            stalled.send(std::string(1, i < head.size() ? head[i] : 'a'));
+            for (int wait = 0; !done && wait < 10; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client_->set_read_timeout(std::chrono::seconds(2));
+    const auto poll = client_->Get("/poll", {{"Host", own_host()}});
+    // the stalled client is dropped at its deadline, not served forever
+    const std::string stalled_answer = stalled.receive_all(std::chrono::seconds(20));
+    done = true;
+    drip.join();
+    ASSERT_TRUE(poll) << httplib::to_string(poll.error());
+    EXPECT_EQ(poll->status, 204);
+    EXPECT_EQ(stalled_answer, "");
+}
+
+TEST_F(SignInServerTest, IdleConnectionsDoNotPileUp) {
+    const auto open_descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    const auto before = open_descriptors();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawConnection>(AF_INET, server_->port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // ours are 300; the server keeps at most its connection limit besides
+    EXPECT_LE(open_descriptors() - before, 300 + 40);
 }
 
 }  // namespace
