@@ -1,7 +1,9 @@
-# Test executables, one per folder of tests rather than one per file: every test file
-# re-reads GoogleTest and the other heavy headers, and every executable links its
-# libraries once, so fewer and larger executables build much faster. ctest still runs
-# each test case as a process of its own, under its own name.
+# Test executables, one per folder of tests rather than one per file, each compiled as
+# a few unity files: every test file re-reads GoogleTest and the other heavy headers
+# and instantiates the same templates again, and every executable links its libraries
+# once, so fewer and larger compilations build much faster. A test file keeps its
+# helpers in an anonymous namespace with names of their own in its folder. ctest still
+# runs each test case as a process of its own, under its own name.
 #
 # varnel_add_tests(<name> LABEL <label> SOURCES <files...> LIBRARIES <targets...>
 #                  [PRECOMPILE <headers...>])
@@ -14,6 +16,8 @@ function(varnel_add_tests name)
     return()
   endif()
   add_executable(${name} ${arg_SOURCES})
+  # Batches of six keep both cores of a small machine busy with the larger folders.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main GTest::gmock)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${arg_PRECOMPILE})
   # One label only: the discovery script splits a list of labels into separate

@@ -29,14 +29,14 @@ Range range_of(const char* text) {
 }
 
 // Hands and tables as a game set-up builds them.
-struct Spot {
+struct TableSpot {
     std::array<Card, 3> flop;
     Card turn = kNotDealt, river = kNotDealt;
     std::array<Range, 2> ranges;
     std::array<PrivateHands, 2> hands;
     HandTables tables;
 
-    Spot(std::array<Card, 3> f, Card t, Card r, std::array<Range, 2> rs)
+    TableSpot(std::array<Card, 3> f, Card t, Card r, std::array<Range, 2> rs)
         : flop(f), turn(t), river(r), ranges(std::move(rs)) {
         CardSet dead = board_set(flop, turn, river);
         hands = {ranges[0].live_hands(dead), ranges[1].live_hands(dead)};
@@ -65,7 +65,7 @@ std::array<Range, 2> uneven_ranges(std::uint64_t seed) {
 }
 
 TEST(HandTables, OpponentPositionFindsTheSameCardsOrNone) {
-    Spot spot(flop_of("Qs", "Jh", "2h"), kNotDealt, kNotDealt,
+    TableSpot spot(flop_of("Qs", "Jh", "2h"), kNotDealt, kNotDealt,
               {range_of("AsKs,AhKh,7c7d"), range_of("AsKs,QcQd,7c7d")});
     // OOP: AhKh, AsKs, 7c7d in pair order is 7c7d, AhKh, AsKs.
     EXPECT_EQ(spot.tables.opponent_position[0], (std::vector<std::uint16_t>{0, 65535, 2}));
@@ -76,7 +76,7 @@ TEST(HandTables, OpponentPositionFindsTheSameCardsOrNone) {
 // Every list of a flop game against a plain filter of the hand lists, and the
 // showdown order of sampled boards against pairwise best-five comparison.
 TEST(HandTables, FlopGameMatchesBruteForce) {
-    Spot spot(flop_of("9h", "8h", "3c"), kNotDealt, kNotDealt, uneven_ranges(11));
+    TableSpot spot(flop_of("9h", "8h", "3c"), kNotDealt, kNotDealt, uneven_ranges(11));
     const auto& t = spot.tables;
     const CardSet flop = board_set(spot.flop, kNotDealt, kNotDealt);
 
@@ -164,7 +164,7 @@ TEST(HandTables, FlopGameMatchesBruteForce) {
 }
 
 TEST(HandTables, FixedTurnAndRiverFillOneBoard) {
-    Spot spot(flop_of("Ks", "Td", "4c"), card("8h"), card("2s"), uneven_ranges(3));
+    TableSpot spot(flop_of("Ks", "Td", "4c"), card("8h"), card("2s"), uneven_ranges(3));
     const auto& t = spot.tables;
     const int only = card_pair_index(card("8h"), card("2s"));
     for (int player = 0; player < 2; ++player) {
@@ -181,7 +181,7 @@ TEST(HandTables, FixedTurnAndRiverFillOneBoard) {
 
 TEST(HandTables, FixedTurnFillsTheBoardsThroughIt) {
     const Card turn = card("8h");
-    Spot spot(flop_of("Ks", "Td", "4c"), turn, kNotDealt, uneven_ranges(4));
+    TableSpot spot(flop_of("Ks", "Td", "4c"), turn, kNotDealt, uneven_ranges(4));
     const auto& t = spot.tables;
     for (int c = 0; c < 52; ++c) EXPECT_EQ(t.hands_unblocked_turn[c][0].empty(), c != turn) << c;
     int filled = 0;
@@ -198,7 +198,7 @@ TEST(HandTables, FixedTurnFillsTheBoardsThroughIt) {
 }
 
 TEST(HandTables, APlayerWithNoSurvivingHandGetsOnlyTheSentinels) {
-    Spot spot(flop_of("Qs", "Jh", "2h"), kNotDealt, kNotDealt, {range_of("AhKh"), range_of("QQ+")});
+    TableSpot spot(flop_of("Qs", "Jh", "2h"), kNotDealt, kNotDealt, {range_of("AhKh"), range_of("QQ+")});
     const auto& order = spot.tables.showdown_order[card_pair_index(card("Ah"), card("3c"))];
     EXPECT_EQ(order[0], (std::vector<StrengthRecord>{{0, 0}, {65535, 65535}}));
     // QQ without Qs, all of KK, AA without Ah; and the two sentinels.

@@ -47,14 +47,14 @@ bool range_keeps(const Range& range, int s, int t) {
     return true;
 }
 
-struct Spot {
+struct IsoSpot {
     std::array<Card, 3> flop;
     Card turn;
     std::array<Range, 2> ranges;
     std::array<PrivateHands, 2> hands;
     SuitIsomorphismTables tables;
 
-    Spot(const char* a, const char* b, const char* c, Card turn_card, std::array<Range, 2> rs)
+    IsoSpot(const char* a, const char* b, const char* c, Card turn_card, std::array<Range, 2> rs)
         : flop{card(a), card(b), card(c)}, turn(turn_card), ranges(std::move(rs)) {
         CardSet dead = flop_set() | card_mask(turn);
         hands = {ranges[0].live_hands(dead), ranges[1].live_hands(dead)};
@@ -150,7 +150,7 @@ TEST(SuitClasses, GroupSuitsWhoseExchangeKeepsBothRanges) {
 }
 
 TEST(SuitIsomorphism, RainbowFlopOfThreeRanksReplacesNothing) {
-    Spot spot("Qs", "Jh", "2d", kNotDealt, {full_range(), full_range()});
+    IsoSpot spot("Qs", "Jh", "2d", kNotDealt, {full_range(), full_range()});
     const auto& t = spot.tables;
     EXPECT_TRUE(t.turn_iso_refs.empty());
     EXPECT_TRUE(t.turn_iso_cards.empty());
@@ -164,7 +164,7 @@ TEST(SuitIsomorphism, RainbowFlopOfThreeRanksReplacesNothing) {
 }
 
 TEST(SuitIsomorphism, MonotoneFlopFoldsTheThreeEmptySuits) {
-    Spot spot("Ah", "7h", "2h", kNotDealt, {full_range(), full_range()});
+    IsoSpot spot("Ah", "7h", "2h", kNotDealt, {full_range(), full_range()});
     const auto& t = spot.tables;
     const CardSet flop = spot.flop_set();
 
@@ -192,7 +192,7 @@ TEST(SuitIsomorphism, MonotoneFlopFoldsTheThreeEmptySuits) {
 }
 
 TEST(SuitIsomorphism, PairedFlopFoldsThePairSuits) {
-    Spot spot("7c", "7d", "2h", kNotDealt, {full_range(), full_range()});
+    IsoSpot spot("7c", "7d", "2h", kNotDealt, {full_range(), full_range()});
     const auto& t = spot.tables;
     EXPECT_EQ(t.turn_iso_cards, cards_of_suits({kDiamonds}, spot.flop_set()));
     expect_refs_to_suit(t.turn_iso_refs, t.turn_iso_cards, spot.flop_set(), {0, kClubs, 2, 3});
@@ -205,7 +205,7 @@ TEST(SuitIsomorphism, PairedFlopFoldsThePairSuits) {
 }
 
 TEST(SuitIsomorphism, ARangeThatSinglesOutASuitKeepsItOut) {
-    Spot spot("Td", "8d", "3d", kNotDealt, {range_of("AhKh"), full_range()});
+    IsoSpot spot("Td", "8d", "3d", kNotDealt, {range_of("AhKh"), full_range()});
     const auto& t = spot.tables;
     // Clubs, hearts and spades share the empty mask, but hearts have a class
     // of their own.
@@ -224,7 +224,7 @@ TEST(SuitIsomorphism, ARangeThatSinglesOutASuitKeepsItOut) {
 
 TEST(SuitIsomorphism, FixedTurnFillsOnlyItsRiverEntries) {
     const Card turn = card("Kd");
-    Spot spot("Ah", "7h", "2h", turn, {full_range(), full_range()});
+    IsoSpot spot("Ah", "7h", "2h", turn, {full_range(), full_range()});
     const auto& t = spot.tables;
     const CardSet dead = spot.flop_set() | card_mask(turn);
     EXPECT_TRUE(t.turn_iso_refs.empty());
@@ -252,7 +252,7 @@ TEST(SuitIsomorphism, FixedTurnFillsOnlyItsRiverEntries) {
 // river of an undealt turn, the flop) or either range; it then refers to the
 // same rank in the lowest such suit, and the swap list of its suit exchanges
 // exactly those two suits.
-void expect_chance_node_sound(const Spot& spot, const std::vector<std::uint8_t>& refs,
+void expect_chance_node_sound(const IsoSpot& spot, const std::vector<std::uint8_t>& refs,
                               const std::vector<Card>& cards, CardSet dead,
                               const std::array<PlayerSwapLists, 4>& swaps) {
     std::array<int, 4> partner = {0, 1, 2, 3};
@@ -308,7 +308,7 @@ TEST(SuitIsomorphism, RandomFlopsAgreeWithTheDefinition) {
         }
         std::string texts[3] = {card_to_string(flop[0]), card_to_string(flop[1]),
                                 card_to_string(flop[2])};
-        Spot spot(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), kNotDealt, ranges);
+        IsoSpot spot(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), kNotDealt, ranges);
         SCOPED_TRACE(texts[0] + texts[1] + texts[2]);
         const auto& t = spot.tables;
 

@@ -21,7 +21,7 @@ Answer reports(CommandHarness& app, Json append, uint64_t num_actions) {
                     {{"append", std::move(append)}, {"numActions", num_actions}});
 }
 
-Json here(CommandHarness& app) {
+Json node_here(CommandHarness& app) {
     return Json{app.value("game_actions_after", {{"append", Json::array()}}),
                 app.value("game_total_bet_amount", {{"append", Json::array()}})};
 }
@@ -51,13 +51,13 @@ TEST(ChanceReports, EachCardAsTheResultsAfterDealingIt) {
     CommandHarness app;
     solved_game(app, kTurnBoard);
     app.value("game_apply_history", {{"history", kBetCalled}});
-    const Json before = here(app);
+    const Json before = node_here(app);
     Answer first = reports(app, {255}, kRiverActions);
     ASSERT_TRUE(first.ok) << first.value;
     const Json& r = first.value;
     Answer again = reports(app, {0}, kRiverActions);
     EXPECT_EQ(again.value.dump(), r.dump()) << "the same record, whatever stands for the card";
-    EXPECT_EQ(here(app), before) << "the interpreter stays at the chance node";
+    EXPECT_EQ(node_here(app), before) << "the interpreter stays at the chance node";
 
     ASSERT_EQ(r["status"].size(), 52u);
     ASSERT_EQ(r["strategy"].size(), 52u * kRiverActions);
@@ -133,7 +133,7 @@ TEST(ChanceReports, RefusalsComeBeforeAnySizingAndRestoreTheHistory) {
     CommandHarness app;
     solved_game(app, kTurnBoard);
     app.value("game_apply_history", {{"history", kBetCalled}});
-    const Json before = here(app);
+    const Json before = node_here(app);
     struct Case {
         Json append;
         uint64_t num_actions;
@@ -153,7 +153,7 @@ TEST(ChanceReports, RefusalsComeBeforeAnySizingAndRestoreTheHistory) {
         Answer answer = reports(app, c.append, c.num_actions);
         EXPECT_FALSE(answer.ok) << c.why;
         EXPECT_EQ(answer.value, c.error) << c.why;
-        EXPECT_EQ(here(app), before) << c.why;
+        EXPECT_EQ(node_here(app), before) << c.why;
     }
 }
 

@@ -28,8 +28,8 @@ TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
             EXPECT_FALSE(state_keys.contains(key.get<std::string>())) << row.dump();
         }
     }
-    EXPECT_EQ(manifest.size(), 73u);
-    EXPECT_EQ(names.size(), 73u);
+    EXPECT_EQ(manifest.size(), 74u);
+    EXPECT_EQ(names.size(), 74u);
     EXPECT_EQ(tasks, 12);
     // The two records spread their keys.
     for (const OrderedJson& row : manifest) {

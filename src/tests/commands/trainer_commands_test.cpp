@@ -9,6 +9,7 @@
 #include "src/commands/trainer_steps.hpp"
 #include "src/state/trainer_hand_codec.hpp"
 #include "src/tests/commands/command_harness.hpp"
+#include "src/tests/trainer_hands_dir.hpp"
 
 namespace varnel {
 namespace {
@@ -19,7 +20,6 @@ using testing::internal::GetCapturedStdout;
 using trainer::Node;
 using trainer::TrainerHand;
 
-const std::filesystem::path kHands = VARNEL_TRAINER_HANDS_DIR;
 
 Node end_node() {
     Node node;
@@ -67,7 +67,7 @@ TrainerHand small_hand() {
 }
 
 TrainerHand example_hand() {
-    std::ifstream file(kHands / "trainer_hand_example.bin", std::ios::binary);
+    std::ifstream file(kTrainerHandsDir / "trainer_hand_example.bin", std::ios::binary);
     auto hand = trainer::decode_trainer_hand(file);
     EXPECT_TRUE(hand.ok()) << hand.error();
     return hand.ok() ? std::move(*hand) : TrainerHand{};

@@ -17,23 +17,23 @@
 
 #include "src/state/app_state.hpp"
 #include "src/state/trainer_hand_codec.hpp"
+#include "src/tests/trainer_hands_dir.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/hand_service_fake.hpp"
 
 namespace varnel {
 namespace {
 
-using Answer = fakes::HandServiceFake::Answer;
+using ServiceAnswer = fakes::HandServiceFake::Answer;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 using trainer::Node;
 using trainer::TrainerHand;
 using namespace std::chrono_literals;
 
-const std::filesystem::path kHands = VARNEL_TRAINER_HANDS_DIR;
 
 std::vector<uint8_t> hand_bytes(int i) {
-    std::ifstream in(kHands / ("hand_" + std::to_string(i) + ".bin"), std::ios::binary);
+    std::ifstream in(kTrainerHandsDir / ("hand_" + std::to_string(i) + ".bin"), std::ios::binary);
     EXPECT_TRUE(in.good());
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -152,7 +152,7 @@ TEST_F(TrainerLoadingTest, AHandFromTheFirstRequest) {
 
 TEST_F(TrainerLoadingTest, RetryPassesNameTwoDifferentSeats) {
     // Heads-up: the first pass draws seat 0 twice before seat 1.
-    service_.script({Answer::kNoHand, Answer::kHand});
+    service_.script({ServiceAnswer::kNoHand, ServiceAnswer::kHand});
     draws_.values = {0.1, 0.2, 0.3, 0.7};
     auto line = load("HU");
     ASSERT_TRUE(line.ok()) << line.error();
@@ -168,7 +168,7 @@ TEST_F(TrainerLoadingTest, RetryPassesNameTwoDifferentSeats) {
 }
 
 TEST_F(TrainerLoadingTest, TwelveEmptyPassesFailAndAHandInTheTwelfthIsUsed) {
-    std::vector<Answer> empty(13, Answer::kNoHand);
+    std::vector<ServiceAnswer> empty(13, ServiceAnswer::kNoHand);
     service_.script(empty);
     auto failed = load();
     ASSERT_FALSE(failed.ok());
@@ -186,7 +186,7 @@ TEST_F(TrainerLoadingTest, TwelveEmptyPassesFailAndAHandInTheTwelfthIsUsed) {
 }
 
 TEST_F(TrainerLoadingTest, ThreeFailedAttemptsAreANetworkError) {
-    service_.script({Answer::kStatus500, Answer::kStatus500, Answer::kStatus500});
+    service_.script({ServiceAnswer::kStatus500, ServiceAnswer::kStatus500, ServiceAnswer::kStatus500});
     auto failed = load();
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(),
@@ -203,7 +203,7 @@ TEST_F(TrainerLoadingTest, ThreeFailedAttemptsAreANetworkError) {
 }
 
 TEST_F(TrainerLoadingTest, ARetryPassCountsItsOwnAttempts) {
-    service_.script({Answer::kNoHand, Answer::kDrop, Answer::kStatus500, Answer::kHand});
+    service_.script({ServiceAnswer::kNoHand, ServiceAnswer::kDrop, ServiceAnswer::kStatus500, ServiceAnswer::kHand});
     auto line = load();
     ASSERT_TRUE(line.ok()) << line.error();
     EXPECT_EQ(count("Retry network request failed (attempt 1/3): "), 1u) << printed_;
@@ -217,13 +217,13 @@ TEST_F(TrainerLoadingTest, EveryFailureKeepsTheOldHand) {
     const Node loaded = node();
     const uint64_t seat = hero_pos();
     struct Case {
-        std::vector<Answer> answers;
+        std::vector<ServiceAnswer> answers;
         std::string num_players;
         std::string error;  // its beginning
     };
     const Case cases[] = {
-        {{Answer::kCutPayload}, "6max", "The hand service sent a hand that cannot be read: "},
-        {{Answer::kNotAReply},
+        {{ServiceAnswer::kCutPayload}, "6max", "The hand service sent a hand that cannot be read: "},
+        {{ServiceAnswer::kNotAReply},
          "6max",
          "The hand service's reply could not be read: missing field `valid`"},
         {{}, "10max", kInvalidNumPlayers},
@@ -283,7 +283,7 @@ TEST_F(TrainerLoadingTest, SettingsTextsArePercentEncodedInTheRequest) {
 }
 
 TEST_F(TrainerLoadingTest, TheRealPauseIsASecond) {
-    service_.script({Answer::kStatus500});
+    service_.script({ServiceAnswer::kStatus500});
     config_.sleep = HandServiceConfig{}.sleep;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(load().ok());
@@ -306,7 +306,7 @@ TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {
     EXPECT_EQ(missing.error(), "Cannot open " + (empty / "trainer_hand_example.bin").string());
     EXPECT_EQ(*states.get<Node>().lock(), Node{});
 
-    std::filesystem::current_path(kHands);
+    std::filesystem::current_path(kTrainerHandsDir);
     auto loaded = load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());
     std::filesystem::current_path(saved);
     ASSERT_TRUE(loaded.ok()) << loaded.error();

@@ -267,7 +267,8 @@ TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
 
     const auto args = get_cli_args();
     ASSERT_FALSE(args.empty());
-    EXPECT_TRUE(args[0].ends_with("deep_link_test")) << args[0];
+    // The command line the process was started with: this test program's own.
+    EXPECT_EQ(args[0], ::testing::internal::GetArgvs().at(0));
 }
 
 TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {

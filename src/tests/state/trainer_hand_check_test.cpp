@@ -13,14 +13,14 @@
 #include <limits>
 
 #include "src/state/trainer_hand_codec.hpp"
+#include "src/tests/trainer_hands_dir.hpp"
 
 namespace varnel::trainer {
 namespace {
 
-const std::filesystem::path kHands = VARNEL_TRAINER_HANDS_DIR;
 
 TrainerHand generated_hand(int i) {
-    std::ifstream in(kHands / ("hand_" + std::to_string(i) + ".bin"), std::ios::binary);
+    std::ifstream in(kTrainerHandsDir / ("hand_" + std::to_string(i) + ".bin"), std::ios::binary);
     auto hand = decode_trainer_hand(in);
     EXPECT_TRUE(hand.ok()) << hand.error();
     return std::move(*hand);

@@ -12,6 +12,7 @@
 
 #include "src/state/trainer_hand_codec.hpp"
 #include "src/tests/limited_child.hpp"
+#include "src/tests/trainer_hands_dir.hpp"
 
 // The largest single allocation asked for while `tracking` is set, so a test can
 // show that a hostile count reserves nothing large.
@@ -40,7 +41,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using quillet::Result;
 
-const std::filesystem::path kHands = VARNEL_TRAINER_HANDS_DIR;
 
 // Bytes of a node with three empty lists, villain action None (4 bytes), the
 // reserved number and the children count: everything before its children.
@@ -319,19 +319,19 @@ TEST(TrainerHandCodec, AStreamThatGrowsIsReadToItsLengthAtOpen) {
 
 TEST(TrainerHandCodec, GeneratedHandsRoundTrip) {
     for (const char* name : {"hand_0.bin", "hand_1.bin", "hand_2.bin"}) {
-        const Bytes bytes = read_file(kHands / name);
+        const Bytes bytes = read_file(kTrainerHandsDir / name);
         auto from_memory = decode_trainer_hand(std::span<const uint8_t>(bytes));
         ASSERT_TRUE(from_memory.ok()) << name << ": " << from_memory.error();
         EXPECT_EQ(encode_trainer_hand(*from_memory), bytes) << name;
 
-        std::ifstream file(kHands / name, std::ios::binary);
+        std::ifstream file(kTrainerHandsDir / name, std::ios::binary);
         auto from_file = decode_trainer_hand(file);
         ASSERT_TRUE(from_file.ok()) << name << ": " << from_file.error();
         EXPECT_EQ(from_file->root, from_memory->root) << name;
         EXPECT_EQ(from_file->ranges[1].weights, from_memory->ranges[1].weights) << name;
         EXPECT_EQ(from_file->hero_pos, from_memory->hero_pos) << name;
     }
-    EXPECT_EQ(read_file(kHands / "trainer_hand_example.bin"), read_file(kHands / "hand_0.bin"));
+    EXPECT_EQ(read_file(kTrainerHandsDir / "trainer_hand_example.bin"), read_file(kTrainerHandsDir / "hand_0.bin"));
 }
 
 }  // namespace
