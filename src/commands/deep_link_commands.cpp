@@ -32,7 +32,7 @@ quillet::Result<std::string> check_deep_link_file(const DeepLinkFiles& files) {
         log().error("❌ Failed to read file: {}", text.error());
         return quillet::fail("Failed to read file: " + text.error());
     }
-    log().info("📁 File content: {}", without_query(*text));
+    log().info("📁 File content: {}", link_for_log(*text));
     return "File exists with content: " + *text;
 }
 

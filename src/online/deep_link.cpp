@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/base/loggable.hpp"
 #include "src/base/log.hpp"
 #include "src/base/private_file.hpp"
 #include "src/base/user_dirs.hpp"
@@ -54,14 +55,14 @@ DeepLinkFiles DeepLinkFiles::for_user() {
     return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_link_" + uid + ".txt"};
 }
 
-std::string_view without_query(std::string_view url) {
-    return url.substr(0, url.find('?'));
+std::string link_for_log(std::string_view url) {
+    return loggable(url.substr(0, url.find('?')));
 }
 
 std::string args_for_log(const std::vector<std::string>& args) {
     nlohmann::json shown = nlohmann::json::array();
     for (const std::string& arg : args) {
-        shown.push_back(arg.starts_with(kDeepLinkScheme) ? std::string(without_query(arg)) : arg);
+        shown.push_back(arg.starts_with(kDeepLinkScheme) ? link_for_log(arg) : arg);
     }
     return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -80,9 +81,9 @@ std::vector<std::string> command_line_args() {
 }
 
 void handle_deep_link(const std::string& url, AppHandle& app) {
-    log().info("🔗 [deep_link] Received deep link: {}", without_query(url));
+    log().info("🔗 [deep_link] Received deep link: {}", link_for_log(url));
     if (!url.starts_with(kAuthLinkPrefix)) {
-        log().warn("⚠️ [deep_link] Received non-auth deep link: {}", without_query(url));
+        log().warn("⚠️ [deep_link] Received non-auth deep link: {}", link_for_log(url));
         return;
     }
     const auto token = token_of(url);
@@ -144,7 +145,7 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
     // Step 2. Hand it to the running instance, or handle it here.
     try_lock();
     if (link != args.end()) {
-        log().info("✅ [deep_link] Found deep link in CLI args: {}", without_query(*link));
+        log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link));
         if (another_instance_) {
             log().info("📝 [deep_link] Another instance running, writing URL to file");
             (void)replace_private_file(files_.drop, *link);
@@ -177,7 +178,7 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
 bool DeepLinks::check_drop_file() {
     const auto text = read_private_file(files_.drop);
     if (!text || !is_utf8(*text) || !text->starts_with(kDeepLinkScheme)) return false;
-    log().info("📁 [deep_link] Found URL in file: {}", without_query(*text));
+    log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
     handle_deep_link(*text, app_);
     (void)replace_private_file(files_.drop, "");
     return true;

@@ -50,8 +50,9 @@ struct DeepLinkFiles {
     static DeepLinkFiles for_user();
 };
 
-// `url` up to its first "?", for the log.
-std::string_view without_query(std::string_view url);
+// `url` up to its first "?", which holds the token, with control characters
+// escaped: a link as the log shows it, whoever wrote it.
+std::string link_for_log(std::string_view url);
 
 // The arguments as a list in the log may show them: links without their query.
 std::string args_for_log(const std::vector<std::string>& args);

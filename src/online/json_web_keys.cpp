@@ -62,8 +62,10 @@ Result<std::optional<std::string>> text_field(const Json& object, const char* ke
 }  // namespace
 
 Result<std::vector<JwksKey>> parse_key_set(std::string_view body) {
-    const Json document = Json::parse(body, nullptr, false);
-    if (document.is_discarded()) return fail("not JSON, expected struct JwksResponse");
+    // The strict reader bounds a hostile body's depth and keeps only the members read here.
+    const auto parsed = parse_json_strict(body, {"keys", "kty", "n", "e", "kid"});
+    if (!parsed) return fail(parsed.error() + ", expected struct JwksResponse");
+    const Json& document = *parsed;
     if (!document.is_object()) return fail(detail::invalid_type(document, "struct JwksResponse"));
     const auto keys = document.find("keys");
     if (keys == document.end()) return fail("missing field `keys` in struct JwksResponse");

@@ -93,6 +93,14 @@ TEST_F(DeepLinkTest, HandlingOneLink) {
         LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 10)"), 0ms));
 }
 
+TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
+    handle_deep_link("varnel://settings\n\x1b[2J\nforged line?token=s3cr3t", app_);
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal(
+            R"(⚠️ [deep_link] Received non-auth deep link: varnel://settings\n\x1b[2J\nforged line)"),
+        0ms));
+}
+
 TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
     app_.set_windows({});
     handle_deep_link("varnel://auth/callback?token=s3cr3t", app_);

@@ -367,6 +367,9 @@ TEST_F(TokenVerificationTest, KeySetReading) {
         {R"([])", "struct JwksResponse"},
         {ec_keys(kMaxKeySetKeys), ""},
         {ec_keys(kMaxKeySetKeys + 1), "more than 32"},
+        // A hostile body: nested past the reader's limit, or a key given twice.
+        {std::string(1 << 20, '['), "nested deeper than 128 levels"},
+        {R"({"keys":[],"keys":[]})", "struct JwksResponse"},
     };
     for (const Row& row : rows) {
         const auto keys = parse_key_set(row.body);
