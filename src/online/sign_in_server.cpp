@@ -8,8 +8,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "src/base/endpoints.hpp"
 #include "src/base/log.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/pending_token.hpp"
 
 namespace varnel {

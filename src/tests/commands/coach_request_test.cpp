@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/commands/spot_analysis.hpp"
 #include "src/state/app_state.hpp"
 #include "src/tests/commands/command_harness.hpp"
 #include "tests/fakes/coach_fake.hpp"

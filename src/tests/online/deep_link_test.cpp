@@ -208,7 +208,7 @@ TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
 
     const auto args = get_cli_args();
     ASSERT_FALSE(args.empty());
-    EXPECT_TRUE(args[0].ends_with("deep_link_test")) << args[0];
+    EXPECT_TRUE(args[0].ends_with("varnel_online_tests")) << args[0];
 }
 
 TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "src/base/endpoints.hpp"
 #include "tests/fakes/scoped_env.hpp"
-#include "src/online/endpoints.hpp"
 
 namespace varnel {
 namespace {
