@@ -1,8 +1,8 @@
 #pragma once
 // Command: one row of a dispatcher's table, a name bound to a typed body. The
-// page's commands fill one table (made by commands/command_table.hpp); the
-// window shell's own page APIs ("shell:" names) fill another, of the same rows
-// (`shell_api`).
+// page's commands fill one table, which whoever builds a dispatcher hands it;
+// the window shell's own page APIs ("shell:" names) fill another, of the same
+// rows (`shell_api`).
 //
 // A body is a plain C++ function. Its parameters, in order, are the managed
 // states (`Managed<T>&`) and the arguments (page types, `AppendIndices`, `Json`
