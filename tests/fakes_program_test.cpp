@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/online/telemetry.hpp"
 #include "src/online/token_verification.hpp"
 #include "src/online/version_checker.hpp"

@@ -56,6 +56,13 @@ class Action {
 
 enum class Street : std::uint8_t { Flop = 0, Turn = 1, River = 2 };
 
+// The street a board of `board_cards` cards is on: the flop up to three cards
+// (a tree may be built before its board is known), the turn at four, the river
+// from five. Whether a board's length is allowed is its caller's rule.
+constexpr Street board_street(int board_cards) {
+    return board_cards <= 3 ? Street::Flop : board_cards == 4 ? Street::Turn : Street::River;
+}
+
 // Debug texts, quoted by engine messages: "Fold", "Bet(100)", "Chance(12)".
 std::string to_string(Action action);
 // "Flop", "Turn" or "River".

@@ -7,6 +7,8 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include "src/base/trim.hpp"
+
 namespace varnel {
 
 namespace {
@@ -20,13 +22,6 @@ std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {
         if (text == name) return level;
     }
     return std::nullopt;
-}
-
-std::string_view trim(std::string_view text) {
-    const char* kSpace = " \t\r\n";
-    size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 struct Loggers {

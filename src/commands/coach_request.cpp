@@ -3,6 +3,7 @@
 #include <future>
 #include <iostream>
 
+#include "src/commands/spot_analysis.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {
@@ -37,9 +38,10 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
                            std::move(villain_range_breakdown)};
     quillet::Result<CoachAnswer> answer = quillet::fail("");
     try {
-        answer = std::async(std::launch::async, [&] {
-                     return request_spot_explanation(spot, texts, token, config);
-                 }).get();
+        answer =
+            std::async(std::launch::async, [&] {
+                return request_spot_explanation(format_coach_prompt(spot, texts), token, config);
+            }).get();
     } catch (const std::exception& e) {
         return quillet::fail(std::string("Task join error: ") + e.what());
     }

@@ -11,6 +11,8 @@
 // `tree_new` and `game_init` take their record, keyed by its type name. What a
 // body may return, and how it reaches the page, is in command.hpp.
 
+#include "src/commands/command_table.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +34,6 @@
 #include "src/commands/trainer_settings.hpp"
 #include "src/commands/trainer_steps.hpp"
 #include "src/commands/tree.hpp"
-#include "src/dispatch/command.hpp"
 #include "src/online/session_counters.hpp"
 #include "src/online/telemetry.hpp"
 #include "src/online/version_checker.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {

@@ -31,20 +31,8 @@ Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_
 Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,
                          const GameInitArgs& args) {
     // Step 1. The board decides the street the tree starts on.
-    quillet::Street street;
-    switch (args.board.size()) {
-        case 3:
-            street = quillet::Street::Flop;
-            break;
-        case 4:
-            street = quillet::Street::Turn;
-            break;
-        case 5:
-            street = quillet::Street::River;
-            break;
-        default:
-            return quillet::fail(kInvalidBoardLength);
-    }
+    if (args.board.size() < 3 || args.board.size() > 5) return quillet::fail(kInvalidBoardLength);
+    const quillet::Street street = quillet::board_street(static_cast<int>(args.board.size()));
 
     // Step 2. The ranges stay locked until the game is built from them.
     auto range_lock = ranges.lock();

@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "src/dispatch/command_args.hpp"
+#include "src/commands/tree_args.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {

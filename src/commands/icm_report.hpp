@@ -4,7 +4,7 @@
 // decimal with the fewest digits that read back to the same value.
 
 #include "quillet/src/game/base.hpp"
-#include "src/dispatch/command_args.hpp"
+#include "src/commands/tree_args.hpp"
 
 namespace varnel {
 

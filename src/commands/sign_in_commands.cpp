@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "src/base/base64url.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/base/log.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/base/utf8.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/online/sign_in_server.hpp"
 #include "src/online/telemetry.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "quillet/src/result.hpp"
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 #include "src/state/auth_manager.hpp"
 #include "src/state/managed.hpp"
 

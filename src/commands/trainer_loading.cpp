@@ -71,7 +71,8 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
     if (!seats) return quillet::fail(kInvalidNumPlayers);
 
     // Step 4. The first request leaves the seats to the service.
-    const std::string url = hand_request_url(config.url, *settings, line, std::nullopt);
+    const HandSpotKind spot{settings->game_type, settings->num_players, settings->stack_size};
+    const std::string url = hand_request_url(config.url, spot, line, std::nullopt);
     print("url string: " + url + "\n");
 
     // Step 5. Fetch.
@@ -91,7 +92,7 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
         if (pass > kMaxRetryPasses) return quillet::fail(kNoHandFromServer);
         print("trying again!\n");
         const auto drawn = draw_seats(*seats, config.random);
-        body = fetch_hand_reply(hand_request_url(config.url, *settings, line, drawn),
+        body = fetch_hand_reply(hand_request_url(config.url, spot, line, drawn),
                                 RequestKind::kRetry, config);
         if (!body) return quillet::fail(body.error());
         reply = read_reply(*body);

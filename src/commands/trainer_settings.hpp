@@ -5,7 +5,7 @@
 #include <string>
 
 #include "quillet/src/result.hpp"
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 #include "src/state/managed.hpp"
 #include "src/state/trainer_setting.hpp"
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "src/dispatch/reply_json.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {

@@ -100,10 +100,7 @@ Result<void> apply_line_lists(ActionTree& tree, const TreeFields& fields, EmptyL
 
 Result<bool> tree_new(Managed<ActionTree>& state, TreeCommandArgs args) {
     if (args.board_len > 5) return quillet::fail(kInvalidBoardLength);
-    const quillet::Street street = args.board_len <= 3   ? quillet::Street::Flop
-                                   : args.board_len == 4 ? quillet::Street::Turn
-                                                         : quillet::Street::River;
-    auto config = tree_config(args.tree, street);
+    auto config = tree_config(args.tree, quillet::board_street(args.board_len));
     if (!config) return quillet::fail(config.error());
     auto tree = ActionTree::create(*config);
     if (!tree) return quillet::fail(tree.error());

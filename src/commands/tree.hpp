@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "quillet/src/action_tree.hpp"
-#include "src/dispatch/command_args.hpp"
+#include "src/commands/tree_args.hpp"
 #include "src/state/managed.hpp"
 
 namespace varnel {

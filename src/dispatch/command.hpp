@@ -1,7 +1,8 @@
 #pragma once
 // Command: one row of a dispatcher's table, a name bound to a typed body. The
-// page's commands fill one table (`command_table`); the window shell's own page
-// APIs ("shell:" names) fill another, of the same rows (`shell_api`).
+// page's commands fill one table, which whoever builds a dispatcher hands it;
+// the window shell's own page APIs ("shell:" names) fill another, of the same
+// rows (`shell_api`).
 //
 // A body is a plain C++ function. Its parameters, in order, are the managed
 // states (`Managed<T>&`) and the arguments (page types, `AppendIndices`, `Json`
@@ -32,7 +33,7 @@
 
 #include "src/base/crash_hook.hpp"
 #include "src/dispatch/command_args.hpp"
-#include "src/dispatch/page_json.hpp"
+#include "src/dispatch/reply_json.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {
@@ -85,9 +86,6 @@ class CommandTable {
 
     std::vector<Command> rows_;
 };
-
-// The application's table, every row bound to its body where one exists.
-CommandTable command_table();
 
 // ---------------------------------------------------------------------------
 

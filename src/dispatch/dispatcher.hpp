@@ -36,7 +36,7 @@ inline constexpr std::string_view kShellApiPrefix = "shell:";
 
 class Dispatcher {
   public:
-    Dispatcher(AppState& states, TaskRuntime& tasks, CommandTable commands = command_table(),
+    Dispatcher(AppState& states, TaskRuntime& tasks, CommandTable commands,
                CommandTable shell_apis = CommandTable({}));
 
     // `sink` must accept replies from any thread; it is kept alive until the

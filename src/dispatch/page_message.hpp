@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 
 namespace varnel {
 

@@ -5,9 +5,10 @@
 #include <iostream>
 #include <string_view>
 
-#include "src/base/app_main.hpp"
+#include "src/commands/command_table.hpp"
 #include "src/dispatch/command_driver.hpp"
 #include "src/dispatch/command_manifest.hpp"
+#include "src/startup/app_main.hpp"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--manifest") {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     varnel::app_main([] {
         static varnel::AppState states;
         varnel::TaskRuntime tasks;
-        varnel::Dispatcher dispatcher(states, tasks);
+        varnel::Dispatcher dispatcher(states, tasks, varnel::command_table());
         varnel::run_command_script(dispatcher, std::cin, std::cout);
     });
 }

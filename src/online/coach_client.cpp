@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "src/base/json_reader.hpp"
 #include "src/base/loggable.hpp"
 #include "src/base/utf8.hpp"
-#include "src/dispatch/page_json.hpp"
 #include "src/online/http_client.hpp"
 
 namespace varnel {
@@ -52,10 +52,9 @@ Result<CoachResponse> parse_coach_response(std::string_view body) {
     return CoachResponse{std::move(*explanation_text), std::move(*error_text)};
 }
 
-Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot, const CoachTexts& texts,
-                                             const std::string& token, const CoachConfig& config) {
+Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::string& token,
+                                             const CoachConfig& config) {
     // Step 1. What is sent.
-    std::string prompt = format_coach_prompt(spot, texts);
     const std::string machine = machine_id(config.machine_id_files).value_or("unknown");
 
     // Step 2. The exchange.

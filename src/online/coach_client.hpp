@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "quillet/src/result.hpp"
-#include "src/commands/spot_analysis.hpp"
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/online/machine_id.hpp"
 
 namespace varnel {
@@ -49,10 +48,9 @@ struct CoachAnswer {
 // error); other keys are ignored. Errors are the JSON reader's texts.
 quillet::Result<CoachResponse> parse_coach_response(std::string_view body);
 
-// Blocking: the whole exchange, bounded by the configured time-out.
-quillet::Result<CoachAnswer> request_spot_explanation(const SpotAnalysis& spot,
-                                                      const CoachTexts& texts,
-                                                      const std::string& token,
+// Blocking: the whole exchange, bounded by the configured time-out. `prompt`
+// is the whole question about the spot, as the coach is to read it.
+quillet::Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::string& token,
                                                       const CoachConfig& config = {});
 
 }  // namespace varnel

@@ -37,13 +37,13 @@ std::pair<uint64_t, uint64_t> draw_seats(uint64_t seats, const std::function<dou
     return {hero, villain};
 }
 
-std::string hand_request_url(std::string_view endpoint, const TrainerSetting& settings,
+std::string hand_request_url(std::string_view endpoint, const HandSpotKind& spot,
                              std::string_view line,
                              std::optional<std::pair<uint64_t, uint64_t>> seats) {
     const std::string hero = seats ? std::to_string(seats->first) : "null";
     const std::string villain = seats ? std::to_string(seats->second) : "null";
-    return std::string(endpoint) + "gametype=" + settings.game_type +
-           "&num_players=" + settings.num_players + "&stack_size=" + settings.stack_size +
+    return std::string(endpoint) + "gametype=" + spot.game_type +
+           "&num_players=" + spot.num_players + "&stack_size=" + spot.stack_size +
            "&preflop_category=" + std::string(line) + "&hero_pos=" + hero +
            "&villain_pos=" + villain + "&flop=null/";
 }

@@ -25,8 +25,7 @@
 #include <utility>
 
 #include "quillet/src/result.hpp"
-#include "src/online/endpoints.hpp"
-#include "src/state/trainer_setting.hpp"
+#include "src/base/endpoints.hpp"
 
 namespace varnel {
 
@@ -55,8 +54,15 @@ std::optional<uint64_t> seat_count(std::string_view num_players);
 // villain's drawn again until it differs. `seats` is at least 2.
 std::pair<uint64_t, uint64_t> draw_seats(uint64_t seats, const std::function<double()>& random);
 
+// The kind of spot a hand is asked for, as the trainer's settings name it.
+struct HandSpotKind {
+    std::string game_type;    // sent as `gametype`
+    std::string num_players;  // "HU", "6max" or "9max"
+    std::string stack_size;   // "20bb", "40bb", "50bb" or "100bb"
+};
+
 // The request for a hand; without seats the service picks them.
-std::string hand_request_url(std::string_view endpoint, const TrainerSetting& settings,
+std::string hand_request_url(std::string_view endpoint, const HandSpotKind& spot,
                              std::string_view line,
                              std::optional<std::pair<uint64_t, uint64_t>> seats);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "src/base/trim.hpp"
 #include "src/base/utf8.hpp"
 
 namespace varnel::http {
@@ -21,15 +22,6 @@ bool iequals(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string trim(std::string_view s) {
-    const auto* first =
-        std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto* last = std::find_if_not(s.rbegin(), std::string_view::reverse_iterator(first),
-                                        [](unsigned char c) { return std::isspace(c); })
-                           .base();
-    return std::string(first, last);
 }
 
 // The first non-empty variable of `names`, in order.

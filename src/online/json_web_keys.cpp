@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "src/base/base64url.hpp"
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 
 namespace varnel {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <variant>
 
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 
 namespace varnel {
 

@@ -1,6 +1,6 @@
 #include "src/online/lambda_response.hpp"
 
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
 
 namespace varnel {
 

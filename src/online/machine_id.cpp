@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "src/base/trim.hpp"
+
 namespace varnel {
 
 std::optional<std::string> machine_id(std::span<const std::filesystem::path> files) {
@@ -10,10 +12,7 @@ std::optional<std::string> machine_id(std::span<const std::filesystem::path> fil
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         if (!in || !(text << in.rdbuf())) continue;
-        std::string id = text.str();
-        const auto first = id.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) return std::string();
-        return id.substr(first, id.find_last_not_of(" \t\r\n") - first + 1);
+        return std::string(trim(text.str()));
     }
     return std::nullopt;
 }

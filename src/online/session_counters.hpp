@@ -20,8 +20,8 @@
 #include <string>
 
 #include "quillet/src/result.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/base/user_dirs.hpp"
-#include "src/online/endpoints.hpp"
 
 namespace varnel {
 

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <mutex>
 
+#include "src/base/endpoints.hpp"
 #include "src/base/log.hpp"
 #include "src/base/loggable.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/loopback_http_server.hpp"
 #include "src/online/pending_token.hpp"
 

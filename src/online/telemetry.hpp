@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "quillet/src/result.hpp"
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/online/machine_id.hpp"
 
 namespace varnel {

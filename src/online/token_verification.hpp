@@ -20,10 +20,10 @@
 #include <cstdint>
 #include <string>
 
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
+#include "src/online/auth_error.hpp"
 #include "src/online/json_web_keys.hpp"
 #include "src/online/jwt_claims.hpp"
-#include "src/state/auth_error.hpp"
 
 namespace varnel {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "src/base/app_info.hpp"
+#include "src/base/json_reader.hpp"
 #include "src/base/log.hpp"
 #include "src/base/loggable.hpp"
-#include "src/dispatch/page_json.hpp"
 #include "src/online/http_client.hpp"
 
 namespace varnel {

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillet/src/result.hpp"
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/online/utc_time.hpp"
 
 namespace varnel {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "src/base/app_info.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/base/user_dirs.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/page/page_files.hpp"
 #include "src/shell/shell.hpp"
 

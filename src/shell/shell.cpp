@@ -8,11 +8,12 @@
 
 #include "src/base/app_info.hpp"
 #include "src/base/crash_hook.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/base/log.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/base/window_size.hpp"
-#include "src/online/endpoints.hpp"
+#include "src/commands/command_table.hpp"
 #include "src/page/page_assets.hpp"
 #include "src/shell/embedded_page.hpp"
 #include "src/shell/webkit_compat.hpp"

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <system_error>
 
+#include "src/base/endpoints.hpp"
 #include "src/base/private_file.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/base/utf8.hpp"
-#include "src/online/endpoints.hpp"
 
 namespace varnel {
 

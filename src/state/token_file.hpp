@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "quillet/src/result.hpp"
-#include "src/state/auth_error.hpp"
+#include "src/online/auth_error.hpp"
 #include "src/state/auth_manager.hpp"
 
 namespace varnel {

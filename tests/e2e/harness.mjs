@@ -26,7 +26,7 @@ const GROUP_EXIT_TIMEOUT_MS = 10_000
 
 // The host of a compiled-in endpoint (`kVersionUrl`, ...), as this build has it.
 export function endpointHost(name) {
-  const header = readFileSync(join(buildDir, 'src/online/endpoints.hpp'), 'utf8')
+  const header = readFileSync(join(buildDir, 'src/base/endpoints.hpp'), 'utf8')
   const url = header.match(new RegExp(`${name} = "([^"]*)"`))[1]
   return new URL(url).hostname
 }

@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "src/online/endpoints.hpp"
+#include "src/base/endpoints.hpp"
 #include "tests/fakes/coach_fake.hpp"
 #include "tests/fakes/connect_proxy.hpp"
 #include "tests/fakes/fake_server.hpp"

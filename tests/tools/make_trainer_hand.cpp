@@ -37,8 +37,8 @@
 #include "quillet/src/solve/finalize.hpp"
 #include "quillet/src/solve/solver.hpp"
 #include "quillet/src/worker_pool.hpp"
+#include "src/base/json_reader.hpp"
 #include "src/commands/game_results.hpp"
-#include "src/dispatch/page_json.hpp"
 #include "src/state/trainer_hand_codec.hpp"
 
 namespace {

@@ -57,9 +57,7 @@ std::string flop_text(const std::array<Card, 3>& flop) {
 }
 
 Street board_street(const CardConfig& cards) {
-    if (cards.turn == kNotDealt && cards.river == kNotDealt) return Street::Flop;
-    if (cards.river == kNotDealt) return Street::Turn;
-    return Street::River;
+    return quillet::board_street(3 + (cards.turn != kNotDealt) + (cards.river != kNotDealt));
 }
 
 bool all_zero(const Range& range) {

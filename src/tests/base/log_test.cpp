@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/base/app_main.hpp"
+#include "src/startup/app_main.hpp"
 
 namespace varnel {
 namespace {

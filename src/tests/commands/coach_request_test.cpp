@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/commands/spot_analysis.hpp"
 #include "src/online/http_client.hpp"
 #include "src/state/app_state.hpp"
 #include "src/tests/commands/command_harness.hpp"

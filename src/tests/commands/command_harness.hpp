@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.hpp"
 #include "src/dispatch/dispatcher.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
 
@@ -20,7 +21,7 @@ struct Answer {
 
 class CommandHarness {
   public:
-    CommandHarness() : dispatcher_(states_, tasks_) {}
+    CommandHarness() : dispatcher_(states_, tasks_, command_table()) {}
 
     // Sends `args` plus the command name and reply ids; waits for the reply.
     Answer call(const std::string& cmd, Json args = Json::object()) {

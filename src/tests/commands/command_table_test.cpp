@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.hpp"
 #include "src/tests/commands/command_harness.hpp"
 
 namespace varnel {

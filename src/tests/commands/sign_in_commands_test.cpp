@@ -8,19 +8,19 @@
 
 #include <fstream>
 
-#include "tests/fakes/connect_proxy.hpp"
-#include "tests/fakes/fake_server.hpp"
-#include "tests/fakes/identity_provider_fake.hpp"
-#include "tests/fakes/scoped_env.hpp"
+#include "src/base/endpoints.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/commands/sign_in_commands.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/json_web_keys.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/online/token_verification.hpp"
 #include "src/state/token_file.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/commands/command_harness.hpp"
+#include "tests/fakes/connect_proxy.hpp"
+#include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/identity_provider_fake.hpp"
+#include "tests/fakes/scoped_env.hpp"
 #include "tests/fakes/test_ca.hpp"
 
 namespace varnel {

@@ -46,7 +46,8 @@ TEST(TreeNew, BoardLengthChoosesTheRootStreet) {
     };
     for (const Case& c :
          {Case{3, 3, "a flop board plays three streets"}, Case{4, 2, "the turn is fixed"},
-          Case{5, 1, "only the river is left"}, Case{0, 3, "anything up to 3 is the flop"}}) {
+          Case{5, 1, "only the river is left"}, Case{0, 3, "anything up to 3 is the flop"},
+          Case{-1, 3, "a negative length is up to 3 too"}}) {
         CommandHarness app;
         ASSERT_EQ(app.value("tree_new", tree_args({{"boardLen", c.board_len}})), true) << c.why;
         std::vector<std::string> checks;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.hpp"
+
 namespace varnel {
 namespace {
 
@@ -18,7 +20,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(CommandDriver, AnswersAScriptLineByLine) {
     AppState states;
     TaskRuntime tasks;
-    Dispatcher dispatcher(states, tasks);
+    Dispatcher dispatcher(states, tasks, command_table());
     std::istringstream script(
         R"({"cmd":"os_name","callback":1,"error":2})"
         "\n\n"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.hpp"
+#include "src/commands/tree_args.hpp"
 #include "src/dispatch/page_message.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
 

@@ -1,4 +1,5 @@
-#include "src/dispatch/page_json.hpp"
+#include "src/base/json_reader.hpp"
+#include "src/dispatch/reply_json.hpp"
 
 #include <cmath>
 #include <limits>

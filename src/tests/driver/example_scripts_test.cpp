@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.hpp"
 #include "src/dispatch/command_driver.hpp"
 
 namespace varnel {
@@ -24,7 +25,7 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(ExampleScripts, RangesAndTreeAnswerAsShown) {
     AppState states;
     TaskRuntime tasks;
-    Dispatcher dispatcher(states, tasks);
+    Dispatcher dispatcher(states, tasks, command_table());
     std::ifstream script(kExamples / "ranges_and_tree.jsonl");
     ASSERT_TRUE(script.good());
     std::ostringstream replies;

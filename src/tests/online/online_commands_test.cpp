@@ -9,8 +9,9 @@
 #include <fstream>
 #include <regex>
 
+#include "src/base/endpoints.hpp"
+#include "src/commands/command_table.hpp"
 #include "src/dispatch/dispatcher.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/telemetry.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
 #include "tests/fakes/connect_proxy.hpp"
@@ -66,7 +67,7 @@ class OnlineCommandsTest : public ::testing::Test {
     fakes::ConnectProxy proxy_{hosts_, ca_, server_.port()};
     AppState states_;
     TaskRuntime tasks_;
-    Dispatcher dispatcher_{states_, tasks_};
+    Dispatcher dispatcher_{states_, tasks_, command_table()};
 };
 
 TEST_F(OnlineCommandsTest, UsageEventReachesTheTelemetryHost) {

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "src/base/endpoints.hpp"
 #include "src/commands/sign_in_commands.hpp"
-#include "src/online/endpoints.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/online/recording_app.hpp"

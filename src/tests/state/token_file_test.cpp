@@ -15,9 +15,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "src/base/endpoints.hpp"
 #include "src/tests/base/homeless_user.hpp"
 #include "tests/fakes/scoped_env.hpp"
-#include "src/online/endpoints.hpp"
 
 namespace varnel {
 namespace {

@@ -47,4 +47,4 @@ foreach(host IN LISTS VARNEL_LINK_HOSTS)
   string(APPEND VARNEL_LINK_HOSTS_CXX "    \"${host}\",\n")
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/endpoints.hpp.in
-               ${PROJECT_BINARY_DIR}/src/online/endpoints.hpp @ONLY)
+               ${PROJECT_BINARY_DIR}/src/base/endpoints.hpp @ONLY)

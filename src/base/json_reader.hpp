@@ -1,7 +1,8 @@
 #pragma once
-// JSON as the page and the native side exchange it.
+// JSON as the program reads it: the page's messages and the replies of remote
+// services alike.
 //
-// Reading: every typed read accepts exactly the JSON values listed for its type
+// Every typed read accepts exactly the JSON values listed for its type
 // and otherwise answers the reader's own error text, "invalid type: {found},
 // expected {what}" or, for a number outside the type's range, "invalid value:
 // {found}, expected {what}". The JSON library alone would wrap 300 into a uint8
@@ -11,10 +12,8 @@
 // appears twice in one object and values nested deeper than kMaxStrictJsonDepth,
 // and keeps only the members its caller reads, so a reply padded with ignored
 // content costs time linear in its length and next to no memory.
-//
-// Writing: replies are `ordered_json`, so records keep the key order their
-// writer gives. A float32 goes out in its shortest float32 form (0.1f reaches the
-// page as 0.1, not 0.10000000149011612); a non-finite number is written as null.
+// `OrderedJson` is for what the program writes: records keep the key order their
+// writer gives.
 //
 // Every read is linear in the size of the value read.
 
@@ -56,20 +55,6 @@ std::string describe_json_value(const Json& value);
 // uint32_t, uint64_t, float, double, bool, std::string or a std::vector of them.
 template <class T>
 Result<T> read_json(const Json& value);
-
-// The double whose shortest text equals `value`'s shortest float32 text.
-double page_float(float value);
-
-// A float32 list written element by element through `page_float`.
-OrderedJson page_floats(const std::vector<float>& values);
-
-// The text of `value` as it leaves for the page: a string that is not UTF-8
-// (a file name, a system's error text) has its bad bytes replaced by U+FFFD
-// instead of failing the write.
-template <class J>
-std::string json_text(const J& value) {
-    return value.dump(-1, ' ', false, J::error_handler_t::replace);
-}
 
 namespace detail {
 template <class T>

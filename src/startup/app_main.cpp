@@ -1,4 +1,4 @@
-#include "src/base/app_main.hpp"
+#include "src/startup/app_main.hpp"
 
 #include <cstdlib>
 
