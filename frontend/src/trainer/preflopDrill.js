@@ -10,7 +10,7 @@ import { actionFrequency, hasAllins, hasRaisesAndAllins } from '../preflop/chart
 import { chartPath, formatFolder } from '../preflop/viewerRanges.js'
 import { handName } from './handName.js'
 import { actionEntry, streetHeader } from './handPanel.js'
-import { preflopSizing } from './preflopSizing.js'
+import { preflopSizing } from '../preflop/sizing.js'
 import { NEVER_PLAYED } from './scoring.js'
 import { preflopOrder, rotatedSeatNames, SEAT_NAMES, seatCountOf, slotOfSeat, stackDepthOf } from './seats.js'
 import { applyTableAction } from './table.js'
