@@ -1,10 +1,20 @@
 // One wrapper per native command that the page uses. Parameters follow the
-// command's argument keys in order; nothing here catches, so a rejection (the
-// command's error text) reaches the caller.
+// command's argument keys in order, but for the long lists of the tree and the
+// game, which take one object named by those keys; nothing here catches, so a
+// rejection (the command's error text) reaches the caller.
 import { invoke } from './bridge.js'
 
 function argsOf(keys, values) {
   return Object.fromEntries(keys.map((key, i) => [key, values[i]]))
+}
+
+// The named arguments in the command's key order. A missing key is refused
+// here: the native side would only name the first one it lacks, after the
+// command was sent.
+function namedArgsOf(cmd, keys, args) {
+  const missing = keys.filter((key) => !Object.hasOwn(args, key))
+  if (missing.length > 0) throw new Error(`${cmd}: missing ${missing.join(', ')}`)
+  return Object.fromEntries(keys.map((key) => [key, args[key]]))
 }
 
 // A command answering a value.
@@ -12,6 +22,9 @@ const value =
   (cmd, keys = []) =>
   (...values) =>
     invoke(cmd, argsOf(keys, values))
+
+// A command answering a value, its arguments named.
+const valueOfNamed = (cmd, keys) => async (args) => invoke(cmd, namedArgsOf(cmd, keys, args))
 
 // A command answering null: its wrapper returns nothing.
 const nothing =
@@ -75,7 +88,7 @@ export const rangeToString = value('range_to_string', ['player'])
 export const rangeGetWeights = value('range_get_weights', ['player'])
 
 // Action tree
-export const treeNew = value('tree_new', TREE_NEW_KEYS)
+export const treeNew = valueOfNamed('tree_new', TREE_NEW_KEYS)
 export const treeAddedLines = value('tree_added_lines')
 export const treeRemovedLines = value('tree_removed_lines')
 export const treeInvalidTerminals = value('tree_invalid_terminals')
@@ -97,7 +110,7 @@ export const bunchingClear = nothing('bunching_clear')
 export const bunchingProgress = value('bunching_progress')
 
 // Game
-export const gameInit = value('game_init', GAME_INIT_KEYS)
+export const gameInit = valueOfNamed('game_init', GAME_INIT_KEYS)
 export const gamePrivateCards = value('game_private_cards')
 export const gameMemoryUsage = value('game_memory_usage')
 export const gameMemoryUsageBunching = value('game_memory_usage_bunching')

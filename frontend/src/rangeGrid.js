@@ -1,8 +1,9 @@
 // The 13x13 grid of hand classes as the range editor draws and paints it.
 // Rows and columns count 1..13 from the ace; a cell's place in a slot's list
 // of 169 percentages is 13 x (row - 1) + (col - 1).
+import { RANKS } from './solver/board.js'
 
-export const RANKS = 'AKQJT98765432'
+const RANKS_ACE_FIRST = [...RANKS].reverse().join('')
 export const GRID_SIZE = 13
 export const TOTAL_COMBOS = 1326
 
@@ -10,8 +11,8 @@ export const cellIndex = (row, col) => GRID_SIZE * (row - 1) + (col - 1)
 
 // AKs above the diagonal, AA on it, AKo below it.
 export function cellLabel(row, col) {
-  const high = RANKS[Math.min(row, col) - 1]
-  const low = RANKS[Math.max(row, col) - 1]
+  const high = RANKS_ACE_FIRST[Math.min(row, col) - 1]
+  const low = RANKS_ACE_FIRST[Math.max(row, col) - 1]
   if (row === col) return high + low
   return high + low + (row < col ? 's' : 'o')
 }

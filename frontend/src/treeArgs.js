@@ -6,19 +6,19 @@ import { appendPercentSuffix } from './betSizes.js'
 const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
 
 export function treeTailArgs(config) {
-  return [
-    ...SIZE_KEYS.map((key) =>
-      DONK_KEYS.includes(key) && !config.donkOption ? '' : appendPercentSuffix(config[key]),
+  return {
+    ...Object.fromEntries(
+      SIZE_KEYS.map((key) => [key, DONK_KEYS.includes(key) && !config.donkOption ? '' : appendPercentSuffix(config[key])]),
     ),
-    config.addAllInThreshold / 100,
-    config.forceAllInThreshold / 100,
-    config.mergingThreshold / 100,
-    config.addedLines,
-    config.removedLines,
-    config.usingICM,
-    config.payoutsICM,
-    config.stacksICM,
-    Number(config.oopStackICM) || 0,
-    Number(config.ipStackICM) || 0,
-  ]
+    addAllinThreshold: config.addAllInThreshold / 100,
+    forceAllinThreshold: config.forceAllInThreshold / 100,
+    mergingThreshold: config.mergingThreshold / 100,
+    addedLines: config.addedLines,
+    removedLines: config.removedLines,
+    usingIcm: config.usingICM,
+    payoutsIcm: config.payoutsICM,
+    stacksIcm: config.stacksICM,
+    oopStackIcm: Number(config.oopStackICM) || 0,
+    ipStackIcm: Number(config.ipStackICM) || 0,
+  }
 }

@@ -1,72 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { reactive } from 'vue'
 import { fake } from './fake-bridge.js'
-import { card, installTrainerHand, node, packed, trainerApp } from './fake-trainer.js'
+import { card, installTrainerHand, node, trainerApp } from './fake-trainer.js'
+import { END, FLOP, HAND, HERO, VILLAIN } from './sample-trainer-hand.js'
 import { createHandFlow } from '../src/trainer/handFlow.js'
 import { tableState } from '../src/trainer/trainerState.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
-
-const FLOP = ['Ah', 'Kd', '7c'].map(card)
-const HERO = ['As', 'Qs'].map(card) // in position
-const VILLAIN = ['Kh', 'Ks'].map(card)
-
-const END = node()
-// River: the villain checks, the hero checks or shoves.
-const RIVER = node({
-  card: card('8c'),
-  children: [node({ villain: 'Check', children: [node({ names: ['Check', 'All In 27'], freqs: [0.5, 0.5], evs: [1, 2], children: [END, END] })] })],
-})
-const FLOP_RESULTS = [
-  'ip',
-  2,
-  0,
-  [[1, 1], [1, 0.5]],
-  [[1, 1], [1, 0.5]],
-  // Check then Bet 10 for the hero's two hands
-  [0.2, 0.8, 0.8, 0.2],
-  [['Ks Kh', 'Qh Jh'].map(packed), ['As Ad', 'Ks Qs'].map(packed)],
-]
-const ROOT = node({
-  villain: 'Check',
-  children: [
-    node({
-      names: ['Check', 'Bet 10'],
-      freqs: [0.4, 0.6],
-      evs: [3.1, 3.456],
-      results: FLOP_RESULTS,
-      children: [
-        END,
-        node({
-          villain: 'Call',
-          children: [
-            node({
-              card: card('2s'),
-              children: [
-                node({
-                  villain: 'Bet 20',
-                  children: [
-                    node({ names: ['Fold', 'Call', 'Raise 60'], freqs: [0.3, 0.7, 0], evs: [0, 1.5, -4], children: [END, RIVER, node({ villain: 'Call', children: [RIVER] })] }),
-                  ],
-                }),
-              ],
-            }),
-          ],
-        }),
-      ],
-    }),
-  ],
-})
-const RANGES = [[['Ks Kh'].map(packed), ['As Qs'].map(packed)], [[1], [1]], [[1], [1]]]
-
-const HAND = {
-  settings: ['Cash', '6max', '100bb', 'flop', false],
-  line: 'SRP',
-  // hero BTN (seat 5), villain BB (seat 1): the villain is out of position
-  info: [FLOP, VILLAIN, HERO, 5, 1, 97, 6],
-  root: ROOT,
-  ranges: RANGES,
-}
 
 let app, table, flow, online
 beforeEach(() => {
@@ -380,17 +320,6 @@ describe('failures and the connection', () => {
     await flow.decide(0)
     await expect(flow.next()).rejects.toBe('nodeState poisoned')
     expect(table).toMatchObject({ isBusy: false, isPlaying: true, board: FLOP })
-  })
-
-  it('ranges that cannot be read are printed and ignored', async () => {
-    await flow.start()
-    fake.handlers.get_trainer_ranges = () => {
-      throw 'no hand'
-    }
-    await flow.decide(1)
-    await flow.next()
-    expect(table.actionNames).toEqual(['Fold', 'Call', 'Raise 60'])
-    expect(console.error).toHaveBeenCalledWith('get_trainer_ranges failed:', 'no hand')
   })
 })
 

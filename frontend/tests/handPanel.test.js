@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest'
 import { panelText, preflopHistory } from '../src/trainer/handPanel.js'
-import { preflopSizing } from '../src/trainer/preflopSizing.js'
 import { SEAT_NAMES } from '../src/trainer/seats.js'
 
 // Ah Kd 7c
@@ -59,21 +58,5 @@ describe('the preflop history in the panel', () => {
   it('reads for the coach as indented actions under blank-line headers', () => {
     const entries = preflopHistory({ line: 'SRP', names: SEAT_NAMES['6max'], heroSeat: 2, villainSeat: 5, gameType: 'Cash', depth: 100, flop: FLOP })
     expect(panelText(entries)).toBe('\nPreflop\n  UTG  Raise 3\n  BTN  Call\n\nFlop  A♥ K♦ 7♣')
-  })
-})
-
-describe('preflopSizing', () => {
-  it.each([
-    { game: 'MTT', depth: 20, pos: 'SB', sizes: [3, 6, 20, 20] },
-    { game: 'MTT', depth: 20, pos: 'BB', sizes: [2, 5.5, 20, 20] },
-    { game: 'MTT', depth: 20, pos: 'CO', sizes: [2, 5, 20, 20] },
-    { game: 'MTT', depth: 40, pos: 'SB', sizes: [2.5, 8, 17, 40] },
-    { game: 'MTT', depth: 40, pos: 'BB', sizes: [2, 8, 17, 40] },
-    { game: 'MTT', depth: 40, pos: 'BTN', sizes: [2, 7, 17, 40] },
-    { game: 'Cash', depth: 50, pos: 'UTG', sizes: [2.5, 7.5, 18, 50] },
-    { game: 'Cash', depth: 100, pos: 'SB', sizes: [3, 10, 25, 100] },
-  ])('$game $depth bb $pos', ({ game, depth, pos, sizes }) => {
-    const s = preflopSizing(game, depth, pos)
-    expect([s.open, s.threeBet, s.fourBet, s.fiveBet]).toEqual(sizes)
   })
 })

@@ -31,7 +31,9 @@ const argsSent = () => {
 describe('wrappers', () => {
   it('exist for exactly the commands the page uses, one each, sending their argument keys in order', async () => {
     fake.handlers = new Proxy({}, { get: () => () => ({}) })
-    const values = Array.from({ length: 40 }, (_, i) => i)
+    // The first value also names every key, for the wrappers taking one object.
+    const everyKey = Object.fromEntries(manifest.flatMap((row) => row.args).map((key) => [key, 0]))
+    const values = [everyKey, ...Array.from({ length: 39 }, (_, i) => i + 1)]
     for (const wrapper of Object.values(invokes).filter((v) => typeof v === 'function')) {
       await wrapper(...values).catch(() => {})
     }
@@ -87,12 +89,18 @@ describe('wrappers', () => {
   it.each([
     { wrapper: 'treeNew', cmd: 'tree_new', count: 28 },
     { wrapper: 'gameInit', cmd: 'game_init', count: 30 },
-  ])('$cmd takes its $count keys in order', async ({ wrapper, cmd, count }) => {
+  ])('$cmd takes its $count keys named, and sends them in order', async ({ wrapper, cmd, count }) => {
     fake.handlers[cmd] = () => null
     const keys = argsOf[cmd]
     expect(keys).toHaveLength(count)
-    await invokes[wrapper](...keys.map((_, i) => i))
+    const named = Object.fromEntries(keys.map((key, i) => [key, i]).reverse())
+    await invokes[wrapper](named)
     expect(Object.entries(argsSent())).toEqual(keys.map((key, i) => [key, i]))
+
+    // a key left out (here one spelt as the configuration spells it) is refused before anything is sent
+    const { addAllinThreshold: _, ...short } = named
+    await expect(invokes[wrapper]({ ...short, addAllInThreshold: 1 })).rejects.toThrow(`${cmd}: missing addAllinThreshold`)
+    expect(fake.sent(cmd)).toHaveLength(1)
   })
 
   it('game_possible_cards answers a BigInt holding every bit of the 52-bit mask', async () => {

@@ -9,7 +9,7 @@ import {
 } from '../src/preflop/charts.js'
 import { summaryBoxes } from '../src/preflop/summaryBoxes.js'
 import { handName } from '../src/trainer/handName.js'
-import { preflopSizing } from '../src/trainer/preflopSizing.js'
+import { preflopSizing } from '../src/preflop/sizing.js'
 
 const entry = (type, fields = {}) => ({ type, Allin: 0, Raise: 0, Call: 0, Fold: 100, Range: 1, ...fields })
 const text = (...entries) => JSON.stringify(entries)
@@ -62,6 +62,9 @@ describe('preflopSizing', () => {
     { game: 'MTT', depth: 20, position: 'CO', expected: { open: 2, threeBet: 5, fourBet: 20, fiveBet: 20 } },
     { game: 'MTT', depth: 40, position: 'SB', expected: { open: 2.5, threeBet: 8, fourBet: 17, fiveBet: 40 } },
     { game: 'MTT', depth: 40, position: 'BTN', expected: { open: 2, threeBet: 7, fourBet: 17, fiveBet: 40 } },
+    { game: 'MTT', depth: 40, position: 'BB', expected: { open: 2, threeBet: 8, fourBet: 17, fiveBet: 40 } },
+    { game: 'Cash', depth: 50, position: 'UTG', expected: { open: 2.5, threeBet: 7.5, fourBet: 18, fiveBet: 50 } },
+    { game: 'Cash', depth: 100, position: 'SB', expected: { open: 3, threeBet: 10, fourBet: 25, fiveBet: 100 } },
     { game: 'Cash', depth: 50, position: 'BTN', expected: { open: 2.5, threeBet: 7.5, fourBet: 18, fiveBet: 50 } },
     { game: 'Cash', depth: 100, position: 'UTG', expected: { open: 3, threeBet: 10, fourBet: 25, fiveBet: 100 } },
     { game: 'MTT', depth: 100, position: 'UTG', expected: { open: 3, threeBet: 10, fourBet: 25, fiveBet: 100 } },

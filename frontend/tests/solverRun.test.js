@@ -111,7 +111,7 @@ describe('building the tree', () => {
 
   it('sends the donk sizes only with the donk option', () => {
     const spot = { ...useConfigStore().$state, oopTurnDonk: '50', donkOption: true }
-    expect(gameInitArgs(spot)[GAME_INIT_KEYS.indexOf('oopTurnDonk')]).toBe('50%')
+    expect(gameInitArgs(spot).oopTurnDonk).toBe('50%')
   })
 
   it('stops at a failing page check or a refused game, keeping the last built spot', async () => {

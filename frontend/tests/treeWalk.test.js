@@ -82,19 +82,17 @@ describe('the tree arguments after pot and stack', () => {
     mergingThreshold: 10, addedLines: 'B30-R90', removedLines: '', usingICM: false, payoutsICM: [0], stacksICM: [0],
     oopStackICM: NaN, ipStackICM: '300', donkOption: false,
   }
-  const named = (args) => Object.fromEntries(TREE_NEW_KEYS.slice(4).map((key, i) => [key, args[i]]))
-
   it('sends sizes as native text, thresholds as fractions and unusable ICM stacks as 0', () => {
-    const args = named(treeTailArgs(config))
+    const args = treeTailArgs(config)
     expect(args).toMatchObject({
       oopFlopBet: '33%,75%', oopFlopRaise: '2.5x', ipFlopBet: '50%', oopTurnDonk: '', oopRiverDonk: '',
       addAllinThreshold: 1.5, forceAllinThreshold: 0.2, mergingThreshold: 0.1, addedLines: 'B30-R90',
       oopStackIcm: 0, ipStackIcm: 300,
     })
-    expect(Object.keys(args)).toHaveLength(24)
+    expect(Object.keys(args)).toEqual(TREE_NEW_KEYS.slice(4))
   })
 
   it('sends the donk sizes only with the donk option', () => {
-    expect(named(treeTailArgs({ ...config, donkOption: true }))).toMatchObject({ oopTurnDonk: '50%', oopRiverDonk: '25%' })
+    expect(treeTailArgs({ ...config, donkOption: true })).toMatchObject({ oopTurnDonk: '50%', oopRiverDonk: '25%' })
   })
 })

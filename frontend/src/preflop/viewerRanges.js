@@ -1,6 +1,6 @@
 // The preflop viewer's choices: formats, positions, the ranges a position pair
 // offers, their chart paths and their action labels.
-import { preflopSizing } from '../trainer/preflopSizing.js'
+import { preflopSizing } from './sizing.js'
 
 export const CHART_ROOT = 'preflop_ranges_viewer'
 

@@ -1,6 +1,7 @@
 // Two-card hands as the results screens place and order them (cards as the
 // board picker numbers them).
 import { RANKS, SUIT_SYMBOLS, rankOf, suitOf } from '../solver/board.js'
+import { cellLabel as gridCellLabel } from '../rangeGrid.js'
 
 export const NO_CARD = 255
 
@@ -57,12 +58,8 @@ export function cellCombos(row, col) {
   return combos.sort((x, y) => comboIndex(...x) - comboIndex(...y))
 }
 
-// The cell label: ranks higher first, "s" above the diagonal, "o" below.
-export function cellLabel(row, col) {
-  const high = RANKS[12 - Math.min(row, col)]
-  const low = RANKS[12 - Math.max(row, col)]
-  return high + low + (row < col ? 's' : row > col ? 'o' : '')
-}
+// The cell label of the range grid, rows and columns counted here from 0.
+export const cellLabel = (row, col) => gridCellLabel(row + 1, col + 1)
 
 // Combinations of a cell that use no card of the board.
 export function liveCombos(row, col, board) {

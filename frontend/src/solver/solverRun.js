@@ -46,25 +46,25 @@ export function gameInitArgs(spot) {
     DONK_KEYS.includes(key) && !spot.donkOption
       ? ''
       : appendPercentSuffix(sanitizeBetSizes(spot[key], key.endsWith('Raise')).s)
-  return [
-    [...spot.board],
-    Number(spot.startingPot),
-    Number(spot.effectiveStack),
-    Number(spot.rakePercent) / 100,
-    Number(spot.rakeCap),
-    spot.donkOption,
-    ...SIZE_KEYS.map(size),
-    Number(spot.addAllInThreshold) / 100,
-    Number(spot.forceAllInThreshold) / 100,
-    Number(spot.mergingThreshold) / 100,
-    spot.addedLines,
-    spot.removedLines,
-    spot.usingICM,
-    [...spot.payoutsICM],
-    [...spot.stacksICM],
-    Number(spot.oopStackICM),
-    Number(spot.ipStackICM),
-  ]
+  return {
+    board: [...spot.board],
+    startingPot: Number(spot.startingPot),
+    effectiveStack: Number(spot.effectiveStack),
+    rakeRate: Number(spot.rakePercent) / 100,
+    rakeCap: Number(spot.rakeCap),
+    donkOption: spot.donkOption,
+    ...Object.fromEntries(SIZE_KEYS.map((key) => [key, size(key)])),
+    addAllinThreshold: Number(spot.addAllInThreshold) / 100,
+    forceAllinThreshold: Number(spot.forceAllInThreshold) / 100,
+    mergingThreshold: Number(spot.mergingThreshold) / 100,
+    addedLines: spot.addedLines,
+    removedLines: spot.removedLines,
+    usingIcm: spot.usingICM,
+    payoutsIcm: [...spot.payoutsICM],
+    stacksIcm: [...spot.stacksICM],
+    oopStackIcm: Number(spot.oopStackICM),
+    ipStackIcm: Number(spot.ipStackICM),
+  }
 }
 
 export function useSolverRun() {
@@ -150,7 +150,7 @@ export function useSolverRun() {
     state.builtSpot = spotKey(tmpConfig)
     state.isBuilding = true
     state.buildStatus = 'Building tree...'
-    const error = await gameInit(...gameInitArgs(tmpConfig))
+    const error = await gameInit(gameInitArgs(tmpConfig))
     if (error) {
       state.isBuilding = false
       state.buildStatus = `Error: ${error}`

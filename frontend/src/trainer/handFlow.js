@@ -1,49 +1,30 @@
-// A trainer hand from Start to its end. Postflop the table is set up from the
-// loaded hand, then node after node the villain acts, cards are dealt and the
-// hero decides, each decision scored against the solution and recorded; in
-// preflop mode the preflop drill (preflopDrill.js) deals and runs the hand.
+// A trainer hand from Start to its end: the hero's decisions scored against
+// the solution and recorded, Next, Restart and Stop. The postflop hand
+// (postflopHand.js) walks the native trainer's hand node by node; in preflop
+// mode the preflop drill (preflopDrill.js) deals and runs the hand.
 // All screen state lives in `table` (see trainerState.js); every command's
 // rejection reaches the caller with the table as it was. Each hand is tagged
 // (handTag.js): what a hand's course would do after Stop, Restart or a new
 // Start has taken the table is dropped.
 import { BaseDir, fs } from '../bridge.js'
-import {
-  getHandInfo,
-  getTrainerRanges,
-  getTrainerSettings,
-  loadTrainerHand,
-  logSessionData,
-  processAction,
-  processNode as processNodeCommand,
-  restartHand,
-} from '../invokes.js'
+import { getTrainerSettings } from '../invokes.js'
 import { printNative } from '../nativeConsole.js'
 import { logEvent } from '../reporting.js'
 import { countStat } from '../statistics.js'
-import { actionEntry, boardHeader, preflopHistory } from './handPanel.js'
-import { heroAction, recordHand, villainAction } from './handRecords.js'
+import { actionEntry } from './handPanel.js'
+import { heroAction } from './handRecords.js'
 import { createHandTag, unlessAbandoned } from './handTag.js'
+import { solverStrategyText } from './nodeData.js'
+import { createPostflopHand } from './postflopHand.js'
 import { createPreflopDrill } from './preflopDrill.js'
-import { heroChoices, heroSpot, nodeResults, rangeResults, readNode, solverStrategyText } from './nodeData.js'
 import { buildRangeBreakdown } from './rangeBreakdown.js'
 import { QUALITY_COUNTERS, scorePlayQuality } from './scoring.js'
-import {
-  heroIsOutOfPosition,
-  rotatedSeatNames,
-  SEAT_NAMES,
-  seatCountOf,
-  slotOfSeat,
-  stackDepthOf,
-} from './seats.js'
-import { applyTableAction } from './table.js'
+import { seatCountOf } from './seats.js'
+import { ACTION_PAUSE_MS, applyTableAction } from './table.js'
 import { tableState } from './trainerState.js'
 
-const ACTION_PAUSE_MS = 500
 const NEXT_PAUSE_MS = 250
 const FOLD_STEP_MS = 300
-const NO_CARD = -1
-const STREET_OF_BOARD = { 4: 'turn', 5: 'river' }
-const HEADER_OF_STREET = { turn: 'Turn', river: 'River' }
 
 const defaultSleep = (ms) => new Promise((done) => setTimeout(done, ms))
 const readResource = (path) => fs.readTextFile(path, BaseDir.Resource)
@@ -56,18 +37,17 @@ export function createHandFlow(
   table,
   { sleep = defaultSleep, isOnline = () => navigator.onLine, random = Math.random, readChart = readResource } = {},
 ) {
-  const depth = () => stackDepthOf(table.stackSize)
   const seatCount = () => seatCountOf(table.numPlayers)
-  const clearBets = () => {
-    table.heroBet = 0
-    table.villainBet = 0
-    table.lastBets = table.lastBets.map(() => 0)
-  }
 
   const hand = createHandTag()
   const settle = (promise) => hand.settle(promise)
   const pause = (ms) => settle(sleep(ms))
 
+  function recordAction(action) {
+    if (!app.isFreeplayMode) table.recordedActions.push(action)
+  }
+
+  const postflop = createPostflopHand(app, table, { settle, sleep: pause, record: recordAction })
   const drill = createPreflopDrill(table, {
     sleep: pause,
     random,
@@ -94,109 +74,7 @@ export function createHandFlow(
     return true
   }
 
-  async function setUpHand() {
-    const [flop, oopHand, ipHand, heroSeat, villainSeat, stack, pot] = await settle(getHandInfo())
-    table.heroCards = []
-    table.isPlaying = true
-    table.board = [...flop]
-    table.heroSeat = heroSeat
-    table.villainSeat = villainSeat
-    if (table.panelEntries.length === 0) {
-      table.panelEntries = preflopHistory({
-        line: table.preflopLine,
-        names: SEAT_NAMES[table.numPlayers],
-        heroSeat,
-        villainSeat,
-        gameType: table.gameType,
-        depth: depth(),
-        flop,
-      })
-    }
-    const seats = seatCount()
-    table.villainSlot = slotOfSeat(villainSeat, heroSeat, seats)
-    table.inHand = table.inHand.map((_, slot) => slot === 0 || slot === table.villainSlot)
-    table.heroIsOop = heroIsOutOfPosition(seats, heroSeat, villainSeat)
-    table.heroCards = table.heroIsOop ? [...oopHand] : [...ipHand]
-    table.villainCards = table.heroIsOop ? [...ipHand] : [...oopHand]
-    table.shownVillainCards = []
-    clearBets()
-    table.decided = false
-    table.selectedIndex = -1
-    table.seatNames = rotatedSeatNames(table.numPlayers, heroSeat)
-    table.stacks = table.stacks.map((_, slot) => (slot === 0 || slot === table.villainSlot ? stack : depth()))
-    table.pot = pot + (table.gameType === 'MTT' ? 1 : 0)
-  }
-
-  async function showResults(node) {
-    const fromNode = nodeResults(node.results)
-    if (fromNode) {
-      Object.assign(table, fromNode)
-      return
-    }
-    const ranges = await settle(
-      getTrainerRanges().catch((error) => {
-        console.error('get_trainer_ranges failed:', error)
-        return null
-      }),
-    )
-    if (ranges) Object.assign(table, rangeResults(ranges, table.heroIsOop))
-  }
-
-  function recordAction(action) {
-    if (!app.isFreeplayMode) table.recordedActions.push(action)
-  }
-
-  async function dealCard(card) {
-    table.board.push(card)
-    table.street = STREET_OF_BOARD[table.board.length]
-    table.panelEntries.push(boardHeader(HEADER_OF_STREET[table.street], [card]))
-    await settle(processAction(0))
-    clearBets()
-  }
-
-  async function villainActs(name) {
-    table.panelEntries.push(actionEntry(table.seatNames[table.villainSlot], name, false))
-    await settle(processAction(0))
-    recordAction(villainAction(table.street, name))
-    if (applyTableAction(table, name, table.villainSlot)) await pause(ACTION_PAUSE_MS)
-    await pause(ACTION_PAUSE_MS)
-  }
-
-  async function endHand() {
-    table.actionNames = []
-    await pause(ACTION_PAUSE_MS)
-    table.shownVillainCards = [...table.villainCards]
-    await settle(recordHand(app, {
-      now: Date.now(),
-      heroCards: table.heroCards,
-      board: table.board,
-      position: table.seatNames[0],
-      gameType: table.gameType,
-      stackSize: table.stackSize,
-      actions: table.recordedActions,
-      madeMistake: table.madeMistake,
-    }))
-    table.isPlaying = false
-  }
-
-  // Runs the hand on until the hero has to decide or the hand is over.
-  function processNode() {
-    return whileBusy(async () => {
-      for (;;) {
-        const node = readNode(await settle(processNodeCommand()))
-        await showResults(node)
-        if (node.frequencies.length > 0) {
-          Object.assign(table, heroChoices(node))
-          table.selectedIndex = -1
-          table.selectedSpot = heroSpot(node.names, table.heroIsOop)
-          return
-        }
-        if (node.card !== NO_CARD) await dealCard(node.card)
-        else if (node.villainAction !== 'None') await villainActs(node.villainAction)
-        else return await endHand()
-      }
-    })
-  }
+  const continuePostflop = () => whileBusy(postflop.continueHand)
 
   async function start() {
     if (table.isBusy) return
@@ -213,12 +91,9 @@ export function createHandFlow(
       table.isPreflopMode = settings[3] === 'preflop'
       table.villainAlwaysRaise = settings[4] ?? false
       if (table.isPreflopMode) return drill.start()
-      await settle(logSessionData('TrainerPlays'))
-      table.preflopLine = await settle(loadTrainerHand())
-      table.street = 'flop'
-      await setUpHand()
+      await postflop.start()
     })
-    if (table.isPlaying && !table.isPreflopMode) await processNode()
+    if (table.isPlaying && !table.isPreflopMode) await continuePostflop()
   }
 
   async function decide(index) {
@@ -246,8 +121,7 @@ export function createHandFlow(
     table.panelEntries.push(actionEntry(table.seatNames[0], name, true))
     if (applyTableAction(table, name, 0)) await pause(ACTION_PAUSE_MS)
     if (table.isPreflopMode) return drill.heroDecided(name, f)
-    await settle(processAction(index))
-    table.canGoNext = true
+    await postflop.heroDecided(index)
   }
 
   async function next() {
@@ -256,8 +130,7 @@ export function createHandFlow(
     if (table.madeMistake) table.hideFeedback = true
     Object.assign(table, { canGoNext: false, coachOpen: false, decided: false, selectedIndex: -1, actionNames: [] })
     await pause(NEXT_PAUSE_MS)
-    if (table.isPreflopMode) await whileBusy(drill.next)
-    else await processNode()
+    await whileBusy(table.isPreflopMode ? drill.next : postflop.continueHand)
   }
 
   // The same hand again from its root, recorded afresh.
@@ -274,9 +147,8 @@ export function createHandFlow(
       recordedActions: [],
       street: 'flop',
     })
-    await settle(restartHand())
-    await setUpHand()
-    await processNode()
+    await postflop.restart()
+    await continuePostflop()
   }
 
   // Back to an empty table; the table's settings stay.

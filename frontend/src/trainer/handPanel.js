@@ -1,7 +1,7 @@
 // The running log of a trainer hand beside the table: street headers and one
 // line per action, and the same log as the text the coach reads.
 import { cardText } from '../results/hands.js'
-import { preflopSizing } from './preflopSizing.js'
+import { preflopSizing } from '../preflop/sizing.js'
 import { preflopOrder } from './seats.js'
 
 export const streetHeader = (text) => ({ position: '', action: text, isHero: false, isStreetHeader: true })

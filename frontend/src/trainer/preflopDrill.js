@@ -10,15 +10,14 @@ import { actionFrequency, hasAllins, hasRaisesAndAllins } from '../preflop/chart
 import { chartPath, formatFolder } from '../preflop/viewerRanges.js'
 import { handName } from './handName.js'
 import { actionEntry, streetHeader } from './handPanel.js'
-import { preflopSizing } from './preflopSizing.js'
+import { preflopSizing } from '../preflop/sizing.js'
 import { NEVER_PLAYED } from './scoring.js'
 import { preflopOrder, rotatedSeatNames, SEAT_NAMES, seatCountOf, slotOfSeat, stackDepthOf } from './seats.js'
-import { applyTableAction } from './table.js'
+import { ACTION_PAUSE_MS, applyTableAction } from './table.js'
 
 const CARD_COUNT = 52
 const SB_SEAT = 0
 const BB_SEAT = 1
-const ACTION_PAUSE_MS = 500
 // The villain's answer to a raise: fold below the first, call below the second.
 const VILLAIN_FOLDS_BELOW = 0.3
 const VILLAIN_CALLS_BELOW = 0.6

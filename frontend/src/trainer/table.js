@@ -4,6 +4,8 @@
 
 export const CHECKED = -1
 export const FOLDED = -2
+// How long the table rests after an action, so that the user sees it land.
+export const ACTION_PAUSE_MS = 500
 
 const firstNumber = (text) => Number(/\d+(?:\.\d+)?/.exec(text)?.[0] ?? 0)
 // A check or fold mark is no money.
