@@ -13,6 +13,7 @@ import {
   clickOn,
   launch,
   makeHome,
+  recordOpenedLinks,
   saveScreenshot,
   startFakes,
   STARTED_UP,
@@ -145,6 +146,7 @@ describe('every screen at the minimum window size', () => {
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
+    recordOpenedLinks(home)  // Sign In opens its page here, not in a browser
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
@@ -250,8 +252,9 @@ describe('every screen at the minimum window size', () => {
   })
 
   it('fits the account once signed in, and the status screens', async () => {
-    // The sign-in page hands the token to the local sign-in server, which
-    // passes it to the page as this event.
+    // Sign In opens the sign-in page; it hands the token to the local sign-in
+    // server, which passes it to the page as this event.
+    await clickButton('Sign In', 'nav button')
     await driver.executeScript(
       `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
          cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
