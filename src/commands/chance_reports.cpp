@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/commands/game_queries.hpp"
+#include "src/commands/game_results.hpp"
 
 namespace varnel {
 
@@ -16,7 +17,6 @@ using quillet::Result;
 namespace {
 
 constexpr const char* kMissingLine = "The line after the dealt card is missing";
-constexpr float kWeightCut = 0.0005f;
 constexpr uint64_t kMostActionsOfANode =
     std::numeric_limits<decltype(quillet::GameTreeNode::num_actions)>::max();
 

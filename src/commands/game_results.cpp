@@ -15,7 +15,6 @@ namespace {
 // Below this equity a hand realises nothing measurable: its realisation would
 // be a division by zero, which the page shows as not a number.
 constexpr double kNoEquity = 0.0000005;
-constexpr float kWeightCut = 0.0005f;
 
 template <class Values>
 std::vector<double> rounded(const Values& values) {

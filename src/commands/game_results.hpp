@@ -30,7 +30,9 @@ namespace varnel {
 // x (a float widened, or a double) rounded as described above, halves away
 // from zero.
 double round_for_page(double x);
-// A weight: 0 when below 0.0005 (compared as the 32-bit weight), else rounded.
+// Weights below this, compared as 32-bit weights, reach the page as 0.
+inline constexpr float kWeightCut = 0.0005f;
+// A weight: 0 when below kWeightCut, else rounded.
 double round_weight_for_page(float weight);
 
 template <class T>
