@@ -140,7 +140,8 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
     const double pot = double(limits.pot_after_call);
     const std::int64_t h = limits.last_bet;
 
-    // Step 1. Candidates. Bets see H = 0, so one all-in test serves bets and raises.
+    // Step 1. The candidates from the sizes. A bet sees a last bet `h` of 0, so one
+    // all-in test serves bets and raises.
     std::vector<Action> actions;
     const std::vector<BetSizeSpec>* sizes = nullptr;
     const bool facing_bet = state.prev_action.has_amount();
@@ -164,7 +165,8 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
             bets.push_back({ActionKind::AllIn, limits.all_in});
     }
 
-    // Step 2. Clamp to [L, I]; a bet that leaves too little behind becomes all-in.
+    // Step 2. Clamp each candidate to [limits.min_amount, limits.all_in]; a bet that
+    // leaves too little behind becomes all-in.
     for (auto [kind, amount] : bets) {
         if (kind != ActionKind::AllIn) {
             amount = std::clamp(amount, limits.min_amount, limits.all_in);

@@ -95,7 +95,8 @@ double combo_weight(const PerPlayer<std::vector<HoleCards>>& hands,
 Result<void> PostFlopGame::check_card_config() {
     const CardConfig& c = card_config;
     const auto& flop = c.flop;
-    // Step 1. The flop, range before uniqueness, so (0, 0, 60) reports the 60.
+    // Step 1. The flop: every card's range is checked before their uniqueness, so
+    // a flop (0, 0, 60) reports the 60.
     for (Card card : flop) {
         if (card == kNotDealt) return fail("Flop cards not initialized");
     }
