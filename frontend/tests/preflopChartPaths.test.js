@@ -54,6 +54,41 @@ describe('the shipped charts', () => {
     expect(files.length).toBeGreaterThan(0)
     expect(bad).toEqual([])
   })
+
+  const chartAt = (path) => JSON.parse(readFileSync(join(RESOURCES, CHART_ROOT, path), 'utf8'))
+  const holdsRange = (chart) => chart.some((entry) => entry.Range > 0)
+  const raisesAny = (chart) => chart.some((entry) => entry.Range > 0 && entry.Raise + entry.Allin > 0)
+  const FACED_AFTER = { FACING3B: 'FACINGRFI', FACING4B: 'FACING3B', FACING5B: 'FACING4B' }
+
+  // A hand reaches {aggressor}/{responder}/FACINGX when the chart in which the
+  // aggressor made that raise raises some hand: its open, or its answer to
+  // the responder's raise before.
+  function reached(path) {
+    const [format, stack, aggressor, responder, file] = path.split('/')
+    const spot = file.replace('.txt', '')
+    if (spot === 'FACINGRFI') return raisesAny(chartAt(`${format}/${stack}/${aggressor}/RFI.txt`))
+    return raisesAny(chartAt(`${format}/${stack}/${responder}/${aggressor}/${FACED_AFTER[spot]}.txt`))
+  }
+
+  it('hold a range exactly where some hand reaches the spot', () => {
+    const facing = files.map((file) => relative(join(RESOURCES, CHART_ROOT), file)).filter((path) => path.includes('FACING'))
+    const wrong = facing
+      .filter((path) => holdsRange(chartAt(path)) !== reached(path))
+      .map((path) => `${path}: ${reached(path) ? 'reached but holds no range' : 'unreached but holds a range'}`)
+    expect(wrong).toEqual([])
+    // the 20bb tournament charts no hand reaches: the small blind's 3-bet
+    // answer when it only jams, and every 5-bet over a 4-bet that is all-in
+    expect(facing.filter((path) => !holdsRange(chartAt(path))).length).toBeGreaterThan(0)
+  })
+
+  it('never fold aces or kings more than half the time where they are in range', () => {
+    const folding = files.flatMap((file) =>
+      JSON.parse(readFileSync(file, 'utf8'))
+        .filter(({ type, Range, Fold }) => (type === 'AA' || type === 'KK') && Range > 0 && Fold > 50)
+        .map(({ type, Fold }) => `${relative(RESOURCES, file)}: ${type} folds ${Fold}%`),
+    )
+    expect(folding).toEqual([])
+  })
 })
 
 describe('the viewer', () => {

@@ -6,6 +6,7 @@ import {
   hasAllins,
   hasRaisesAndAllins,
   hoverPercent,
+  noHandReaches,
 } from '../src/preflop/charts.js'
 import { summaryBoxes } from '../src/preflop/summaryBoxes.js'
 import { handName } from '../src/trainer/handName.js'
@@ -87,6 +88,17 @@ describe('chart cells and totals', () => {
     expect(cells[0].rounded).toEqual({ allin: 25, raise: 50, call: 12.3, fold: 12.7, red: 75, green: 87.3 })
     expect(cells[0].barHeight).toBe(50)
   })
+})
+
+describe('a chart no hand reaches', () => {
+  const cellsOf = (...entries) => chartCells(entries).cells
+  it.each([
+    { cells: cellsOf(entry('AA', { Range: 0 }), entry('KK', { Range: 0 })), expected: true, why: 'every range share is 0' },
+    { cells: cellsOf({ type: 'AA', Fold: 100 }), expected: true, why: 'a missing range share counts as 0' },
+    { cells: cellsOf(entry('AA', { Range: 0 }), entry('72o', { Range: 0.01 })), expected: false, why: 'one hand in range' },
+    { cells: cellsOf(entry('AA', { Range: 0.5 })), expected: false, why: 'folding hands in range still reach it' },
+    { cells: [], expected: false, why: 'no chart loaded yet' },
+  ])('$why', ({ cells, expected }) => expect(noHandReaches(cells)).toBe(expected))
 })
 
 describe('the copied range text', () => {

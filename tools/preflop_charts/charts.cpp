@@ -12,6 +12,15 @@ constexpr double kAllCombos = 1326;
 // At this depth or less a tournament small blind jams or folds.
 constexpr double kBlindsPushFoldStack = 20;
 
+// The chart of a spot no hand reaches: nothing in range.
+const Chart kUnreached{};
+
+// A 4-bet that a 5-bet jam can answer takes at least 21 combinations (aces,
+// kings, queens and half the jacks), however narrow the 3-bet: against aces,
+// kings and queens alone the jam holds little but aces, and its equilibrium
+// folds kings to it most of the time.
+constexpr double kMinFourBetWidth = 21 / kAllCombos;
+
 struct Sizes {
     double open, three_bet, four_bet, five_bet;
 };
@@ -96,12 +105,15 @@ std::array<double, kNumClasses> raised(const Chart& chart) {
 
 // The answer to a raise (the response range `range`): a raise of `next` (a
 // jam when it is the stack or `next_is_jam`) over the top of the ranking and
-// calls below it, both as shares of the raiser's width.
+// calls below it, both as shares of the raiser's width, the raise at least
+// `min_raise_width`. No hand answers a raise that no hand makes.
 Chart answer(const std::vector<int>& order, const std::array<double, kNumClasses>& range,
              const std::array<double, kNumClasses>& raiser, double next, bool next_is_jam,
-             double stack, double raise_share, double call_share) {
+             double stack, double raise_share, double call_share, double min_raise_width = 0) {
     const double width = width_of(raiser);
-    const double raise_width = std::min(raise_share * width, width_of(range));
+    if (width == 0) return kUnreached;
+    const double raise_width =
+        std::min(std::max(raise_share * width, min_raise_width), width_of(range));
     const double call_width =
         std::min(call_share * width, std::max(0.0, 1.0 - raise_width));
     return sliced_chart(order, range, raise_width, call_width, next_is_jam || next >= stack);
@@ -204,10 +216,11 @@ FormatCharts format_charts(const Format& format, double stack, const EquityTable
                                      responder == "BB" ? 1.2 : responder == "SB" ? 0.4 : 0.6);
             charts[pair + "/FACINGRFI.txt"] = facing_rfi;
             const auto three_bets = raised(facing_rfi);
+            const bool four_bet_jams = opener_sizes.four_bet >= stack;
             Chart facing_3b = answer(order, opened, three_bets, opener_sizes.four_bet, false,
-                                     stack, 0.35, 0.6);
+                                     stack, 0.35, 0.6, four_bet_jams ? 0 : kMinFourBetWidth);
             Chart facing_4b, facing_5b;
-            if (opener_sizes.four_bet >= stack) {
+            if (four_bet_jams) {
                 // The 4-bet is the opener's jam, and nothing is left to 5-bet.
                 facing_4b = call_or_fold(three_bets, nothing);
                 if (!opener_jams) {
@@ -215,7 +228,7 @@ FormatCharts format_charts(const Format& format, double stack, const EquityTable
                     add_spot(solve_jam(equity, order, facing_3b, facing_4b, three_bets, game, target),
                              reply + "/FACING3B.txt", pair + "/FACING4B.txt");
                 }
-                facing_5b = call_or_fold(raised(facing_3b), nothing);
+                facing_5b = kUnreached;
             } else {
                 const auto four_bets = raised(facing_3b);
                 facing_4b = answer(order, three_bets, four_bets, responder_sizes.five_bet, true,

@@ -72,6 +72,10 @@ export function chartCells(chart) {
   return { cells, totals }
 }
 
+// A chart of a spot no hand reaches holds no range: the viewer says so rather
+// than paint every hand a fold.
+export const noHandReaches = (cells) => cells.length > 0 && cells.every((cell) => !(cell.range > 0))
+
 // The range text of one action: each hand with its weight Range x share,
 // rounded to three decimals, bare when the weight is at least 0.995.
 export function actionRangeText(cells, field) {
