@@ -2,9 +2,11 @@
 # Fails on an include that goes up the application's stack: a file of src/
 # including a file of a layer above its own, or of a layer beside it. Includes
 # outside these folders (the engine, system and third-party headers, tests) are
-# not checked.
+# not checked. A project header included in any other form than in quotes from
+# the repository root, which the check could not place, fails as well.
 # Usage: bash scripts/check_src_layers.sh [repository root]
 set -euo pipefail
+source "$(dirname "$0")/include_form.sh"
 
 # The layers, bottom first, one level a row. A file may include files of its
 # own folder and of the rows before its own; folders that share a row stand
@@ -41,7 +43,14 @@ for folder in "${!level_of_folder[@]}"; do
   fi
   checked=$((checked + ${#files[@]}))
   [ ${#files[@]} -gt 0 ] || continue
-  while IFS=: read -r file line target; do
+  while IFS=: read -r file line directive; do
+    read_include "$directive"
+    if [ "$include_refused" -eq 1 ]; then
+      print_include_refusal "$file" "$line"
+      status=1
+      continue
+    fi
+    target=$include_target
     target_folder=${target%/*}
     target_level=${level_of_folder[$target_folder]:-}
     [ -n "$target_level" ] || continue
@@ -52,8 +61,7 @@ for folder in "${!level_of_folder[@]}"; do
       echo "$file:$line: includes $target, of the layer $target_folder beside $folder"
       status=1
     fi
-  done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${files[@]}" |
-           sed -E 's/^([^:]+):([0-9]+):[^"]*"([^"]+)".*/\1:\2:\3/')
+  done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${files[@]}")
 done
 [ "$status" -eq 0 ] && echo "layers: $checked files in ${#level_of_folder[@]} folders include nothing above their own"
 exit "$status"
