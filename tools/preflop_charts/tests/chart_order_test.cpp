@@ -1,7 +1,8 @@
 // The heuristic charts take hands in an order a player would sign: small
 // pairs, suited connectors and suited aces before weak offsuit kings and
 // queens, and never a hand before one that dominates it, in the ranking and
-// in every chart made from it (the solved jams included).
+// in every chart made from it. The solved jams and their answers are left
+// out: an equilibrium plays by its values, not by this order.
 
 #include <gtest/gtest.h>
 
