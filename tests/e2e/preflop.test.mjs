@@ -1,5 +1,6 @@
 // The preflop pages in the real window. The chart viewer: the small blind's
-// open at the start, a switch to tournament 20bb, a range opened and copied.
+// open at the start, a switch to tournament 20bb, a range opened and copied,
+// a spot no hand reaches.
 // The trainer's preflop drill: a hand played with the keyboard to its end,
 // the first decision graded against the chart file it comes from.
 import assert from 'node:assert/strict'
@@ -116,7 +117,7 @@ describe('the preflop pages', () => {
     await home?.remove()
   })
 
-  it('shows the names-only grid at start, then a tournament chart with its totals, and copies a range', async () => {
+  it('shows the names-only grid at start, then a tournament chart with its totals, copies a range and says when no hand reaches a spot', async () => {
     await driver.executeScript(`
       [...document.querySelectorAll('nav button, button')].find((b) => b.innerText.trim() === 'Preflop').click()`)
     const start = await until(async () => {
@@ -168,6 +169,20 @@ describe('the preflop pages', () => {
     await click(driver, '[data-range="BB vs SB RFI"]')
     await until(async () => (await gridState(driver)).title === 'BB vs SB RFI', 'the big blind chart')
     await saveScreenshot(driver, 'preflop-mtt-20bb-bb-vs-sb.png')
+
+    // At 20bb the small blind only jams, so no hand of it faces a 3-bet.
+    const unreachedNote = () =>
+      driver.executeScript(`return document.querySelector('[data-preflop-unreached]')?.innerText.trim() ?? null`)
+    assert.equal(await unreachedNote(), null)
+    await click(driver, '[data-range="SB vs BB 3B"]')
+    await until(async () => (await gridState(driver)).title === 'SB vs BB 3B', 'the 3-bet chart')
+    assert.equal(await unreachedNote(), 'No hands reach this spot')
+    assert.equal((await gridState(driver)).bars, 0, 'no hand painted as a fold')
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-preflop-summary]')`), null)
+    await saveScreenshot(driver, 'preflop-mtt-20bb-unreached.png')
+    await click(driver, '[data-range="BB vs SB RFI"]')
+    await until(async () => (await gridState(driver)).bars === 169, 'the big blind chart again')
+    assert.equal(await unreachedNote(), null)
   })
 
   // The hero's first choices of a drill hand at cash 6-max 100bb, from the
