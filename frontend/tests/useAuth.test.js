@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
-import { createAuth, tokenOfLink } from '../src/composables/useAuth.js'
+import { createAuth, tokenOfLink, UNASKED_LINK_NOTICE } from '../src/composables/useAuth.js'
 import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
@@ -85,15 +85,26 @@ describe('useAuth at start', () => {
     expect(tokenOfLink(arg)).toBe(token)
   })
 
-  it('hands in a command-line link and logs it cut before its query', async () => {
-    fake.handlers.get_cli_args = () => ['/usr/bin/varnel', `varnel://auth?token=${TOKEN}&state=x`, 'https://x?a=1']
-    const auth = await started()
+  // Any web page can make the browser start the application with a link: a
+  // token in it would sign the user into the sender's account.
+  it.each([
+    { args: [`varnel://auth/callback?token=${TOKEN}&state=x`], notice: UNASKED_LINK_NOTICE, why: 'a sign-in link' },
+    { args: [`varnel://other?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'a token on any path' },
+    { args: ['varnel://auth/callback?state=x', 'https://x?token=1'], notice: null, why: 'no token in a link' },
+  ])('never hands in a command-line link, and reports one with a token: $why', async ({ args, notice }) => {
+    fake.handlers.get_cli_args = () => ['/usr/bin/varnel', ...args]
+    const [nav, account] = [await started(), await started()]
     await settled()
-    expect(fake.sent('handle_auth_callback').map((c) => c.token)).toEqual([`${TOKEN}&state=x`])
+    expect(fake.sent('handle_auth_callback')).toHaveLength(0)
+    expect([account.isAuthenticated.value, account.userInfo.value]).toEqual([false, null])
+    expect(account.notice.value).toBe(notice)
+    expect(nav.notice.value).toBe(notice)
+  })
+
+  it('logs the command line with links cut before their query', async () => {
+    fake.handlers.get_cli_args = () => ['/usr/bin/varnel', `varnel://auth?token=${TOKEN}&state=x`, 'https://x?a=1']
+    await started()
     expect(console.log).toHaveBeenCalledWith('[useAuth] CLI args:', ['/usr/bin/varnel', 'varnel://auth', 'https://x?a=1'])
-    // the native side refuses the token with its tail: the user stays signed out
-    expect(auth.isAuthenticated.value).toBe(false)
-    expect(auth.userInfo.value).toEqual({ email: 'ERROR: Invalid token', user_id: '', authenticated: false })
   })
 })
 
@@ -166,11 +177,12 @@ describe('useAuth hand-in', () => {
     expect(app.userEmail).toBe('first@example.com')
   })
 
-  it('an auth-error event is logged and changes nothing', async () => {
+  it('an auth-error event is logged and shown as the notice; the user stays as they were', async () => {
     const auth = await started()
     fake.emit('auth-error', 'Invalid authentication URL')
     expect(console.error).toHaveBeenCalledWith('[useAuth] ❌ Auth error:', 'Invalid authentication URL')
     expect(auth.userInfo.value).toBeNull()
+    expect(auth.notice.value).toBe('Invalid authentication URL')
   })
 })
 
@@ -213,6 +225,18 @@ describe('useAuth sign-in and sign-out', () => {
     expect(console.error).toHaveBeenCalledWith('[useAuth] Poll error:', 'server gone')
   })
 
+  // Whoever holds the callback port would get the token the sign-in page sends back.
+  it('opens nothing while the local sign-in server is not running, and says why', async () => {
+    vi.useFakeTimers()
+    const auth = await started()
+    fake.handlers.get_auth_server_error = () => 'Failed to start auth server: Address already in use'
+    expect(await auth.signIn()).toBe(false)
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(fake.sent('open_clerk_signin')).toHaveLength(0)
+    expect(fake.sent('poll_auth_token')).toHaveLength(0)
+    expect(auth.serverError.value).toBe('Failed to start auth server: Address already in use')
+  })
+
   it('no polling when the sign-in page cannot be opened', async () => {
     vi.useFakeTimers()
     fake.handlers.open_clerk_signin = () => {
@@ -223,6 +247,7 @@ describe('useAuth sign-in and sign-out', () => {
     await vi.advanceTimersByTimeAsync(5000)
     expect(fake.sent('poll_auth_token')).toHaveLength(0)
     expect(console.error).toHaveBeenCalledWith('Failed to open sign-in:', 'command open_clerk_signin is not implemented yet')
+    expect(auth.notice.value).toBe('The sign-in page could not be opened: command open_clerk_signin is not implemented yet')
   })
 
   it('sign-out clears this instance at once and keeps the e-mail; a failure changes nothing more', async () => {

@@ -68,6 +68,12 @@ quillet::Error failed(const char* prefix, const AuthError& error) {
 
 Result<void> open_clerk_signin() {
     log().info("🔗 Opening sign-in with callback URL: {}", get_auth_callback_url());
+    // Without our server on the callback port, whoever holds the port would
+    // receive the token: the browser is not sent there at all.
+    if (const auto reason = auth_server_failure()) {
+        log().error("❌ [commands] Sign-in not opened: {}", *reason);
+        return fail("Sign-in cannot complete: " + *reason);
+    }
     // Opened first: the browser may deliver the token before the opener returns.
     pending_token::open_sign_in();
     if (auto opened = open_in_browser(std::string(endpoints::kSignInUrl)); !opened) {

@@ -22,6 +22,8 @@
 
 namespace varnel {
 
+// Opens the sign-in page and starts a pending sign-in; refused with "Sign-in
+// cannot complete: " and the reason while the local sign-in server failed.
 quillet::Result<void> open_clerk_signin();
 std::string get_auth_callback_url();
 // UserInfo {"email", "user_id", "authenticated": true}.

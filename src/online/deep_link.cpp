@@ -15,6 +15,7 @@
 #include "src/base/private_file.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/base/utf8.hpp"
+#include "src/online/pending_token.hpp"
 
 namespace varnel {
 
@@ -93,6 +94,11 @@ void handle_deep_link(const std::string& url, AppHandle& app) {
         return;
     }
     log().info("✅ [deep_link] Extracted token from deep link (length: {})", token->size());
+    if (!pending_token::sign_in_pending()) {
+        log().warn("🚫 [deep_link] Refused a sign-in link: no sign-in was started in a window");
+        (void)emit_to_all(app, "auth-error", nlohmann::json(kUnaskedLinkMessage).dump());
+        return;
+    }
     if (auto sent = emit_auth_callback(app, *token); !sent) {
         log().error("❌ [deep_link] Failed to emit auth-callback event: {}", sent.error());
     } else {
@@ -148,7 +154,11 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
         log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link));
         if (another_instance_) {
             log().info("📝 [deep_link] Another instance running, writing URL to file");
-            (void)replace_private_file(files_.drop, *link);
+            if (auto written = replace_private_file(files_.drop, *link); !written) {
+                log().error("❌ [deep_link] Could not hand the link over to the running instance: {}",
+                            written.error());
+                return Start::kHandOverFailed;
+            }
             return Start::kHandedOver;
         }
         handle_deep_link(*link, app_);

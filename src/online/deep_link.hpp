@@ -24,6 +24,15 @@
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token sends
 // "auth-error" "Invalid authentication URL"; any other link is only logged.
+// A token is handed in only while a sign-in started in a window is pending
+// (see pending_token): any web page can make the browser open a link of the
+// scheme, and a token nobody asked for would sign the user into someone else's
+// account. Such a link, a link the application was started with among them
+// (no window can have started a sign-in yet), sends "auth-error" with
+// kUnaskedLinkMessage instead.
+//
+// A hand-over that cannot be written fails the second start (kHandOverFailed):
+// a link reported as handed over must reach the running instance.
 // Logs go to `varnel::deep_link` and show links only up to their first "?".
 
 #include <chrono>
@@ -41,6 +50,11 @@ namespace varnel {
 
 inline constexpr std::string_view kDeepLinkScheme = "varnel://";
 inline constexpr std::string_view kAuthLinkPrefix = "varnel://auth/callback";
+// The "auth-error" message for a sign-in link that arrived while no sign-in was pending.
+inline constexpr std::string_view kUnaskedLinkMessage =
+    "Varnel ignored a sign-in link it was not waiting for. A sign-in counts only when it is "
+    "started with Varnel's Sign In button and finished within five minutes. To sign in, click "
+    "Sign In.";
 
 struct DeepLinkFiles {
     std::filesystem::path lock;
@@ -64,7 +78,7 @@ void handle_deep_link(const std::string& url, AppHandle& app);
 
 class DeepLinks {
   public:
-    enum class Start { kRun, kHandedOver };
+    enum class Start { kRun, kHandedOver, kHandOverFailed };
 
     explicit DeepLinks(AppHandle& app, DeepLinkFiles files = DeepLinkFiles::for_user(),
                        std::chrono::milliseconds poll_interval = std::chrono::milliseconds(500));
@@ -73,7 +87,9 @@ class DeepLinks {
     DeepLinks& operator=(const DeepLinks&) = delete;
 
     // The start-up step, over the command-line arguments: kHandedOver when the
-    // link went to the running instance and this process must exit with status 0.
+    // link went to the running instance and this process must exit with status 0;
+    // kHandOverFailed (logged) when it could not be handed over and the process
+    // must exit with a failure.
     Start setup(const std::vector<std::string>& args);
 
     // One look at the drop file: handles a link found there and empties the file;

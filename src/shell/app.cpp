@@ -34,12 +34,14 @@ void build_and_run_app(int argc, char** argv) {
         logger(LogTarget::kApp).error("{}", started.error());
     }
     // Step 4. Deep links: a link meant for the running instance is handed over,
-    // and this process ends at once, without running the window.
+    // and this process ends at once, without running the window; with a failure
+    // when the hand-over could not be written, so that the link is not lost unseen.
     auto* deep_links = new DeepLinks(**shell);
-    if (deep_links->setup(command_line_args()) == DeepLinks::Start::kHandedOver) {
+    const DeepLinks::Start start = deep_links->setup(command_line_args());
+    if (start != DeepLinks::Start::kRun) {
         spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
     }
     // Step 5. The event loop, until the window is closed.
     (*shell)->run();

@@ -1,12 +1,27 @@
 // Deep links between instances of the real application: a second start with a
-// sign-in link hands the link to the running window and exits, and a first
-// instance that was killed leaves no lock behind that would swallow later links.
+// sign-in link hands the link to the running window and exits (with a failure
+// when it cannot), the window takes a token only for a sign-in started in it,
+// a link at first start signs nobody in, and a first instance that was killed
+// leaves no lock behind that would swallow later links.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { existsSync, readFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import { buildDir, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import {
+  buildDir,
+  By,
+  clickOn,
+  launch,
+  makeHome,
+  recordConsole,
+  recordOpenedLinks,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  until,
+  waitFor,
+} from './harness.mjs'
 
 const app = join(buildDir, 'src/varnel')
 const TOKEN = 'eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJlMmUifQ.c2lnbmF0dXJl'
@@ -32,15 +47,30 @@ async function stop(run) {
 }
 
 const lockFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_lock.txt')
+const dropFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_deep_link.txt')
+const tokenFile = (home) => join(home.dataDir, 'com.varnel.app/auth_token.dat')
+
+// What the application says when it refuses a sign-in link nobody asked for.
+const REFUSED = /Varnel ignored a sign-in link it was not waiting for\./
+
+const STORE = `document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app`
+const showAccount = (driver) => driver.executeScript(`${STORE}.navView = 'account'`)
+const visibleText = (driver) => driver.executeScript('return document.body.innerText')
+
+async function clickNavSignIn(driver) {
+  await clickOn(driver, await driver.findElement(By.xpath("//nav//button[normalize-space()='Sign In']")))
+}
 
 describe('a sign-in link for the running window', () => {
-  let fakes, home, session
+  let fakes, home, session, openedLinks
 
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
+    openedLinks = recordOpenedLinks(home)
     session = await launch({ home, fakes })
     await waitFor(session.driver, STARTED_UP, 'the page to start')
+    await recordConsole(session.driver)
     await session.driver.executeScript(`
       window.__e2eEvents = [];
       const deliver = window.__varnelEvent;
@@ -55,7 +85,9 @@ describe('a sign-in link for the running window', () => {
     await home?.remove()
   })
 
-  it('is handed over by a second start, which exits at once', async () => {
+  it('is handed over by a second start, which exits at once, and handed in during a sign-in', async () => {
+    await clickNavSignIn(session.driver)
+    await until(() => openedLinks().length === 1, 'the sign-in page to open')
     assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')
     const second = start(home, fakes, [LINK])
     const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
@@ -74,6 +106,73 @@ describe('a sign-in link for the running window', () => {
       `return window.__e2eEvents.filter((e) => e.event.startsWith('auth')).length`)
     assert.equal(pending, 1, 'exactly one event')
     await saveScreenshot(session.driver, 'deep-link-handed-over.png')
+  })
+
+  it('is refused once that sign-in has ended, with a notice on the account screen', async () => {
+    const { driver } = session
+    // the hand-in above ended the sign-in (the token is not one the identity provider signed)
+    await waitFor(driver, `return window.__errors.some((e) => e.startsWith('[useAuth] ❌ Failed to handle auth callback:'))`, 'the hand-in')
+    const second = start(home, fakes, [LINK])
+    const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
+    assert.equal(code, 0, second.log)
+    const refused = await waitFor(
+      driver,
+      `return window.__e2eEvents.find((e) => e.event === 'auth-error') ?? null`,
+      'the refusal',
+    )
+    assert.match(refused.payload, REFUSED)
+    const callbacks = await driver.executeScript(`return window.__e2eEvents.filter((e) => e.event === 'auth-callback').length`)
+    assert.equal(callbacks, 1, 'only the token of the sign-in was handed in')
+    await showAccount(driver)
+    const text = await visibleText(driver)
+    assert.match(text, /Sign In Required/)
+    assert.match(text, REFUSED)
+    await saveScreenshot(driver, 'deep-link-refused.png')
+  })
+
+  it('makes a second start fail when the hand-over cannot be written', async () => {
+    rmSync(dropFile(home), { force: true })
+    mkdirSync(dropFile(home)) // not even root can replace a folder by a file
+    try {
+      const second = start(home, fakes, [LINK])
+      const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
+      assert.notEqual(code, 0, second.log)
+      assert.match(second.log, /Could not hand the link over to the running instance: Is a directory/)
+    } finally {
+      rmdirSync(dropFile(home))
+    }
+  })
+})
+
+describe('a sign-in link at first start', () => {
+  let fakes, home, session
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+  })
+  after(async () => {
+    await session?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  // A web page can make the browser start the application with a link: a token
+  // in it (here one the identity provider accepts) must not sign the user in.
+  it('signs nobody in and says so on the account screen', async () => {
+    session = await launch({ home, fakes, args: [`varnel://auth/callback?token=${fakes.userToken}`] })
+    const { driver } = session
+    await waitFor(driver, STARTED_UP, 'the page to start')
+    await showAccount(driver)
+    const text = await until(async () => {
+      const t = await visibleText(driver)
+      return REFUSED.test(t) && t
+    }, 'the notice')
+    assert.match(text, /Sign In Required/)
+    assert.doesNotMatch(text, /Welcome back!/)
+    assert.equal(await driver.executeScript(`return ${STORE}.userEmail`), '')
+    assert.ok(!existsSync(tokenFile(home)), 'no token was stored')
+    await saveScreenshot(driver, 'deep-link-first-start-refused.png')
   })
 })
 
@@ -103,6 +202,7 @@ describe('a first instance that was killed', () => {
     await until(() => next.log.includes('Deep link handler setup complete') || next.exit, 'the next start', 30_000)
     assert.equal(next.exit, null, `the next start ran on: ${next.log}`)
     assert.match(next.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
+    assert.match(next.log, /Refused a sign-in link: no sign-in was started in a window/)
     assert.doesNotMatch(next.log, /Another instance running/)
     assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')
   })

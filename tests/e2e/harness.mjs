@@ -150,8 +150,9 @@ export function makeHome() {
   }
 }
 
-// Starts WebKitWebDriver and, through it, the application with --automation.
-export async function launch({ home, fakes }) {
+// Starts WebKitWebDriver and, through it, the application with --automation
+// and `args`.
+export async function launch({ home, fakes, args = [] }) {
   const port = await freePort()
   const env = {
     ...process.env,
@@ -173,7 +174,7 @@ export async function launch({ home, fakes }) {
   })
   const url = `http://127.0.0.1:${port}`
   const capabilities = {
-    'webkitgtk:browserOptions': { binary: app, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] },
   }
   let driver
   try {

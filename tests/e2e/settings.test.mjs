@@ -2,8 +2,8 @@
 // hotkeys and statistics with what survives a reload and a restart, the
 // signed-out account screen, the update-available and the Offline screens.
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
 import http from 'node:http'
-import net from 'node:net'
 import { after, before, describe, it } from 'node:test'
 import { endpointHost, launch, makeHome, pressKey, recordConsole, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
@@ -299,27 +299,50 @@ describe('sign-in through the local server', () => {
     }
   })
 
-  it('says so on the sign-in screen when another program holds the callback port', async () => {
-    const squatter = net.createServer()
-    await new Promise((done, fail) => squatter.once('error', fail).listen({ host: '::1', port: CALLBACK_PORT, ipv6Only: true }, done))
-    const fakes = await startFakes()
-    const home = makeHome()
-    const app = await launch({ home, fakes })
-    try {
-      const { driver } = app
-      await waitFor(driver, STARTED_UP, 'the page to start')
-      await setStore(driver, { navView: 'account' })
-      const text = await until(async () => {
-        const t = await visibleText(driver)
-        return /Sign-in cannot complete/.test(t) && t
-      }, 'the warning')
-      assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
-      await saveScreenshot(driver, 'account-sign-in-port-taken.png')
-    } finally {
-      await app.quit()
-      await fakes.stop()
-      await home.remove()
-      squatter.close()
-    }
-  })
+  // Whoever holds the callback port would receive the token the sign-in page
+  // sends back: Sign In opens nothing and the account screen says why.
+  for (const host of ['127.0.0.1', '::1']) {
+    it(`opens no sign-in page while another user holds the callback port on ${host}`, async () => {
+      const squatter = await holdAsAnotherUser(host, CALLBACK_PORT)
+      const fakes = await startFakes()
+      const home = makeHome()
+      const openedLinks = recordOpenedLinks(home)
+      const app = await launch({ home, fakes })
+      try {
+        const { driver } = app
+        await waitFor(driver, STARTED_UP, 'the page to start')
+        await click(driver, 'Sign In')
+        await until(async () => (await store(driver)).navView === 'account', 'the account screen')
+        await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
+        const text = await until(async () => {
+          const t = await visibleText(driver)
+          return /Sign-in cannot complete/.test(t) && t
+        }, 'the reason')
+        assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
+        assert.match(text, /Close that program and restart Varnel to sign in\./)
+        await new Promise((wait) => setTimeout(wait, 1500)) // an opener would have run by now
+        assert.deepEqual(openedLinks(), [])
+        await saveScreenshot(driver, `account-sign-in-port-taken-${host === '::1' ? 'ipv6' : 'ipv4'}.png`)
+      } finally {
+        await app.quit()
+        await fakes.stop()
+        await home.remove()
+        squatter.kill()
+      }
+    })
+  }
 })
+
+// A process of user "nobody" listening on host:port, until killed.
+async function holdAsAnotherUser(host, port) {
+  const script = `require('node:net').createServer()
+    .listen({ host: '${host}', port: ${port}, ipv6Only: true }, () => console.log('LISTENING'))`
+  const squatter = spawn('setpriv', ['--reuid', '65534', '--regid', '65534', '--clear-groups', process.execPath, '-e', script], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  let output = ''
+  squatter.stdout.on('data', (chunk) => (output += chunk))
+  await until(() => output.includes('LISTENING') || squatter.exitCode !== null, `a listener on ${host}:${port}`)
+  assert.match(output, /LISTENING/, `another user could not take ${host}:${port}`)
+  return squatter
+}

@@ -22,6 +22,12 @@ const POLL_INTERVAL_MS = 1000
 const POLL_LIMIT_MS = 5 * 60 * 1000
 const LINK_SCHEME = 'varnel://'
 
+// The native side's "auth-error" message for a sign-in link it refused; a link
+// the application was started with is always one (no sign-in can be pending
+// before the page exists), so the page tells the user the same.
+export const UNASKED_LINK_NOTICE =
+  "Varnel ignored a sign-in link it was not waiting for. A sign-in counts only when it is started with Varnel's Sign In button and finished within five minutes. To sign in, click Sign In."
+
 const placeholder = (email) => ({ email, user_id: '', authenticated: false })
 
 // A link as it may be logged: cut before its query, where the token rides.
@@ -36,15 +42,21 @@ export function tokenOfLink(arg) {
 }
 
 // What the instances of one page (one app store) share: the instances, the
-// pollings of the sign-ins under way, and whether the page's own start-up
-// steps (listeners, command-line links, the server check) have run. A token
-// is accepted only while a sign-in started here is pending: a link or a
-// callback that nobody here asked for could sign the user into someone
-// else's account.
+// pollings of the sign-ins under way, whether the page's own start-up steps
+// (listeners, command-line links, the server check) have run, why sign-in
+// cannot complete, and the last notice for the user. A token is accepted
+// only while a sign-in started here is pending: a link or a callback that
+// nobody here asked for could sign the user into someone else's account.
 const signIns = new WeakMap()
 function signInsOf(app) {
   if (!signIns.has(app)) {
-    signIns.set(app, { instances: new Set(), pollings: new Set(), started: null, serverError: ref(null) })
+    signIns.set(app, {
+      instances: new Set(),
+      pollings: new Set(),
+      started: null,
+      serverError: ref(null),
+      notice: ref(null),
+    })
   }
   return signIns.get(app)
 }
@@ -103,26 +115,37 @@ export function createAuth(app = useAppStore()) {
     }
   }
 
+  // A link the application was started with came before any sign-in: it is
+  // never handed in, only reported.
   async function checkCliArgs() {
     try {
       const args = await getCliArgs()
       console.log('[useAuth] CLI args:', args.map(linkForLog))
-      for (const arg of args.filter((a) => a.startsWith(LINK_SCHEME))) {
-        const token = tokenOfLink(arg)
-        if (token) handleAuthCallback(token)
+      if (args.some((arg) => arg.startsWith(LINK_SCHEME) && tokenOfLink(arg))) {
+        console.error('[useAuth] ❌ Ignored a sign-in link from the command line: no sign-in was started here')
+        shared.notice.value = UNASKED_LINK_NOTICE
       }
     } catch (error) {
       console.error('[useAuth] Failed to check CLI:', error)
     }
   }
 
+  // Answers whether the sign-in page opened. It does not while the local
+  // sign-in server is not ours: whoever holds its port would get the token.
   async function signIn() {
+    await checkAuthServer()
+    if (shared.serverError.value) {
+      console.error('[useAuth] ❌ Sign-in not opened:', shared.serverError.value)
+      return false
+    }
     try {
       await openClerkSignin()
     } catch (error) {
       console.error('Failed to open sign-in:', error)
-      return
+      shared.notice.value = `The sign-in page could not be opened: ${error}`
+      return false
     }
+    shared.notice.value = null
     // Each sign-in polls on its own until the time limit or the first token,
     // which completes every sign-in of the page.
     const polling = {
@@ -146,6 +169,7 @@ export function createAuth(app = useAppStore()) {
       }
     }, POLL_INTERVAL_MS)
     const limit = setTimeout(polling.stop, POLL_LIMIT_MS)
+    return true
   }
 
   const stopEveryPolling = () => [...shared.pollings].forEach((polling) => polling.stop())
@@ -177,7 +201,10 @@ export function createAuth(app = useAppStore()) {
     console.log('[useAuth] Setting up auth-callback listener...')
     listen('auth-callback', ({ payload }) => onAuthCallback(payload))
     console.log('[useAuth] Setting up auth-error listener...')
-    listen('auth-error', ({ payload }) => console.error('[useAuth] ❌ Auth error:', payload))
+    listen('auth-error', ({ payload }) => {
+      console.error('[useAuth] ❌ Auth error:', payload)
+      shared.notice.value = payload
+    })
     console.log('[useAuth] All listeners set up successfully')
   }
 
@@ -203,6 +230,7 @@ export function createAuth(app = useAppStore()) {
     isAuthenticated,
     userInfo,
     serverError: shared.serverError,
+    notice: shared.notice,
     signIn,
     signOut,
     checkAuthStatus,

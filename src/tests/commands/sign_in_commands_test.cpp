@@ -4,7 +4,16 @@
 // throwaway data folder with an empty key cache; no log line may show a token.
 
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include <fstream>
 
@@ -13,10 +22,12 @@
 #include "src/commands/sign_in_commands.hpp"
 #include "src/online/json_web_keys.hpp"
 #include "src/online/pending_token.hpp"
+#include "src/online/sign_in_server.hpp"
 #include "src/online/token_verification.hpp"
 #include "src/state/token_file.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/commands/command_harness.hpp"
+#include "src/tests/online/recording_app.hpp"
 #include "tests/fakes/connect_proxy.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/identity_provider_fake.hpp"
@@ -323,6 +334,87 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
     expect_rejected(app_.call("open_clerk_signin"), "Failed to open browser: no browser");
     EXPECT_FALSE(pending_token::sign_in_pending());
     install_url_opener(nullptr);
+}
+
+// The answer of `body`, run in a child process with a network namespace of its
+// own (loopback up), so that the fixed callback port is free of any other test
+// and of the machine's programs; an error text when no such namespace can be made.
+std::string in_own_network(const std::function<std::string()>& body) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string answer = "no network namespace of its own (needs root)";
+        ifreq loopback{};
+        std::strcpy(loopback.ifr_name, "lo");
+        if (::unshare(CLONE_NEWNET) == 0) {
+            const int control = ::socket(AF_INET, SOCK_DGRAM, 0);  // in the new namespace
+            if (::ioctl(control, SIOCGIFFLAGS, &loopback) == 0) {
+                loopback.ifr_flags |= IFF_UP;
+                if (::ioctl(control, SIOCSIFFLAGS, &loopback) == 0) answer = body();
+            }
+        }
+        (void)!::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+// A listening socket of user "nobody" on the loopback address of `family` and
+// the callback port; -1 when it cannot be made.
+int taken_by_another_user(int family) {
+    if (::seteuid(65534) != 0) return -1;
+    const int squatter = ::socket(family, SOCK_STREAM, 0);
+    sockaddr_in v4{.sin_family = AF_INET, .sin_port = htons(endpoints::kSignInCallbackPort),
+                   .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(endpoints::kSignInCallbackPort);
+    v6.sin6_addr = in6addr_loopback;
+    int v6_only = 1;
+    ::setsockopt(squatter, IPPROTO_IPV6, IPV6_V6ONLY, &v6_only, sizeof v6_only);
+    const bool bound =
+        family == AF_INET ? ::bind(squatter, reinterpret_cast<sockaddr*>(&v4), sizeof v4) == 0
+                          : ::bind(squatter, reinterpret_cast<sockaddr*>(&v6), sizeof v6) == 0;
+    const bool listening = bound && ::listen(squatter, 1) == 0;
+    return ::seteuid(0) == 0 && listening ? squatter : -1;
+}
+
+// Whoever holds the callback port would receive the token that the sign-in page
+// sends back: while the server does not serve both loopback addresses, Sign In
+// opens no page and says why.
+TEST(SignInWhileThePortIsTakenTest, NoPageOpensAndTheReasonIsGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace and another user id";
+    for (const int family : {AF_INET, AF_INET6}) {
+        const std::string answer = in_own_network([family] {
+            if (taken_by_another_user(family) < 0) return std::string("the port could not be taken");
+            RecordingApp app;
+            const auto started = start_auth_server(app);
+            int opened = 0;
+            install_url_opener([&](const std::string&) -> quillet::Result<void> {
+                ++opened;
+                return {};
+            });
+            const auto signing_in = open_clerk_signin();
+            install_url_opener(nullptr);
+            return std::string(started ? "server started; " : "") +
+                   (signing_in ? std::string("page opened") : signing_in.error()) +
+                   "; pages opened: " + std::to_string(opened);
+        });
+        EXPECT_EQ(answer,
+                  "Sign-in cannot complete: Failed to start auth server: Address already in use; "
+                  "pages opened: 0")
+            << (family == AF_INET ? "127.0.0.1" : "[::1]");
+    }
 }
 
 }  // namespace

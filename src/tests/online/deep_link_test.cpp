@@ -1,7 +1,8 @@
 // Deep links with a recording shell in place of the window: the handling of one
-// link, the start-up set-up with and without a running instance (two DeepLinks
-// in one process stand for two processes: the advisory lock is per open file),
-// the drop file and its poller, and the two commands that report them.
+// link, with and without a sign-in pending, the start-up set-up with and
+// without a running instance (two DeepLinks in one process stand for two
+// processes: the advisory lock is per open file), the drop file and its poller,
+// and the two commands that report them. Each test starts with no sign-in pending.
 
 #include "src/online/deep_link.hpp"
 
@@ -19,6 +20,7 @@
 
 #include "tests/fakes/scoped_env.hpp"
 #include "src/commands/deep_link_commands.hpp"
+#include "src/online/pending_token.hpp"
 #include "src/tests/base/homeless_user.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/online/recording_app.hpp"
@@ -41,13 +43,17 @@ Event callback(const std::string& token) {
     return {"main", "auth-callback", nlohmann::json(token).dump()};
 }
 
+const Event kRefused{"main", "auth-error", nlohmann::json(kUnaskedLinkMessage).dump()};
+
 class DeepLinkTest : public ::testing::Test {
   protected:
     DeepLinkTest() {
         fs::create_directories(scratch_);
         LogCapture::instance().clear();
+        pending_token::end_sign_in();
     }
     ~DeepLinkTest() override {
+        pending_token::end_sign_in();
         for (const auto& line : LogCapture::instance().lines()) {
             EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << "logged: " << line.text;
         }
@@ -79,6 +85,7 @@ TEST_F(DeepLinkTest, HandlingOneLink) {
         {"varnel://auth/callback?mytoken=s3cr3t", {error}, "only the key \"token\" counts"},
         {"varnel://settings/open?token=s3cr3t", {}, "not an authentication link"},
     };
+    pending_token::open_sign_in();
     for (const Row& row : rows) {
         app_.clear();
         handle_deep_link(row.url, app_);
@@ -93,6 +100,30 @@ TEST_F(DeepLinkTest, HandlingOneLink) {
         LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 10)"), 0ms));
 }
 
+TEST_F(DeepLinkTest, ATokenNobodyAskedForIsRefused) {
+    struct Row {
+        std::chrono::milliseconds sign_in_window;  // zero: none pending
+        const char* why;
+    };
+    const Row rows[] = {
+        {0ms, "no sign-in was started"},
+        {1ms, "the sign-in timed out"},
+    };
+    for (const Row& row : rows) {
+        app_.clear();
+        if (row.sign_in_window > 0ms) {
+            pending_token::open_sign_in(row.sign_in_window);
+            std::this_thread::sleep_for(5 * row.sign_in_window);
+        }
+        handle_deep_link("varnel://auth/callback?token=s3cr3t.a.b", app_);
+        EXPECT_EQ(app_.events(), std::vector<Event>{kRefused}) << row.why;
+        EXPECT_TRUE(app_.raised().empty()) << row.why;
+    }
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("🚫 [deep_link] Refused a sign-in link: no sign-in was started in a window"),
+        0ms));
+}
+
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
     handle_deep_link("varnel://settings\n\x1b[2J\nforged line?token=s3cr3t", app_);
     EXPECT_TRUE(LogCapture::instance().wait_for(
@@ -102,6 +133,7 @@ TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
 }
 
 TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
+    pending_token::open_sign_in();
     app_.set_windows({});
     handle_deep_link("varnel://auth/callback?token=s3cr3t", app_);
     EXPECT_TRUE(app_.raised().empty());
@@ -109,11 +141,13 @@ TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
         LogCapture::literal("⚠️ [deep_link] Could not find main window"), 0ms));
 }
 
-TEST_F(DeepLinkTest, TheFirstInstanceHandlesItsOwnLink) {
+// No window exists yet, so no sign-in can be pending: the link came from
+// someone else (a web page can make the browser start the application).
+TEST_F(DeepLinkTest, TheFirstInstanceRefusesTheLinkItWasStartedWith) {
     DeepLinks first(app_, files_, kNoPolling);
     EXPECT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.1"}),
               DeepLinks::Start::kRun);
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.1")});
+    EXPECT_EQ(app_.events(), std::vector<Event>{kRefused});
     EXPECT_TRUE(first.holds_lock());
     EXPECT_EQ(read_text(files_.lock), "locked");
     EXPECT_FALSE(fs::exists(files_.drop));
@@ -136,6 +170,7 @@ TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
     ASSERT_EQ(::stat(files_.drop.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
+    pending_token::open_sign_in();
     EXPECT_TRUE(first.check_drop_file());
     EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.2")});
     EXPECT_EQ(app_.raised(), std::vector<std::string>{"main"});
@@ -147,6 +182,7 @@ TEST_F(DeepLinkTest, TheDropFileAsFound) {
     DeepLinks first(app_, files_, kNoPolling);
     ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
 
+    pending_token::open_sign_in();
     std::ofstream(files_.drop) << "hello varnel://auth/callback?token=s3cr3t";
     EXPECT_FALSE(first.check_drop_file());
     EXPECT_EQ(read_text(files_.drop), "hello varnel://auth/callback?token=s3cr3t");
@@ -177,7 +213,7 @@ TEST_F(DeepLinkTest, ALockLeftByACrashIsNotARunningInstance) {
     DeepLinks next(app_, files_, kNoPolling);
     EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.4"}),
               DeepLinks::Start::kRun);
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.4")});
+    EXPECT_EQ(app_.events(), std::vector<Event>{kRefused}) << "handled here, as a first start";
     EXPECT_TRUE(next.holds_lock());
 }
 
@@ -214,7 +250,7 @@ TEST_F(DeepLinkTest, PlantedFilesAreNotTrusted) {
     DeepLinks next(next_app, files_, kNoPolling);
     EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.7"}),
               DeepLinks::Start::kRun);
-    EXPECT_EQ(next_app.events(), std::vector<Event>{callback("s3cr3t.7")});
+    EXPECT_EQ(next_app.events(), std::vector<Event>{kRefused}) << "handled here, as a first start";
     ::close(their_lock);
 }
 
@@ -234,6 +270,46 @@ TEST(DeepLinkFilesTest, WithoutAHomeFolderInTmpTrustingOnlyItsOwnFiles) {
     fs::remove(lock);
     if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
     EXPECT_EQ(*answer, drop.string() + " refused");
+}
+
+// A second start that reported a hand-over it never wrote would lose the link
+// unseen; it fails instead.
+TEST_F(DeepLinkTest, AHandOverThatCannotBeWrittenFailsTheSecondStart) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    fs::create_directory(files_.drop);  // nobody, root included, can replace a folder by a file
+    RecordingApp second_app;
+    DeepLinks second(second_app, files_, kNoPolling);
+    EXPECT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.8"}),
+              DeepLinks::Start::kHandOverFailed);
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal(
+            "❌ [deep_link] Could not hand the link over to the running instance: Is a directory"),
+        0ms));
+}
+
+TEST(DeepLinkFilesTest, AnotherUsersFileAtTheDropPathFailsTheHandOver) {
+    const std::string uid = std::to_string(kHomelessUid);
+    const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
+    const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
+    std::ofstream{drop};  // empty, this process's user's: another user to the child
+    const auto answer = as_homeless_user([] {
+        RecordingApp first_app;
+        DeepLinks first(first_app, DeepLinkFiles::for_user(), kNoPolling);
+        if (first.setup({"/usr/bin/varnel"}) != DeepLinks::Start::kRun) return "no first instance";
+        RecordingApp second_app;
+        DeepLinks second(second_app, DeepLinkFiles::for_user(), kNoPolling);
+        switch (second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.9"})) {
+            case DeepLinks::Start::kRun: return "run";
+            case DeepLinks::Start::kHandedOver: return "handed over";
+            case DeepLinks::Start::kHandOverFailed: return "hand-over failed";
+        }
+        return "";
+    });
+    fs::remove(drop);
+    fs::remove(lock);
+    if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
+    EXPECT_EQ(*answer, "hand-over failed");
 }
 
 TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
@@ -257,13 +333,14 @@ TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
     ASSERT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.5"}),
               DeepLinks::Start::kRun);
     EXPECT_TRUE(first.polling()) << "an instance started with a link still takes later ones";
+    pending_token::open_sign_in();
 
     RecordingApp second_app;
     DeepLinks second(second_app, files_, kNoPolling);
     ASSERT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.6"}),
               DeepLinks::Start::kHandedOver);
     const auto events = app_.wait_for_events(2, 2s);
-    EXPECT_EQ(events, (std::vector<Event>{callback("s3cr3t.5"), callback("s3cr3t.6")}));
+    EXPECT_EQ(events, (std::vector<Event>{kRefused, callback("s3cr3t.6")}));
 }
 
 TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
