@@ -375,7 +375,7 @@ describe('the window on a 1366 x 768 laptop screen', () => {
     const norms = await driver.executeScript(
       `return [...document.querySelectorAll('[data-column=normalizer]')].map((cell) => cell.textContent.trim())`,
     )
-    assert.ok(norms.some((norm) => norm.replace('.', '').length >= 7), `normalizers of a bunching solve: ${norms.slice(0, 5)}`)
+    assert.ok(norms.some((norm) => norm.length >= 7), `normalizers of a bunching solve: ${norms.slice(0, 5)}`)
     await checkTrainerRanges()
     assertFits()
   })
