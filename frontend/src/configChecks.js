@@ -32,6 +32,22 @@ export const isValidRakeCap = (value) => inRange(value, 0, MAX_RAKE_CAP)
 // that none is read as 0 behind the user's back.
 export const isValidNumberList = (text) => text.split(',').every((entry) => isPlainNumber(entry.trim()))
 
+// The first entry of an ICM list text that is not a number, as a message
+// headed by the list's name; null for a good or a blank text (a blank list is
+// not set, which the caller tells apart).
+export function numberListProblem(text, name) {
+  if (text.trim() === '') return null
+  const entries = text.split(',').map((entry) => entry.trim())
+  const bad = entries.findIndex((entry) => !isPlainNumber(entry))
+  if (bad < 0) return null
+  return entries[bad] === '' ? `${name}: entry ${bad + 1} is empty` : `${name}: ${entries[bad]} is not a number`
+}
+
+// With ICM the tree's stacks are played out of both tournament stacks, so
+// the effective stack cannot be larger than the smaller of them.
+export const smallerIcmStack = (config) => Math.min(Number(config.oopStackICM), Number(config.ipStackICM))
+export const exceedsIcmStacks = (config) => Number(config.effectiveStack) > smallerIcmStack(config)
+
 function potOrStackProblem(value, what) {
   const number = Number(value)
   if (!(number > 0)) return `${what} must be positive`

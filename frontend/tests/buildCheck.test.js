@@ -71,6 +71,35 @@ describe('buildProblem', () => {
     ])
   })
 
+  it.each([
+    { payouts: '50, 30, abc, 20', stacks: '', expected: 'Payouts: abc is not a number', why: 'a word among the payouts' },
+    { payouts: '50, 30, 20', stacks: '2000, -5', expected: 'Stacks: -5 is not a number', why: 'a sign is no plain number' },
+    { payouts: '50,, 20', stacks: '', expected: 'Payouts: entry 2 is empty', why: 'an entry left out' },
+    { payouts: '50, 30, 20,', stacks: '', expected: 'Payouts: entry 4 is empty', why: 'a trailing comma' },
+    { payouts: ' 50 ,30.5, 20', stacks: '2000', expected: null, why: 'numbers with blanks around them' },
+    { payouts: '', stacks: '', expected: null, why: 'blank texts are checked as the lists they convert to' },
+  ])("refuses an ICM list with an entry that is not a number: $why", ({ payouts, stacks, expected }) => {
+    // the converted lists look fine: the entry that is not a number became 0
+    ranges = [grid(100), grid(100)]
+    Object.assign(config, { board: [51, 47, 43], usingICM: true, oopStackICM: 2000, ipStackICM: 3000 })
+    Object.assign(config, { payoutsText: payouts, stacksText: stacks, payoutsICM: [50, 30, 0, 20], stacksICM: [2000, 0] })
+    expect(message()).toBe(expected)
+  })
+
+  it.each([
+    { stack: 2000, oop: 2000, ip: 3000, expected: null, why: 'equal to the smaller ICM stack' },
+    { stack: 2001, oop: 2000, ip: 3000, expected: '(2000)', why: 'above the OOP stack' },
+    { stack: 2001, oop: 3000, ip: 2000, expected: '(2000)', why: 'above the IP stack' },
+    { stack: '2500', oop: '3000', ip: '2400', expected: '(2400)', why: 'numbers held as texts' },
+  ])('refuses an ICM effective stack above a tournament stack: $why', ({ stack, oop, ip, expected }) => {
+    ranges = [grid(100), grid(100)]
+    Object.assign(config, { board: [51, 47, 43], usingICM: true, effectiveStack: stack, oopStackICM: oop, ipStackICM: ip })
+    config.payoutsICM = [50, 30, 20]
+    expect(message()).toBe(expected && `Effective stack must not exceed the smaller ICM stack ${expected}`)
+    config.usingICM = false
+    expect(message()).toBeNull()
+  })
+
   it('checks the donk sizes only with the donk option', () => {
     ranges = [grid(100), grid(100)]
     Object.assign(config, { board: [51, 47, 43], oopRiverDonk: '3x' })

@@ -64,6 +64,27 @@ describe('fold ranges', () => {
     expect(bunching.foldRanges[0]).toMatchObject({ error: 'Failed to parse range: ZZ', combos: 0 })
     expect(fake.sent('range_from_string')).toHaveLength(0)
   })
+
+  it.each([
+    { refuse: (range) => range.applyText('ZZ'), why: "the page's check" },
+    {
+      refuse: (range) => {
+        fake.handlers.range_from_string = () => 'Failed to parse range: 22:2'
+        return range.applyText('22:2')
+      },
+      why: 'the native parser',
+    },
+  ])('refuses to run while a fold range text is refused by $why, naming the range', async ({ refuse }) => {
+    // the slot still holds the range it took before
+    await bunching.foldRanges[2].applyText('22')
+    expect(bunching.canRun.value).toBe(true)
+    await refuse(bunching.foldRanges[2])
+    expect(bunching.foldRanges[2].combos).toBe(12.5)
+    expect(bunching.refusedRange.value).toBe('Fold Range 3: its text has an error and is not the range in use')
+    expect(bunching.canRun.value).toBe(false)
+    await bunching.foldRanges[2].clear()
+    expect(bunching.refusedRange.value).toBeNull()
+  })
 })
 
 describe('precomputation', () => {

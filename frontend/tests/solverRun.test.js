@@ -136,6 +136,7 @@ describe('building the tree', () => {
     { edit: () => (app.ranges[1][3] = 25), why: "a player's range" },
     { edit: () => (app.rangeTextRefused[0] = true), why: 'a refused range text' },
     { edit: () => (config.effectiveStack = 0), why: 'a value the check refuses' },
+    { edit: () => (app.isBunchingEnabled = true), why: 'bunching turned on' },
   ])('marks the build out of date when the inputs change: $why', async ({ edit }) => {
     await build()
     await run.solve()

@@ -337,3 +337,21 @@ export function recordOpenedLinks(home) {
     }
   }
 }
+
+// A virtual X screen of the given size, for one application of its own.
+export async function startScreen(width, height) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${width}x${height}x24`], {
+    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+  })
+  let number = ''
+  server.stdio[3].on('data', (bytes) => (number += bytes))
+  await until(() => number.endsWith('\n'), 'the virtual screen')
+  return {
+    display: `:${number.trim()}`,
+    async stop() {
+      const ended = new Promise((done) => server.once('exit', done))
+      server.kill('SIGTERM')
+      await ended
+    },
+  }
+}

@@ -1,11 +1,10 @@
-// The window's size on a laptop screen smaller than its usual size, and every
-// screen at the window's minimum size, 1200 x 800: a river spot solved
+// Every screen at the window's minimum size, 1200 x 800: a river spot solved
 // for the results, a trainer hand dealt, the preflop viewer and drill, the
-// settings screens and the account. Each is saved as min-size-<screen>.png and
+// settings screens and the account; and on a 1366 x 768 laptop screen, the
+// window's size and the results of a river spot solved with bunching. Each is saved as min-size-<screen>.png and
 // checked for what a user could not reach or read: an element cut off where no
 // scrolling reaches it, a text clipped by its box, a text drawn under another.
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import { after, before, describe, it } from 'node:test'
 import {
   By,
@@ -16,6 +15,7 @@ import {
   recordOpenedLinks,
   saveScreenshot,
   startFakes,
+  startScreen,
   STARTED_UP,
   typeInto,
   until,
@@ -66,6 +66,17 @@ const FIT_FAULTS = `
     }
     return true;
   };
+  // The window draws a box's sideways scroll bar over the bottom of its
+  // padding box, without taking room for it: a text there lies under the bar.
+  const BAR = 10;
+  const barBands = [root, ...root.querySelectorAll('*')]
+    .filter((e) => /auto|scroll/.test(getComputedStyle(e).overflowX) && e.scrollWidth > e.clientWidth + 1)
+    .filter((e) => e.offsetHeight - e.clientHeight - e.clientTop - parseFloat(getComputedStyle(e).borderBottomWidth) < 1)
+    .map((e) => {
+      const edge = e.getBoundingClientRect();
+      const bottom = edge.top + e.clientTop + e.clientHeight;
+      return { box: e, top: bottom - BAR, bottom };
+    });
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.textContent.trim()) continue;
@@ -81,6 +92,11 @@ const FIT_FAULTS = `
           faults.push('clipped: ' + label(owner) + ' by ' + label(box));
           break;
         }
+      }
+      for (const band of barBands) {
+        if (!band.box.contains(owner) || rect.bottom <= band.top || rect.top >= band.bottom) continue;
+        const x = rect.left + rect.width / 2, y = (Math.max(rect.top, band.top) + Math.min(rect.bottom, band.bottom)) / 2;
+        if (inView(owner, x, y)) faults.push('under a scroll bar: ' + label(owner));
       }
       for (const share of [0.2, 0.5, 0.8]) {
         const x = rect.left + rect.width * share, y = rect.top + rect.height / 2;
@@ -105,18 +121,20 @@ const FIT_FAULTS = `
   }
   return [...new Set(faults)];`
 
-describe('every screen at the minimum window size', () => {
-  let fakes, home, app, driver
-
-  const inStore = (script, ...args) => driver.executeScript(`const pinia = ${STORE}; ${script}`, ...args)
+// The page's store, clicks on what a user sees, and the fit check of the
+// screens, for the window of `session.driver`; screenshots are saved as
+// <prefix>-<screen>.png.
+function windowTools(session, prefix, size) {
+  const driver = () => session.driver
+  const inStore = (script, ...args) => driver().executeScript(`const pinia = ${STORE}; ${script}`, ...args)
   const setApp = (patch) => inStore('Object.assign(pinia.state.value.app, arguments[0])', patch)
-  const find = (css) => driver.findElement(By.css(css))
-  const click = async (css) => clickOn(driver, await find(css))
+  const find = (css) => driver().findElement(By.css(css))
+  const click = async (css) => clickOn(driver(), await find(css))
   // Clicks the enabled, visible button whose text is `text`.
   async function clickButton(text, scope = 'button') {
     const button = await until(
       () =>
-        driver.executeScript(
+        driver().executeScript(
           `return [...document.querySelectorAll(arguments[1])]
              .find((b) => b.offsetParent !== null && b.innerText.trim() === arguments[0] && !b.disabled) ?? null`,
           text,
@@ -124,31 +142,105 @@ describe('every screen at the minimum window size', () => {
         ),
       `an enabled, visible button "${text}"`,
     )
-    await clickOn(driver, button)
+    await clickOn(driver(), button)
   }
-  const shows = (css) => driver.executeScript(`return document.querySelector(arguments[0])?.offsetParent != null`, css)
+  const shows = (css) => driver().executeScript(`return document.querySelector(arguments[0])?.offsetParent != null`, css)
 
   // Saves the screen as it is and keeps what keeps `root` from fitting.
   let faults = []
   async function check(screen, root) {
-    await driver.executeScript('for (const e of document.querySelectorAll("*")) if (e.scrollTop) e.scrollTop = 0')
-    await saveScreenshot(driver, `min-size-${screen}.png`)
-    for (const fault of await driver.executeScript(FIT_FAULTS, root)) faults.push(`${screen}: ${fault}`)
+    await driver().executeScript('for (const e of document.querySelectorAll("*")) if (e.scrollTop) e.scrollTop = 0')
+    await saveScreenshot(driver(), `${prefix}-${screen}.png`)
+    for (const fault of await driver().executeScript(FIT_FAULTS, root)) faults.push(`${screen}: ${fault}`)
   }
   // Every screen a test visited fits.
   function assertFits() {
     const found = faults
     faults = []
-    assert.deepEqual(found, [], `at ${WIDTH} x ${HEIGHT}`)
+    assert.deepEqual(found, [], `at ${size}`)
   }
-  const screen = (name) => `section[data-screen="${name}"]`
+
+  // Both players' ranges typed into their editors, each checked (as
+  // <prefix>-oop-range and -ip-range) once the native slot took it.
+  async function typeRanges(ranges) {
+    for (const [slot, range] of ranges.entries()) {
+      await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+      await typeInto(driver(), await find(field), range)
+      await until(
+        async () =>
+          (await driver().executeScript('return document.querySelector(arguments[0]).value', field)) ===
+          (await callCommand(driver(), { cmd: 'range_to_string', player: slot })).value,
+        `range ${slot} to be taken`,
+      )
+      await check(slot === 0 ? 'oop-range' : 'ip-range', screen('solver'))
+    }
+  }
+
+  async function pickBoard(board) {
+    await clickButton('Run Solver')
+    for (const name of board) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
+  }
+
+  // The tree built and solved to 0.5 % (as the run-solver check), then the
+  // results of the root (as the results check).
+  async function solveAndShowResults() {
+    await clickButton('Run Solver')
+    await click('[data-action=build-tree]')
+    await until(() => shows('[data-input=target]'), 'the build', 30_000)
+    await typeInto(driver(), await find('[data-input=target]'), '0.5')
+    await click('[data-action=solve]')
+    await until(() => shows('[data-action=strategy]'), 'the solve', 300_000)
+    await check('run-solver', screen('solver'))
+    await click('[data-action=strategy]')
+    await until(() => shows('[data-result-viewer] [data-spot-index]'), 'the results')
+    await check('results', screen('results'))
+  }
+
+  // A trainer hand dealt and its range viewer opened (as trainer-ranges).
+  async function checkTrainerRanges() {
+    await clickButton('Train', 'nav button')
+    await until(() => shows('[data-trainer-config]'), 'the trainer configuration')
+    await check('trainer-settings', screen('trainer'))
+    await clickButton('Start')
+    await until(() => shows('[data-action-name]'), 'a decision of the hero')
+    await check('trainer-hand', screen('trainer'))
+    await clickButton('View Ranges')
+    await until(() => shows('[data-range-viewer]'), 'the range viewer')
+    // The widest value a cell shows, a full cell's "100.0", in the first cell
+    // with a value: the dealt hand may have none.
+    await driver().executeScript(
+      `const text = document.querySelector('[data-range-viewer] [data-cell-text]');
+       text.firstChild.textContent = '100';
+       text.querySelector('.decimals').textContent = '.0';`,
+    )
+    await check('trainer-ranges', '[data-range-modal]')
+    await click('[data-action="close-ranges"]')
+    await clickButton('Stop')
+    await until(() => shows('[data-trainer-config]'), 'the configuration after Stop')
+  }
+
+  return { inStore, setApp, find, click, clickButton, shows, check, assertFits, typeRanges, pickBoard, solveAndShowResults, checkTrainerRanges }
+}
+
+const screen = (name) => `section[data-screen="${name}"]`
+const RIVER_RANGES = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
+const RIVER_CONFIG = { startingPot: 100, effectiveStack: 200, oopRiverBet: '50, 100', ipRiverBet: '75', oopRiverRaise: '60', ipRiverRaise: '60' }
+const RIVER_BOARD = ['Qs', 'Jh', '2h', '8d', '7c']
+const BUNCHING_FOLD_RANGE = '22+,A2s+,K9s+,ATo+'
+
+describe('every screen at the minimum window size', () => {
+  const session = {}
+  let fakes, home, app, driver
+  const { inStore, setApp, click, clickButton, shows, check, assertFits, typeRanges, pickBoard, solveAndShowResults, checkTrainerRanges } =
+    windowTools(session, 'min-size', `${WIDTH} x ${HEIGHT}`)
 
   before(async () => {
     fakes = await startFakes()
     home = makeHome()
     recordOpenedLinks(home)  // Sign In opens its page here, not in a browser
     app = await launch({ home, fakes })
-    driver = app.driver
+    driver = session.driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
     await driver.manage().window().setRect({ width: WIDTH, height: HEIGHT })
     await until(
@@ -163,57 +255,24 @@ describe('every screen at the minimum window size', () => {
   })
 
   it('fits the solver screens, and the results of a solved river spot', async () => {
-    const ranges = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
-    for (const [slot, range] of ranges.entries()) {
-      await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-      await typeInto(driver, await find(field), range)
-      await until(
-        async () =>
-          (await driver.executeScript('return document.querySelector(arguments[0]).value', field)) ===
-          (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
-        `range ${slot} to be taken`,
-      )
-      await check(slot === 0 ? 'oop-range' : 'ip-range', screen('solver'))
-    }
-    await inStore(
-      `const config = pinia._s.get('config');
-       Object.assign(config, { startingPot: 100, effectiveStack: 200, oopRiverBet: '50, 100', ipRiverBet: '75', oopRiverRaise: '60', ipRiverRaise: '60' });`,
-    )
+    await typeRanges(RIVER_RANGES)
+    await inStore(`Object.assign(pinia._s.get('config'), arguments[0])`, RIVER_CONFIG)
     await clickButton('Config')
     await check('tree-config', screen('solver'))
+    await clickButton('ICM')
+    await check('tree-config-icm', screen('solver'))
+    await clickButton('Cash')
 
     await setApp({ sideView: 'bunching' })
     await check('bunching', screen('solver'))
 
-    await clickButton('Run Solver')
-    for (const name of ['Qs', 'Jh', '2h', '8d', '7c']) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
-    await click('[data-action=build-tree]')
-    await until(() => shows('[data-input=target]'), 'the build', 30_000)
-    await typeInto(driver, await find('[data-input=target]'), '0.5')
-    await click('[data-action=solve]')
-    await until(() => shows('[data-action=strategy]'), 'the solve', 120_000)
-    await check('run-solver', screen('solver'))
-
-    await click('[data-action=strategy]')
-    await until(() => shows('[data-result-viewer] [data-spot-index]'), 'the results')
-    await check('results', screen('results'))
+    await pickBoard(RIVER_BOARD)
+    await solveAndShowResults()
     assertFits()
   })
 
   it('fits the trainer before and during a hand, and its range viewer', async () => {
-    await clickButton('Train', 'nav button')
-    await until(() => shows('[data-trainer-config]'), 'the trainer configuration')
-    await check('trainer-settings', screen('trainer'))
-    await clickButton('Start')
-    await until(() => shows('[data-action-name]'), 'a decision of the hero')
-    await check('trainer-hand', screen('trainer'))
-    await clickButton('View Ranges')
-    await until(() => shows('[data-range-viewer]'), 'the range viewer')
-    await check('trainer-ranges', '[data-range-modal]')
-    await click('[data-action="close-ranges"]')
-    await clickButton('Stop')
-    await until(() => shows('[data-trainer-config]'), 'the configuration after Stop')
+    await checkTrainerRanges()
     assertFits()
   })
 
@@ -261,6 +320,10 @@ describe('every screen at the minimum window size', () => {
       fakes.userToken,
     )
     await clickButton('Account', 'nav button')
+    await until(
+      () => driver.executeScript(`return document.querySelector('${screen('account')} [data-field=email]')?.textContent.trim() === 'player@varnel.example'`),
+      'the account of the signed-in user',
+    )
     await check('account', screen('account'))
     for (const name of ['offline', 'update']) {
       await setApp({ navView: name })
@@ -270,40 +333,51 @@ describe('every screen at the minimum window size', () => {
   })
 })
 
-// A virtual X screen of the given size, for one application of its own.
-async function startScreen(width, height) {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${width}x${height}x24`], {
-    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
-  })
-  let number = ''
-  server.stdio[3].on('data', (bytes) => (number += bytes))
-  await until(() => number.endsWith('\n'), 'the virtual screen')
-  return {
-    display: `:${number.trim()}`,
-    async stop() {
-      const ended = new Promise((done) => server.once('exit', done))
-      server.kill('SIGTERM')
-      await ended
-    },
-  }
-}
-
 describe('the window on a 1366 x 768 laptop screen', () => {
-  let screen, fakes, home, app, driver
+  const session = {}
+  let laptop, fakes, home, app, driver
+  const { inStore, setApp, click, clickButton, check, assertFits, typeRanges, pickBoard, solveAndShowResults, checkTrainerRanges } =
+    windowTools(session, 'laptop', '1366 x 768')
 
   before(async () => {
-    screen = await startScreen(1366, 768)
+    laptop = await startScreen(1366, 768)
     fakes = await startFakes()
     home = makeHome()
-    app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: screen.display } }, fakes })
-    driver = app.driver
+    app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: laptop.display } }, fakes })
+    driver = session.driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
   })
   after(async () => {
     await app?.quit()
     await fakes?.stop()
     await home?.remove()
-    await screen?.stop()
+    await laptop?.stop()
+  })
+
+  // A bunching solve's normalizers are counts of the deals left by the folded
+  // players' ranges: numbers of six digits and more in the results table.
+  it('fits the results of a river spot solved with bunching, and the trainer\'s range viewer', async () => {
+    await typeRanges(RIVER_RANGES)
+    await inStore(`Object.assign(pinia._s.get('config'), arguments[0])`, RIVER_CONFIG)
+    await pickBoard(RIVER_BOARD)
+    await setApp({ sideView: 'bunching' })
+    await click('[data-input=bunching-enabled]')
+    await typeInto(driver, await driver.findElement(By.css('[data-fold-slot="2"] [data-input=fold-range]')), BUNCHING_FOLD_RANGE)
+    await until(() => inStore(`return pinia._s.get('app').ranges[2].some((weight) => weight > 0)`), 'the fold range')
+    await clickButton('Run Precomputation')
+    await until(
+      () => driver.executeScript(`return /Bunching data ready!/.test(document.querySelector('[data-part=bunching-status]').textContent)`),
+      'the bunching tables',
+      300_000,
+    )
+    await check('bunching', screen('solver'))
+    await solveAndShowResults()
+    const norms = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-column=normalizer]')].map((cell) => cell.textContent.trim())`,
+    )
+    assert.ok(norms.some((norm) => norm.length >= 7), `normalizers of a bunching solve: ${norms.slice(0, 5)}`)
+    await checkTrainerRanges()
+    assertFits()
   })
 
   it('opens no larger than the screen, and shrinks to its height but not below its minimum width', async () => {

@@ -1,7 +1,14 @@
 // The run-solver screen's check of the spot before it is built: the first
 // broken rule gives the message shown to the user.
 import { sanitizeBetSizes } from '../betSizes.js'
-import { linesProblem, MAX_POT_OR_STACK, SIZE_FIELDS } from '../configChecks.js'
+import {
+  exceedsIcmStacks,
+  linesProblem,
+  MAX_POT_OR_STACK,
+  numberListProblem,
+  SIZE_FIELDS,
+  smallerIcmStack,
+} from '../configChecks.js'
 
 const MIN_BOARD = 3
 
@@ -38,6 +45,12 @@ function icmProblem(config) {
   if (!(Number(config.ipStackICM) > 0)) return { message: 'ip stack ICM not set' }
   const payouts = config.payoutsICM
   if (payouts.length === 1 && payouts[0] === 0) return { message: 'payouts not set', print: String(payouts[0]) }
+  // The lists as typed: their conversion reads an entry that is not a number as 0.
+  const list = numberListProblem(config.payoutsText, 'Payouts') ?? numberListProblem(config.stacksText, 'Stacks')
+  if (list) return { message: list }
+  if (exceedsIcmStacks(config)) {
+    return { message: `Effective stack must not exceed the smaller ICM stack (${smallerIcmStack(config)})` }
+  }
   return null
 }
 

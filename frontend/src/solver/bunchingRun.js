@@ -36,8 +36,15 @@ export function useBunchingRun() {
   const foldedPlayers = computed(() => foldRanges.filter((range) => range.combos > 0).length)
   const ramUsage = computed(() => bunchingRamUsage(foldedPlayers.value))
   const solving = computed(() => app.isSolverRunning || app.isFinalizing)
+  // A refused text stays in its field while the slot keeps the range it had:
+  // running then would prepare tables for a range the user no longer sees.
+  const refusedRange = computed(() => {
+    const range = foldRanges.find((candidate) => candidate.error !== '')
+    return range ? `Fold Range ${range.slot - 1}: its text has an error and is not the range in use` : null
+  })
   const canRun = computed(
-    () => foldedPlayers.value > 0 && !app.isBunchingRunning && !solving.value && threadsValid.value,
+    () =>
+      foldedPlayers.value > 0 && !refusedRange.value && !app.isBunchingRunning && !solving.value && threadsValid.value,
   )
   const canClear = computed(() => app.bunchingFlop.length > 0 || app.isBunchingRunning || state.isPaused)
   const canResume = computed(() => state.isPaused && !solving.value && threadsValid.value)
@@ -113,6 +120,7 @@ export function useBunchingRun() {
     foldRanges,
     foldedPlayers,
     ramUsage,
+    refusedRange,
     canRun,
     canClear,
     canResume,

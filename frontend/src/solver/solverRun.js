@@ -106,8 +106,9 @@ export function useSolverRun() {
   // the build.
   const pot = computed(() => Number(savedConfig.startingPot))
 
-  // The spot as built: the game's arguments and the two ranges.
-  const spotKey = (spot) => JSON.stringify([gameInitArgs(spot), app.ranges[0], app.ranges[1]])
+  // The spot as built: the game's arguments, the two ranges and whether the
+  // solve is to take the bunching effect into account.
+  const spotKey = (spot) => JSON.stringify([gameInitArgs(spot), app.ranges[0], app.ranges[1], app.isBunchingEnabled])
   const busy = computed(() => state.isBuilding || app.isSolverRunning || app.isFinalizing)
   // The built game and its run no longer describe what the user edited; a
   // run in progress still shows, as Cancel must stay reachable.

@@ -20,6 +20,9 @@ function configFields({ number, list }) {
     addedLines: '',
     removedLines: '',
     usingICM: false,
+    // the ICM lists as typed, and as converted for the game
+    payoutsText: '',
+    stacksText: '',
     payoutsICM: list([0]),
     stacksICM: list([0]),
     oopStackICM: number(0),

@@ -1,0 +1,157 @@
+// What the page refuses before it builds a game or prepares bunching tables,
+// in the real window at the sizes users have (1200 x 800 and 1366 x 768): the
+// ICM tab's effective stack and lists, a refused fold-range text on the
+// bunching screen, and bunching turned on after a solve. Screenshots:
+// refused-<what>-<width>.png.
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import {
+  By,
+  callCommand,
+  clickOn,
+  launch,
+  makeHome,
+  saveScreenshot,
+  startFakes,
+  startScreen,
+  STARTED_UP,
+  typeInto,
+  until,
+  waitFor,
+} from './harness.mjs'
+
+const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
+const RANGES = ['AA-99,AKs-ATs,KQs,AKo-AJo,KQo', 'QQ-22,AQs-A2s,KQs-K9s,QJs,JTs,T9s,AQo-ATo,KQo']
+
+for (const [width, height] of [
+  [1200, 800],
+  [1366, 768],
+]) {
+  describe(`refused inputs at ${width} x ${height}`, () => {
+    let display, fakes, home, app, driver
+
+    // A screen of that size, which the window opens to fill.
+    before(async () => {
+      display = await startScreen(width, height)
+      fakes = await startFakes()
+      home = makeHome()
+      app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: display.display } }, fakes })
+      driver = app.driver
+      await waitFor(driver, STARTED_UP, 'the page to start')
+      assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [width, height])
+    })
+    after(async () => {
+      await app?.quit()
+      await fakes?.stop()
+      await home?.remove()
+      await display?.stop()
+    })
+
+    const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
+    const find = (css) => driver.findElement(By.css(css))
+    const type = async (css, text) => typeInto(driver, await find(css), text)
+    const click = async (css) => clickOn(driver, await find(css))
+    const clickButton = async (label) =>
+      clickOn(driver, await driver.findElement(By.xpath(`//button[normalize-space()='${label}']`)))
+    const textOf = (css) => driver.executeScript('return document.querySelector(arguments[0])?.textContent.trim() ?? null', css)
+    const shown = (css) => driver.executeScript('return document.querySelector(arguments[0])?.offsetParent != null', css)
+    const flagged = (css) => driver.executeScript('return document.querySelector(arguments[0]).classList.contains("input-error")', css)
+    const enabled = (css) => driver.executeScript('return !document.querySelector(arguments[0]).disabled', css)
+    const screenshot = (what) => saveScreenshot(driver, `refused-${what}-${width}.png`)
+    const buildStatus = '[data-part=build-status]'
+
+    it('shows the pot and the effective stack in the ICM tab, and refuses a stack or a list entry the tournament cannot have', async () => {
+      for (const [slot, range] of RANGES.entries()) {
+        await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+        const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+        await type(field, range)
+        await until(
+          async () =>
+            (await inPage('return document.querySelector(arguments[0]).value', field)) ===
+            (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+          `range ${slot} to be taken`,
+        )
+      }
+      await clickButton('Run Solver')
+      for (const name of ['Qs', 'Jh', '2h']) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
+
+      await clickButton('Config')
+      await clickButton('ICM')
+      await type('[data-role=starting-pot]', '20')
+      await type('[data-role=effective-stack]', '2500')
+      await type('[data-role=oop-stack-icm]', '2000')
+      await type('[data-role=ip-stack-icm]', '3000')
+      await type('[data-role=payouts]', '50, 30, abc, 20')
+      await type('[data-role=stacks]', '2000')
+      assert.deepEqual(await inPage('return [store("config").startingPot, store("config").effectiveStack]'), [20, 2500])
+      assert.equal(await flagged('[data-role=effective-stack]'), true, 'a stack above the smaller ICM stack is flagged')
+      assert.equal(await flagged('[data-role=payouts]'), true)
+      await screenshot('icm-tab')
+
+      await clickButton('Run Solver')
+      assert.equal(await textOf(buildStatus), 'Payouts: abc is not a number')
+      assert.equal(await enabled('[data-action=build-tree]'), false)
+      await screenshot('icm-payouts')
+
+      await clickButton('Config')
+      await type('[data-role=payouts]', '50, 30, 20')
+      await clickButton('Run Solver')
+      assert.equal(await textOf(buildStatus), 'Effective stack must not exceed the smaller ICM stack (2000)')
+      assert.equal(await enabled('[data-action=build-tree]'), false)
+      await screenshot('icm-stack')
+
+      await clickButton('Config')
+      await type('[data-role=effective-stack]', '2000')
+      assert.equal(await flagged('[data-role=effective-stack]'), false)
+      await clickButton('Run Solver')
+      await click('[data-action=build-tree]')
+      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the ICM build')
+    })
+
+    it('refuses to prepare bunching tables while a fold-range text has an error', async () => {
+      await clickButton('Config')
+      await clickButton('Cash')
+      await inPage('Object.assign(store("config"), { usingICM: false, startingPot: 100, effectiveStack: 200 })')
+      await inPage('store("app").sideView = "bunching"')
+      await click('[data-input=bunching-enabled]')
+      const field = '[data-fold-slot="2"] [data-input=fold-range]'
+      await type(field, '22+,A2s+')
+      await until(async () => !(await textOf('[data-fold-slot="2"] [data-part=fold-range-count]')).startsWith('0.0'), 'the fold range')
+      assert.equal(await enabled('[data-action=run-bunching]'), true)
+
+      // the slot keeps 22+,A2s+ while its field shows the refused text
+      await type(field, '22+,A2s+,KZ')
+      await until(() => shown('[data-fold-slot="2"] [data-part=fold-range-error]'), 'the error under the field')
+      assert.equal(await flagged(field), true)
+      assert.equal(await textOf('[data-part=bunching-refused]'), 'Fold Range 1: its text has an error and is not the range in use')
+      assert.equal(await enabled('[data-action=run-bunching]'), false)
+      await screenshot('fold-range')
+
+      await type(field, '22+,A2s+,KQs')
+      await until(async () => !(await shown('[data-part=bunching-refused]')), 'the note to go')
+      assert.equal(await enabled('[data-action=run-bunching]'), true)
+      await click('[data-input=bunching-enabled]')
+    })
+
+    it('counts turning bunching on after a solve as a change of the inputs', async () => {
+      await inPage('store("app").sideView = "run-solver"')
+      for (const name of ['8d', '7c']) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)
+      await inPage('Object.assign(store("config"), { oopRiverBet: "50", ipRiverBet: "75" })')
+      await click('[data-action=build-tree]')
+      await until(() => shown('[data-action=solve]'), 'the build', 30_000)
+      await click('[data-action=solve]')
+      await until(() => shown('[data-action=strategy]'), 'the solve', 120_000)
+      assert.equal(await shown('[data-part=inputs-changed]'), false)
+
+      await inPage('store("app").sideView = "bunching"')
+      await click('[data-input=bunching-enabled]')
+      await inPage('store("app").sideView = "run-solver"')
+      assert.equal(await shown('[data-part=inputs-changed]'), true)
+      await screenshot('bunching-turned-on')
+      await inPage('store("app").sideView = "bunching"')
+      await click('[data-input=bunching-enabled]')
+      await inPage('store("app").sideView = "run-solver"')
+      assert.equal(await shown('[data-part=inputs-changed]'), false, 'turned off again: the inputs of the solve')
+    })
+  })
+}
