@@ -7,7 +7,9 @@
 // The child only runs `body` and writes its answer to a pipe: it must not log
 // or wait on anything the parent's other threads may hold.
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,5 +48,24 @@ inline std::optional<std::string> as_homeless_user(const std::function<std::stri
     ::waitpid(child, &status, 0);
     return answer;
 }
+
+// Held by a test that puts files at the homeless user's fixed places in /tmp:
+// such tests run in processes of their own, side by side, and would otherwise
+// find each other's files there.
+class HomelessUserTmpLock {
+  public:
+    HomelessUserTmpLock()
+        : fd_(::open("/tmp/varnel_homeless_user_test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~HomelessUserTmpLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HomelessUserTmpLock(const HomelessUserTmpLock&) = delete;
+    HomelessUserTmpLock& operator=(const HomelessUserTmpLock&) = delete;
+
+  private:
+    int fd_;
+};
 
 }  // namespace varnel

@@ -255,6 +255,7 @@ TEST_F(DeepLinkTest, PlantedFilesAreNotTrusted) {
 }
 
 TEST(DeepLinkFilesTest, WithoutAHomeFolderInTmpTrustingOnlyItsOwnFiles) {
+    const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
     const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
     const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
@@ -289,6 +290,7 @@ TEST_F(DeepLinkTest, AHandOverThatCannotBeWrittenFailsTheSecondStart) {
 }
 
 TEST(DeepLinkFilesTest, AnotherUsersFileAtTheDropPathFailsTheHandOver) {
+    const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
     const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
     const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
