@@ -166,6 +166,7 @@ TEST(IcmUnits, ThreePaidPlacesSolveBeyondTheFirstReading) {
     const double first = app.value("game_exploitability").get<double>();
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(static_cast<float>(first), static_cast<float>(engine * 70.2));
+    EXPECT_LT(engine, kTarget) << "read as chips, it would end the solve at once";
     EXPECT_GT(first, kTarget);
     const int steps = solve_to_target(app, kTarget);
     EXPECT_GT(steps, 2);
