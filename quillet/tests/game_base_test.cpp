@@ -478,5 +478,39 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
     }
 }
 
+// One payout unit of an ICM game is worth all chips in play (the other stacks
+// and both start stacks) over the total payout; the values the interpreter
+// gives in chips are converted at that rate.
+TEST(GameSetUp, IcmChipsPerPayoutUnit) {
+    struct Case {
+        std::vector<std::int32_t> payouts;
+        double chips_per_unit;
+        const char* why;
+    };
+    // Chips in play: 1000 + 500 + (900 + 11) + (400 + 11) = 2822.
+    const Case cases[] = {
+        {{50, 30, 20}, 2822.0 / 100, "a payout unit is worth 28.22 chips"},
+        {{}, 0.0, "no payouts: every payoff is 0, and so is the rate"},
+        {{2'000'000'000, 2'000'000'000}, 2822.0 / 4e9, "a total beyond 32 bits does not wrap"},
+    };
+    for (const Case& c : cases) {
+        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
+        ActionTreeConfig config = testing::tree_config_of(spot);
+        config.using_icm = true;
+        config.icm_payouts = c.payouts;
+        config.icm_stacks = {1000, 500};
+        config.oop_icm_stack = 900;
+        config.ip_icm_stack = 400;
+        auto tree = ActionTree::create(config);
+        ASSERT_TRUE(tree.ok());
+        PostFlopGame game;
+        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        EXPECT_DOUBLE_EQ(game.chips_per_payoff_unit(), c.chips_per_unit) << c.why;
+        // The bunching payoffs take no ICM: they are chips.
+        game.bunching_dead_cards = 2;
+        EXPECT_EQ(game.chips_per_payoff_unit(), 1.0) << c.why;
+    }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -40,8 +40,9 @@ Result<float> game_exploitability(Managed<PostFlopGame>& game, Managed<SolverPoo
     return guard_allocation([&] {
         auto exploit =
             locked_pool->workers().run([&] { return quillet::exploitability(*locked_game); });
-        if (exploit.ok() && locked_game->icm_enabled) print_icm_exploitability(*locked_game, *exploit);
-        return exploit;
+        if (!exploit.ok()) return exploit;
+        if (locked_game->icm_enabled) print_icm_exploitability(*locked_game, *exploit);
+        return Result<float>(static_cast<float>(*exploit * locked_game->chips_per_payoff_unit()));
     });
 }
 

@@ -34,8 +34,11 @@ quillet::Result<void> game_allocate_memory(Managed<quillet::PostFlopGame>& game,
 quillet::Result<void> game_solve_step(Managed<quillet::PostFlopGame>& game,
                                       Managed<SolverPool>& pool, uint32_t current_iteration);
 
-// The exploitability of the current strategy, in chips. An ICM game also
-// prints its exploitability line (icm_report.hpp).
+// The exploitability of the current strategy, in chips, so that the page
+// weighs it against a share of the pot: an ICM game's, which the engine gives
+// in payout units, is converted at the game's chips per payout unit. An ICM
+// game also prints its exploitability line, with the engine's own figure
+// (icm_report.hpp).
 quillet::Result<float> game_exploitability(Managed<quillet::PostFlopGame>& game,
                                            Managed<SolverPool>& pool);
 

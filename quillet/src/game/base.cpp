@@ -265,6 +265,14 @@ void PostFlopGame::set_up_icm() {
         icm_total_payout = wrapping_add(icm_total_payout, payout);
     }
     icm_effective_stack = std::min(tree_config.oop_icm_stack, tree_config.ip_icm_stack);
+    // Summed in 64 bits, unlike the total above: a rate from wrapped sums
+    // would be no rate at all.
+    std::int64_t chips = 0;
+    for (std::int32_t stack : sorted) chips += stack;
+    std::int64_t paid = 0;
+    for (std::int32_t payout : tree_config.icm_payouts) paid += payout;
+    icm_chips_per_payout_unit =
+        paid > 0 ? static_cast<double>(chips) / static_cast<double>(paid) : 0.0;
 }
 
 // ---------------------------------------------------------------------------

@@ -197,6 +197,18 @@ struct PostFlopGame {
     std::array<std::int32_t, 2> icm_start_stacks{};
     std::int32_t icm_total_payout = 0;
     std::int32_t icm_effective_stack = 0;
+    // All chips in play (the other stacks and both start stacks) over the
+    // total payout: the tournament's chips per payout unit; 0 when nothing is
+    // paid, as every ICM payoff is then 0.
+    double icm_chips_per_payout_unit = 1.0;
+
+    // Chips that one unit of the terminal payoffs is worth: the ICM payoffs
+    // are changes of tournament equity, in payout units; the others (and the
+    // bunching payoffs, which take no ICM) are chips. What the interpreter
+    // reports as chips is converted at this one rate.
+    double chips_per_payoff_unit() const {
+        return icm_enabled && bunching_dead_cards == 0 ? icm_chips_per_payout_unit : 1.0;
+    }
 
     // ---- Status.
     GameState state = GameState::New;
@@ -317,8 +329,9 @@ struct PostFlopGame {
     // Each hand's equity against the opponent's current range (game/hand_values.hpp).
     // Needs state 2 and the weight cache.
     Result<std::vector<float>> hand_equity(int player) const;
-    // Each hand's expected value in chips, per action (actions x hands) at the
-    // player's own open node, else one per hand. Needs state 4 and the cache.
+    // Each hand's expected value in chips (ICM payoffs converted at
+    // chips_per_payoff_unit), per action (actions x hands) at the player's
+    // own open node, else one per hand. Needs state 4 and the cache.
     Result<std::vector<float>> action_expected_values(int player) const;
     // Each hand's expected value in chips. Needs state 4 and the cache.
     Result<std::vector<float>> hand_expected_values(int player) const;

@@ -162,6 +162,8 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
                                : 1;
         g *= static_cast<double>(mt * mr);
     }
+    // ICM payoffs are in payout units; the pot share added below is in chips.
+    g *= chips_per_payoff_unit();
     const auto scale = static_cast<float>(g);
 
     // Step 3. Raw values, in the canonical arrangement.

@@ -130,7 +130,10 @@ TEST(SolveCommands, IcmExploitabilityPrintsItsLine) {
     ASSERT_EQ(printed.rfind(prefix, 0), 0u) << printed;
     ASSERT_EQ(printed.back(), '\n') << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_EQ(std::stof(printed.substr(prefix.size())), exploit) << "the value the page gets";
+    // The page gets it in chips: 1000 + 910 + 710 chips in play over a
+    // payout of 100.
+    EXPECT_FLOAT_EQ(std::stof(printed.substr(prefix.size())) * 26.2f, exploit)
+        << "the value the page gets";
 
     set_ranges(app);
     init_game(app, spot_args(kRiverBoard));

@@ -1,0 +1,171 @@
+// An ICM spot in the real window, against the same spot in chips. With two
+// players, no other stacks and one payout of ten times the chips in play,
+// tournament equity is linear in chips (one chip is worth 10 payout units),
+// so the ICM spot is the chip spot at ten times the scale: the page's solve
+// loop must reach its target in about as many iterations, and every value
+// shown in chips must be the chip spot's. The screens say which unit.
+
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import {
+  By,
+  callCommand,
+  clickOn,
+  launch,
+  makeHome,
+  saveScreenshot,
+  startFakes,
+  STARTED_UP,
+  typeInto,
+  until,
+  waitFor,
+} from './harness.mjs'
+
+const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
+const OOP_RANGE = 'AA,QQ,JJ,AKs,KTs,54s'
+const IP_RANGE = 'KK,TT,AQs,AJs,KQs,T9s'
+const POT = 20
+const STACK = 100
+// Both start stacks are the stack plus half the pot: 220 chips in play.
+const PAYOUT = 10 * 2 * (STACK + POT / 2)
+const TURN_BOARD = ['Qs', 'Jh', '2h', '8d']
+// Half a percent of the pot, in chips and in percent of the pot.
+const TOLERANCE = 0.005 * POT
+const UNIT_NOTE = 'ICM: values in chips, one payout unit counted as chips in play ÷ total payout'
+
+describe('an ICM spot against the same spot in chips', () => {
+  let fakes, home, app, driver
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await driver.manage().setTimeouts({ script: 180_000 })
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
+  const find = (css) => driver.findElement(By.css(css))
+  const text = async (css) => ((await driver.findElements(By.css(css))).length ? (await find(css).getText()).trim() : null)
+  const texts = async (css) => Promise.all((await driver.findElements(By.css(css))).map(async (e) => (await e.getText()).trim()))
+  const click = async (css) => clickOn(driver, await find(css))
+  // The shown button of that label (screens not shown keep theirs).
+  async function clickButton(label) {
+    const buttons = await driver.findElements(By.xpath(`//button[normalize-space()='${label}']`))
+    for (const button of buttons) if (await button.isDisplayed()) return clickOn(driver, button)
+    throw new Error(`no button "${label}" shown`)
+  }
+  const type = async (css, value) => typeInto(driver, await find(css), String(value))
+
+  async function setRange(slot, str) {
+    await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
+    const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+    await type(field, str)
+    await until(
+      async () =>
+        (await inPage('return document.querySelector(arguments[0]).value', field)) ===
+        (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+      `range ${slot} to be taken`,
+    )
+  }
+
+  // Waits inside the page, so that polling does not hold up the solve.
+  async function waitForText(css, pattern, what) {
+    const seen = await driver.executeAsyncScript(
+      `const [css, source, done] = arguments;
+       const pattern = new RegExp(source);
+       const timer = setInterval(() => {
+         const text = document.querySelector(css)?.textContent.trim() ?? '';
+         if (pattern.test(text)) { clearInterval(timer); done(text); }
+       }, 20);`,
+      css,
+      pattern.source,
+    )
+    assert.match(seen, pattern, `waiting for ${what}`)
+  }
+
+  // Build, solve to the default target, and read what the two screens show.
+  async function solveAndRead(name) {
+    await clickButton('Run Solver')
+    await click('[data-action=build-tree]')
+    await waitForText('[data-part=build-status]', /^Successfully built tree$/, `the ${name} tree`)
+    await click('[data-action=solve]')
+    await waitForText('[data-part=run-status]', /^Done$/, `the ${name} solve`)
+    const iteration = Number((await text('[data-part=iteration]')).match(/Iteration: (\d+)/)[1])
+    const exploitability = Number((await text('[data-part=exploitability]')).match(/^Exploitability: ([\d.]+)%$/)[1])
+    const unitNote = await text('[data-part=solve-progress] [data-part=value-unit]')
+    await saveScreenshot(driver, `icm-units-${name}-run-solver.png`)
+
+    await click('[data-action=strategy]')
+    await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), `the ${name} results`)
+    await clickOn(driver, await find('[data-switch="mode"]'))
+    await until(() => inPage('return document.querySelector("[data-compare-row=EV]") !== null'), 'the ranges view')
+    const compare = {}
+    for (const row of ['Combos', 'Equity', 'EV']) {
+      compare[row] = (await texts(`[data-compare-row="${row}"] > div:nth-child(2) > span`)).map(parseFloat)
+    }
+    const resultsNote = await text('[data-result-viewer] > [data-part=value-unit]')
+    await saveScreenshot(driver, `icm-units-${name}-results.png`)
+    await clickOn(driver, await find('[data-switch="mode"]'))
+    await click('[data-back]')
+    return { iteration, exploitability, unitNote, compare, resultsNote }
+  }
+
+  it('solves the linear ICM spot as the chip spot and shows the same chips, saying so', async () => {
+    await driver.manage().window().setRect({ width: 1200, height: 800 })
+    await clickButton('Solve')
+    await setRange(0, OOP_RANGE)
+    await setRange(1, IP_RANGE)
+    await clickButton('Config')
+    await type('[data-role=starting-pot]', POT)
+    await type('[data-role=effective-stack]', STACK)
+    for (const player of ['oop', 'ip']) {
+      await clickButton(`${player.toUpperCase()} Bets`)
+      for (const street of ['Flop', 'Turn', 'River']) {
+        await type(`[data-size=${player}${street}Bet]`, '50')
+        await type(`[data-size=${player}${street}Raise]`, '')
+      }
+    }
+    await clickButton('Run Solver')
+    for (const card of TURN_BOARD) await click(`[data-part=board-selector] > div:first-child [data-card="${card}"]`)
+    const chips = await solveAndRead('chips')
+    assert.equal(chips.unitNote, null, 'a chip spot needs no note')
+    assert.equal(chips.resultsNote, null)
+
+    await clickButton('Config')
+    await clickButton('ICM')
+    await type('[data-role=oop-stack-icm]', STACK)
+    await type('[data-role=ip-stack-icm]', STACK)
+    await type('[data-role=payouts]', PAYOUT)
+    await until(() => inPage('return store("config").payoutsICM[0] === arguments[0]', PAYOUT), 'the payout to be taken')
+    const icm = await solveAndRead('icm')
+    assert.equal(icm.unitNote, UNIT_NOTE)
+    assert.equal(icm.resultsNote, UNIT_NOTE)
+    assert.ok(chips.iteration > 0)
+    assert.ok(
+      Math.abs(icm.iteration - chips.iteration) <= 0.25 * chips.iteration,
+      `iterations to the target: chips ${chips.iteration}, ICM ${icm.iteration}`,
+    )
+    assert.ok(icm.exploitability <= 0.3, 'the target reached, in chips')
+    assert.ok(Math.abs(icm.exploitability - chips.exploitability) <= 0.5, 'within half a percent of the pot')
+    for (let p = 0; p < 2; p++) {
+      assert.ok(Math.abs(icm.compare.EV[p] - chips.compare.EV[p]) <= TOLERANCE, `EV: ${icm.compare.EV} vs ${chips.compare.EV}`)
+      // equity is a share: half a percent of the pot in percent points of it
+      assert.ok(Math.abs(icm.compare.Equity[p] - chips.compare.Equity[p]) <= 0.5, `equity: ${icm.compare.Equity}`)
+      assert.equal(icm.compare.Combos[p], chips.compare.Combos[p])
+    }
+
+    await driver.manage().window().setRect({ width: 1366, height: 768 })
+    await until(() => driver.executeScript('return innerWidth === 1366'), 'the window 1366 wide')
+    await saveScreenshot(driver, 'icm-units-icm-run-solver-1366.png')
+    await click('[data-action=strategy]')
+    await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the results')
+    await saveScreenshot(driver, 'icm-units-icm-results-1366.png')
+  })
+})
