@@ -114,6 +114,15 @@ describe('building the tree', () => {
     expect(gameInitArgs(spot).oopTurnDonk).toBe('50%')
   })
 
+  it.each([
+    { usingICM: false, rake: [0.05, 3], why: 'a cash spot takes its rake' },
+    { usingICM: true, rake: [0, 0], why: 'an ICM spot takes none: its tab has no rake' },
+  ])('sends the rake of the tab in use: $why', ({ usingICM, rake }) => {
+    const spot = { ...useConfigStore().$state, rakePercent: 5, rakeCap: 3, usingICM }
+    const { rakeRate, rakeCap } = gameInitArgs(spot)
+    expect([rakeRate, rakeCap]).toEqual(rake)
+  })
+
   it('stops at a failing page check or a refused game, keeping the last built spot', async () => {
     app.ranges[0].fill(0)
     await run.buildTree()

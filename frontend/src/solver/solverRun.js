@@ -50,8 +50,11 @@ export function gameInitArgs(spot) {
     board: [...spot.board],
     startingPot: Number(spot.startingPot),
     effectiveStack: Number(spot.effectiveStack),
-    rakeRate: Number(spot.rakePercent) / 100,
-    rakeCap: Number(spot.rakeCap),
+    // The ICM tab has no rake: a rake left in the cash tab is not the
+    // tournament's, and the engine's raked showdown would pay chips where the
+    // ICM payoffs are in payout units.
+    rakeRate: spot.usingICM ? 0 : Number(spot.rakePercent) / 100,
+    rakeCap: spot.usingICM ? 0 : Number(spot.rakeCap),
     donkOption: spot.donkOption,
     ...Object.fromEntries(SIZE_KEYS.map((key) => [key, size(key)])),
     addAllinThreshold: Number(spot.addAllInThreshold) / 100,
