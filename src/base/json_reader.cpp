@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <unordered_set>
+#include <functional>
+#include <set>
 #include <utility>
 
 namespace varnel {
@@ -73,7 +74,10 @@ class StrictJsonBuilder {
   private:
     struct Open {
         Json* value;                             // null inside a dropped member
-        std::unordered_set<std::string> keys{};  // an object's keys so far, dropped ones too
+        // An object's keys so far, dropped ones too. Ordered rather than hashed: the
+        // keys come from outside, and keys chosen to share one hash would make a
+        // hashed set quadratic.
+        std::set<std::string, std::less<>> keys{};
     };
 
     bool is_read(std::string_view name) const {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace varnel {
@@ -61,13 +63,23 @@ quillet::Result<int> open_private_file(const std::filesystem::path& path, int fl
     return quillet::fail(S_ISREG(status.st_mode) ? "owned by another user" : "not a regular file");
 }
 
-quillet::Result<std::string> read_private_file(const std::filesystem::path& path) {
+quillet::Result<std::string> read_private_file(const std::filesystem::path& path,
+                                               std::size_t max_bytes) {
     const auto opened = open_private_file(path, O_RDONLY);
     if (!opened) return quillet::fail(opened.error());
     const int fd = *opened;
+    const auto too_large = [&] {
+        ::close(fd);
+        return quillet::fail(too_large_text(max_bytes));
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > max_bytes)
+        return too_large();
+    // Reading goes on past the bound, by one block at most, so that a file grown
+    // since the check is refused rather than cut short.
     std::string bytes;
     char buffer[4096];
-    for (;;) {
+    while (bytes.size() <= max_bytes) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
@@ -78,8 +90,13 @@ quillet::Result<std::string> read_private_file(const std::filesystem::path& path
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
+    if (bytes.size() > max_bytes) return too_large();
     ::close(fd);
     return bytes;
+}
+
+std::string too_large_text(std::size_t max_bytes) {
+    return "larger than " + std::to_string(max_bytes) + " bytes";
 }
 
 bool entry_exists(const std::filesystem::path& path) {

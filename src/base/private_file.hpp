@@ -10,9 +10,12 @@
 // Opening an existing one trusts only what this user made: a symbolic link, a
 // FIFO, a device, a folder or a file owned by another user (in /tmp anyone may
 // put one there) is refused, and the open never blocks, so a FIFO at the path
-// cannot stall the caller. Error texts are the system's ("Permission denied"),
-// or "not a regular file" and "owned by another user".
+// cannot stall the caller. Reads are bounded: a file larger than its reader
+// allows is refused before any of it is read, so a planted file of gigabytes
+// costs nothing. Error texts are the system's ("Permission denied"), or "not a
+// regular file", "owned by another user" and "larger than {n} bytes".
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +24,10 @@
 
 namespace varnel {
 
+// What a token file or a deep-link drop file can hold: a sign-in token is about
+// 1 KiB, and a link carries one token.
+inline constexpr std::size_t kMaxSmallPrivateFileBytes = 16 * 1024;
+
 quillet::Result<void> replace_private_file(const std::filesystem::path& path,
                                            std::string_view bytes);
 
@@ -28,8 +35,13 @@ quillet::Result<void> replace_private_file(const std::filesystem::path& path,
 // with `flags` (O_CREAT creates it 0600); the caller closes it.
 quillet::Result<int> open_private_file(const std::filesystem::path& path, int flags);
 
-// The whole content of the file open_private_file accepts.
-quillet::Result<std::string> read_private_file(const std::filesystem::path& path);
+// The whole content of the file open_private_file accepts, when it holds at most
+// `max_bytes`.
+quillet::Result<std::string> read_private_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxSmallPrivateFileBytes);
+
+// The error text of a read refused for holding more than `max_bytes`.
+std::string too_large_text(std::size_t max_bytes);
 
 // Whether anything (a file, a folder, a link) is at `path`; a failing query counts as nothing.
 bool entry_exists(const std::filesystem::path& path);

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "src/base/loggable.hpp"
+#include "src/base/private_file.hpp"
 #include "src/base/utf8.hpp"
+#include "src/online/http_client.hpp"
 #include "src/online/lambda_response.hpp"
 #include "src/state/app_state.hpp"
 #include "src/state/trainer_hand_check.hpp"
@@ -123,9 +124,11 @@ quillet::Result<void> load_test_trainer_hand(Managed<TrainerHand>& hand_state,
     if (error) return quillet::fail("Cannot read the working directory: " + error.message());
     print("current dir: " + dir.string() + "\n");
     const std::filesystem::path file = dir / "trainer_hand_example.bin";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return quillet::fail("Cannot open " + file.string());
-    auto hand = trainer::decode_trainer_hand(in);
+    // No hand the service sends is larger than its reply may be.
+    const auto bytes = read_private_file(file, http::kSmallBodyLimit);
+    if (!bytes) return quillet::fail("Cannot read " + file.string() + ": " + bytes.error());
+    auto hand = trainer::decode_trainer_hand(
+        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     if (!hand)
         return quillet::fail(file.string() + " does not hold a trainer hand: " + hand.error());
     if (auto usable = trainer::check_trainer_hand(*hand); !usable)

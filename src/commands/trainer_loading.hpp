@@ -1,6 +1,9 @@
 #pragma once
 // Loading a trainer hand: from the hand service (`load_trainer_hand`) or from
-// trainer_hand_example.bin in the working directory (`load_test_trainer_hand`).
+// trainer_hand_example.bin in the working directory (`load_test_trainer_hand`),
+// which is opened as a private file (private_file.hpp: a FIFO, a folder or a
+// link in its place is refused at once) and read up to the hand service's
+// reply limit.
 //
 // A load that succeeds replaces the hand and restarts the current node at its
 // root; one that fails at any point, the network, the reply, the payload or the

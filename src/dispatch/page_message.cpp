@@ -1,5 +1,6 @@
 #include "src/dispatch/page_message.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace varnel {
@@ -66,6 +67,36 @@ class ReplyIdScan {
     int depth_ = 0;
 };
 
+// `text` with every string literal that the parser refuses (a lone surrogate
+// escape, a byte that is not UTF-8, a control character) emptied, so that the
+// reply ids beside it can still be read. Linear in the text's length.
+std::string with_unreadable_strings_emptied(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '"') {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        end = std::min(end + 1, text.size());  // past the closing quote
+        const std::string_view literal = text.substr(at, end - at);
+        out += Json::accept(literal.begin(), literal.end()) ? literal : std::string_view("\"\"");
+        at = end;
+    }
+    return out;
+}
+
+// The parser's account of what is wrong and where, without its code and
+// without the text it last read (which may be long).
+std::string parse_failure(const Json::exception& error) {
+    std::string_view what = error.what();
+    if (const auto at = what.find("] "); at != std::string_view::npos) what.remove_prefix(at + 2);
+    what = what.substr(0, what.find("; last read"));
+    return "page message is not JSON: " + std::string(what);
+}
+
 quillet::Result<uint32_t> reply_id(const Json& message, const char* key) {
     auto it = message.find(key);
     if (it == message.end()) return fail(std::string("page message without `") + key + "`");
@@ -81,17 +112,21 @@ quillet::Result<PageMessage> with_reply_ids(const Json& message) {
     return PageMessage{*callback, *error, nullptr, ""};
 }
 
+// A message that is not read whole: refused for `why`, when its reply ids can be
+// found among what can be read.
+quillet::Result<PageMessage> refused_unread(std::string_view text, const std::string& why) {
+    ReplyIdScan scan;
+    Json::sax_parse(with_unreadable_strings_emptied(text), &scan);
+    auto refused = with_reply_ids(scan.ids());
+    if (!refused) return fail(why);
+    refused->refusal = why;
+    return refused;
+}
+
 }  // namespace
 
 quillet::Result<PageMessage> read_page_message(std::string_view text) {
-    if (text.size() > kMaxPageMessageBytes) {
-        ReplyIdScan scan;
-        Json::sax_parse(text, &scan);
-        auto refused = with_reply_ids(scan.ids());
-        if (!refused) return fail(too_large(text.size()));
-        refused->refusal = too_large(text.size());
-        return refused;
-    }
+    if (text.size() > kMaxPageMessageBytes) return refused_unread(text, too_large(text.size()));
     bool too_deep = false;
     auto bounded = [&](int depth, Json::parse_event_t event, Json&) {
         const bool opens =
@@ -102,7 +137,14 @@ quillet::Result<PageMessage> read_page_message(std::string_view text) {
         }
         return true;
     };
-    Json message = Json::parse(text, bounded, /*allow_exceptions=*/false);
+    Json message;
+    try {
+        message = Json::parse(text, bounded);
+    } catch (const Json::exception& error) {
+        auto refused = refused_unread(text, parse_failure(error));
+        if (!refused) return fail("page message is not a JSON object");
+        return refused;
+    }
     if (!message.is_object()) return fail("page message is not a JSON object");
     auto read = with_reply_ids(message);
     if (!read) return read;

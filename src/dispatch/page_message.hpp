@@ -7,7 +7,10 @@
 // parsed at all (only its reply ids are looked for, at the front, where the
 // page writes them), and one nested deeper than kMaxPageJsonDepth keeps only
 // its shallow part. Either is refused with an error reply when its ids can be
-// read. Without readable ids a message cannot be answered: reading it fails.
+// read, and so is a message the parser refuses, such as one holding a lone
+// surrogate escape ("\ud800", which a page's string may carry): its ids are
+// looked for with every unreadable string emptied. Without readable ids a
+// message cannot be answered: reading it fails.
 //
 // Cost: linear in the message's length; a refused message's deep or excess part
 // is scanned but never stored.

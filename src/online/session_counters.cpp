@@ -9,9 +9,14 @@
 #include <chrono>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "src/base/json_reader.hpp"
+#include "src/base/log.hpp"
+#include "src/base/loggable.hpp"
+#include "src/base/private_file.hpp"
 #include "src/base/utf8.hpp"
 #include "src/online/http_client.hpp"
 #include "src/online/utc_time.hpp"
@@ -19,9 +24,7 @@
 namespace varnel {
 namespace {
 
-using quillet::fail;
-using quillet::Result;
-using Json = nlohmann::json;  // objects keep their keys in byte order
+// Json (the strict reader's) keeps an object's keys in byte order.
 
 constexpr const char* kSolverPlays = "SolverPlays";
 constexpr const char* kTrainerPlays = "TrainerPlays";
@@ -62,25 +65,39 @@ Result<void> replace_file(const std::filesystem::path& file, const std::string& 
     return {};
 }
 
-// The whole file, or the system's error text (a folder in its place included).
-Result<std::string> read_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(system_error_text(errno));
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail(system_error_text(error));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
+// What the two files can hold: a few counters, and a short report of errors
+// that rides along in an upload's URL.
+constexpr std::size_t kMaxCountersFileBytes = 16 * 1024;
+constexpr std::size_t kMaxErrorFileBytes = 16 * 1024;
+
+// The counters as they stand, or why they cannot be read.
+struct ReadCounters {
+    Result<Json> json;
+    bool corrupt;  // the file holds no counters: it is set aside
+};
+
+ReadCounters read_counters(const std::filesystem::path& file) {
+    auto text = read_private_file(file, kMaxCountersFileBytes);
+    if (!text.ok()) {
+        return {fail(text.error()), text.error() == too_large_text(kMaxCountersFileBytes)};
     }
-    ::close(fd);
-    return text;
+    auto json = parse_json_strict(*text);
+    if (!json.ok()) return {fail("JSON was not well-formatted: " + json.error()), true};
+    return {std::move(json), false};
+}
+
+// Moves an unreadable counters file out of the way, so that counting starts
+// afresh and the old bytes are kept for a look.
+Result<void> set_aside(const std::filesystem::path& file, const std::string& why) {
+    const auto stamp = utc_now().time_since_epoch().count();
+    const std::string aside = file.string() + ".unreadable-" + std::to_string(stamp);
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        return fail("couldn't set aside the unreadable " + file.string() + " (" + why +
+                    "): " + system_error_text(errno));
+    }
+    logger(LogTarget::kApp).warn("session counters in {} could not be read ({}); kept as {}",
+                                 loggable(file.string()), loggable(why), loggable(aside));
+    return {};
 }
 
 std::string compact(const Json& value) {
@@ -134,8 +151,12 @@ Result<void> upload(const Json& sessions, const std::filesystem::path& data_dir,
     const std::filesystem::path error_file = data_dir.string() + "/Varnel/error.txt";
     std::error_code missing;
     if (std::filesystem::exists(error_file, missing)) {
-        auto text = read_file(error_file);
-        if (!text.ok() || !is_utf8(*text)) return fail("Should have been able to read the file");
+        auto text = read_private_file(error_file, kMaxErrorFileBytes);
+        if (text.ok() && !is_utf8(*text)) text = fail("not UTF-8 text");
+        if (!text.ok()) {
+            return fail("Should have been able to read the file " + error_file.string() + ": " +
+                        text.error());
+        }
         print("With text:");
         print(*text);
         record = Json{{"errors", *text}, {"sessions", sessions}};
@@ -164,8 +185,18 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
         return {};
     }
     const std::filesystem::path file = config.data_dir->string() + "/Varnel/session.json";
-    std::error_code lookup;
-    if (!std::filesystem::exists(file, lookup)) {
+    std::optional<Json> root;
+    if (entry_exists(file)) {
+        ReadCounters read = read_counters(file);
+        if (read.corrupt) {
+            if (auto aside = set_aside(file, read.json.error()); !aside.ok()) return aside;
+        } else if (!read.json.ok()) {
+            return fail(read.json.error());
+        } else {
+            root = std::move(*read.json);
+        }
+    }
+    if (!root) {
         const bool trainer = increment == kTrainerPlays;
         const Json first = {
             {"sessions", {{kSolverPlays, trainer ? 0 : 1}, {kTrainerPlays, trainer ? 1 : 0}}}};
@@ -175,14 +206,10 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
         return {};
     }
 
-    auto text = read_file(file);
-    if (!text.ok()) return fail(text.error());
-    Json root = Json::parse(*text, nullptr, false);
-    if (root.is_discarded()) return fail("JSON was not well-formatted");
     Json* counter = nullptr;
-    if (root.is_object() && root.contains("sessions") && root["sessions"].is_object() &&
-        root["sessions"].contains(increment)) {
-        counter = &root["sessions"][increment];
+    if (root->is_object() && root->contains("sessions") && (*root)["sessions"].is_object() &&
+        (*root)["sessions"].contains(increment)) {
+        counter = &(*root)["sessions"][increment];
     }
     if (counter == nullptr || !counter->is_number_unsigned()) {
         return fail("session counter " + increment + " is missing or not a non-negative integer");
@@ -193,12 +220,12 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
     }
     *counter = count + 1;
 
-    print(compact(root));
-    if (auto written = replace_file(file, compact(root)); !written.ok()) return written;
+    print(compact(*root));
+    if (auto written = replace_file(file, compact(*root)); !written.ok()) return written;
     print("successfully wrote to " + file.string());
 
     if ((count + 1) % 50 != 0) return {};
-    return upload(root["sessions"], *config.data_dir, config.upload_url);
+    return upload((*root)["sessions"], *config.data_dir, config.upload_url);
 }
 
 Result<void> print_to_console(const std::string& message) {

@@ -12,7 +12,12 @@
 // The file is replaced through a temporary file and a rename, so a crash mid-write leaves the
 // old counts rather than none; the Varnel folder is created when missing.
 //
-// Everything here reports on standard output, not through the logger. Runs on the main
+// Both files are opened as private files (private_file.hpp: no FIFO, device or link, never a
+// blocking open) and read up to a few KiB. A counters file that is too large or not JSON the
+// strict reader accepts (nested too deep, a key twice) is renamed to
+// session.json.unreadable-<time>, logged, and counting starts afresh as on a first use.
+//
+// Everything else here reports on standard output, not through the logger. Runs on the main
 // thread, one call at a time; no locks.
 
 #include <filesystem>

@@ -78,12 +78,12 @@ quillet::Result<VersionInfo> parse_version_info(std::string_view body) {
         const auto found = record.find(field.key);
         if (found == record.end()) return fail(std::string("missing field `") + field.key + "`");
         auto text = read_json<std::string>(*found);
-        if (!text.ok()) return fail(text.error());
+        if (!text.ok()) return fail(std::string("field `") + field.key + "`: " + text.error());
         info.*field.member = std::move(*text);
     }
     if (const auto found = record.find("required"); found != record.end() && !found->is_null()) {
         auto flag = read_json<bool>(*found);
-        if (!flag.ok()) return fail(flag.error());
+        if (!flag.ok()) return fail("field `required`: " + flag.error());
         info.required = *flag;
     }
     return info;

@@ -57,7 +57,8 @@ struct VersionCheckConfig {
 quillet::Result<nlohmann::ordered_json> check_version_update(const VersionCheckConfig& config = {});
 
 // A reply body read strictly: every key of the record required except `required` (absent or
-// null accepted), other keys ignored, a key given twice an error. Errors are the reader's.
+// null accepted), other keys ignored, a key given twice an error. Errors are the reader's,
+// behind the field's name when a value has the wrong type ("field `version`: invalid type: ...").
 quillet::Result<VersionInfo> parse_version_info(std::string_view body);
 
 // The comparison at `now`, logged; fails only on a `minimumReleaseDate` that is not RFC 3339.

@@ -9,9 +9,10 @@
 //   seats       hero_pos and villain_pos below kMaxTrainerSeats, and different
 //   weights     finite and within [0, 1]: the ranges, each node's results
 //               weights and the hero's frequencies
-// The error names the field, as a path from the hand ("root.children[0].card").
-// Linear in the size of the hand; recursion is as deep as the tree, which the
-// decoder bounds.
+// The error names the field, as a path from the hand ("root.children[0].card"),
+// written only for the field that is wrong. Linear in the size of the hand, and
+// a sound hand costs no text at all; recursion is as deep as the tree,
+// which the decoder bounds.
 
 #include <cstdint>
 

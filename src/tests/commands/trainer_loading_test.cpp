@@ -4,17 +4,22 @@
 
 #include "src/commands/trainer_loading.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
 
+#include "src/online/http_client.hpp"
 #include "src/state/app_state.hpp"
 #include "src/state/trainer_hand_codec.hpp"
 #include "src/tests/trainer_hands_dir.hpp"
@@ -303,7 +308,8 @@ TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {
     auto missing = load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());
     EXPECT_EQ(GetCapturedStdout(), "current dir: " + empty.string() + "\n");
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "Cannot open " + (empty / "trainer_hand_example.bin").string());
+    EXPECT_EQ(missing.error(), "Cannot read " + (empty / "trainer_hand_example.bin").string() +
+                                   ": No such file or directory");
     EXPECT_EQ(*states.get<Node>().lock(), Node{});
 
     std::filesystem::current_path(kTrainerHandsDir);
@@ -330,6 +336,46 @@ TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {
               std::string::npos)
         << refused.error();
     EXPECT_EQ(*states.get<Node>().lock(), decoded(hand_bytes(0)).root);
+}
+
+// What stands in place of the hand file is named with the file, and never
+// stalls the main thread: a FIFO is refused at once, as is a folder.
+TEST(TestTrainerHand, EntriesThatAreNoFileAreRefusedAtOnceByName) {
+    AppState states;
+    const auto saved = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("varnel-odd-example-hand-" + std::to_string(::getpid()));
+    const auto file = dir / "trainer_hand_example.bin";
+    struct Case {
+        std::function<void()> plant;
+        std::string error;
+    } cases[] = {
+        {[&] { std::filesystem::create_directories(file); }, ": Is a directory"},
+        {[&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ": not a regular file"},
+        {[&] {
+             std::ofstream(file, std::ios::binary) << std::string(http::kSmallBodyLimit + 1, 'x');
+         },
+         ": larger than " + std::to_string(http::kSmallBodyLimit) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        c.plant();
+        std::filesystem::current_path(dir);
+        auto loading = std::async(std::launch::async, [&] {
+            return load_test_trainer_hand(states.get<TrainerHand>(), states.get<Node>());
+        });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on" << c.error;
+            ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked read go
+        }
+        auto refused = loading.get();
+        std::filesystem::current_path(saved);
+        ASSERT_FALSE(refused.ok()) << c.error;
+        EXPECT_EQ(refused.error(), "Cannot read " + file.string() + c.error);
+        EXPECT_EQ(*states.get<Node>().lock(), Node{});
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

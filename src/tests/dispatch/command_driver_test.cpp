@@ -32,12 +32,14 @@ TEST(CommandDriver, AnswersAScriptLineByLine) {
         "\n"
         "not a message\n"
         R"({"cmd":"no_such","callback":9,"error":10})"
+        "\n"
+        R"({"cmd":"os_name","x":"\ud800","callback":11,"error":12})"
         "\n");
     std::ostringstream out;
-    EXPECT_EQ(run_command_script(dispatcher, script, out), 6u);
+    EXPECT_EQ(run_command_script(dispatcher, script, out), 7u);
 
     std::vector<std::string> lines = lines_of(out.str());
-    ASSERT_EQ(lines.size(), 6u) << out.str();
+    ASSERT_EQ(lines.size(), 7u) << out.str();
     EXPECT_EQ(lines[0], R"(@reply callback 1 "linux")");
     EXPECT_EQ(lines[1], "@reply callback 3 null");
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(@reply callback 5 \[[0-9]+,[0-9]+\])")))
@@ -46,6 +48,8 @@ TEST(CommandDriver, AnswersAScriptLineByLine) {
     EXPECT_EQ(lines[3], R"(@reply error 8 "invalid value: integer `-1`, expected u32")");
     EXPECT_EQ(lines[4], R"(@reply none "page message is not a JSON object")");
     EXPECT_EQ(lines[5], R"(@reply error 10 "command no_such not found")");
+    // A lone surrogate, which the parser refuses, still gets its error reply.
+    EXPECT_TRUE(lines[6].starts_with(R"(@reply error 12 "page message is not JSON: )")) << lines[6];
     EXPECT_EQ(states.get<SolverPool>().lock()->num_threads(), 2u);
 }
 

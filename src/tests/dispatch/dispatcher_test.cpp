@@ -286,6 +286,41 @@ TEST(Dispatcher, MessagesWithoutReplyIdsFailToTheCaller) {
     EXPECT_EQ(sink->wait_for(1).size(), 1u);
 }
 
+// A page's string may hold a lone surrogate, which JSON.stringify writes as
+// "\ud800" and the parser refuses: such a message still gets its error reply,
+// wherever the string stands, and the reply says what is wrong.
+TEST(Dispatcher, MessagesTheParserRefusesAreAnsweredWhenTheirIdsCanBeRead) {
+    StubbedApp app;
+    const std::string lone = R"("\ud800")";
+    struct Case {
+        std::string message;
+        std::string why;
+    } cases[] = {
+        {R"({"cmd":"os_name","callback":1,"error":2,"x":)" + lone + "}", "after the ids"},
+        {R"({"cmd":"os_name","x":)" + lone + R"(,"callback":1,"error":2})", "before the ids"},
+        {R"({"cmd":)" + lone + R"(,"callback":1,"error":2})", "as the command's name"},
+        {R"({"cmd":"os_name","x":{)" + lone + R"(:1},"callback":1,"error":2})", "as a key"},
+        {"{\"cmd\":\"os_name\",\"x\":\"\xff\",\"callback\":1,\"error\":2}", "not UTF-8"},
+        {R"({"cmd":"os_name","x":"\q","callback":1,"error":2})", "an unknown escape"},
+        {R"({"cmd":"os_name","callback":1,"error":2,"x":[1,})", "cut short"},
+    };
+    for (const Case& c : cases) {
+        auto sink = std::make_shared<CollectingSink>();
+        ASSERT_TRUE(app.dispatcher.dispatch_command(c.message, sink).ok()) << c.why;
+        const Reply reply = sink->wait_for(1).at(0).reply;
+        EXPECT_FALSE(reply.ok) << c.why;
+        EXPECT_EQ(reply.error, 2u) << c.why;
+        EXPECT_TRUE(reply.json.starts_with(R"("page message is not JSON: )")) << reply.json;
+    }
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(app.dispatcher.dispatch_command(cases[0].message, sink).ok());
+    EXPECT_EQ(sink->wait_for(1).at(0).reply.json,
+              R"("page message is not JSON: parse error at line 1, column 52: syntax error while )"
+              R"(parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by )"
+              R"(U+DC00..U+DFFF")");
+    EXPECT_EQ(app.body_calls, 0);
+}
+
 // A task holds the game while a command that runs now asks for it: the now
 // command waits on its caller's thread until the task's body has ended and
 // sees what the task wrote; both replies arrive.

@@ -2,10 +2,13 @@
 #include "src/dispatch/reply_json.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "src/base/utf8.hpp"
 #include "src/tests/limited_child.hpp"
 
 namespace varnel {
@@ -78,6 +81,60 @@ TEST(PageJson, StrictParserReadsHostileBodiesInBoundedTimeAndMemory) {
             return parsed.ok() == c.reads ? 0 : 1;
         });
         EXPECT_EQ(code, 0) << (c.reads ? "padded body" : "opened arrays");
+    }
+}
+
+// Keys of 16 bytes that all share one std::hash<std::string> value, built by
+// running the library's hash (64-bit MurmurHash, seed 0xc70f6907) backwards
+// through its second block: the first block counts up, the second is solved for,
+// and only keys that are UTF-8 text are kept.
+std::vector<std::string> keys_sharing_one_hash(std::size_t count) {
+    constexpr uint64_t kMul = 0xc6a4a7935bd1e995ULL;
+    uint64_t inverse = kMul;  // Newton's iteration for the inverse modulo 2^64
+    for (int i = 0; i < 5; ++i) inverse *= 2 - kMul * inverse;
+    const auto shift_mix = [](uint64_t v) { return v ^ (v >> 47); };
+    const uint64_t start = 0xc70f6907ULL ^ (16 * kMul);
+    const uint64_t target = 0x0123456789abcdefULL;
+    std::vector<std::string> keys;
+    for (uint64_t n = 0; keys.size() < count; ++n) {
+        char first[8];
+        for (int i = 0; i < 8; ++i) first[i] = static_cast<char>('a' + ((n >> (4 * i)) & 15));
+        uint64_t first_block = 0;
+        std::memcpy(&first_block, first, 8);
+        const uint64_t mixed = (start ^ (shift_mix(first_block * kMul) * kMul)) * kMul;
+        const uint64_t second_block = shift_mix((mixed ^ (target * inverse)) * inverse) * inverse;
+        std::string key(first, 8);
+        key.append(reinterpret_cast<const char*>(&second_block), 8);
+        if (is_utf8(key)) keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+TEST(PageJson, StrictParserKeyCheckIsImmuneToChosenHashCollisions) {
+    const auto keys = keys_sharing_one_hash(std::size_t{1} << 16);
+    const std::size_t shared = std::hash<std::string>{}(keys[0]);
+    for (const std::string& key : keys) ASSERT_EQ(std::hash<std::string>{}(key), shared);
+
+    Json object = Json::object();
+    for (const std::string& key : keys) object[key] = 0;
+    const std::string distinct = object.dump();
+    const std::string repeated =
+        distinct.substr(0, distinct.size() - 1) + "," + Json(keys[77]).dump() + ":1}";
+    // Each is read by a child with 10 s of CPU: an ordered set needs well under a
+    // second, a hashed one that chains every key in one bucket half a minute.
+    struct Case {
+        const std::string* text;
+        std::string error;
+    };
+    for (const Case& c : {Case{&distinct, ""},
+                          Case{&repeated, "duplicate field `" + keys[77] + "`"}}) {
+        const int code = testing_support::run_limited({512u << 20, 10}, [&] {
+            auto parsed = parse_json_strict(*c.text);
+            if (parsed.ok() != c.error.empty()) return 1;
+            if (!parsed.ok()) return parsed.error() == c.error ? 0 : 2;
+            return parsed->size() == keys.size() ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0) << (c.error.empty() ? "distinct keys" : "a key repeated");
     }
 }
 

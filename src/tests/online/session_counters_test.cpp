@@ -3,12 +3,15 @@
 
 #include "src/online/session_counters.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 
@@ -111,10 +114,6 @@ TEST_F(SessionCountersTest, BadFilesAreRejectedAndLeftAsTheyWere) {
         std::string error;
         std::string why;
     } cases[] = {
-        {R"({"sessions":{"SolverPlays":1)", "SolverPlays", "JSON was not well-formatted",
-         "truncated"},
-        {"{\"sessions\":{\"SolverPlays\":\"\xFF\"}}", "SolverPlays", "JSON was not well-formatted",
-         "not UTF-8"},
         {R"({"sessions":{"SolverPlays":1,"TrainerPlays":2}})", "PreflopPlays",
          "session counter PreflopPlays is missing or not a non-negative integer",
          "a later call must name an existing counter"},
@@ -133,6 +132,67 @@ TEST_F(SessionCountersTest, BadFilesAreRejectedAndLeftAsTheyWere) {
         ASSERT_FALSE(result.ok()) << c.why;
         EXPECT_EQ(result.error(), c.error) << c.why;
         EXPECT_EQ(read(session_file()), c.file) << c.why;
+    }
+}
+
+// A file that holds no JSON the strict reader accepts is kept aside, and counting
+// starts again as on a first use: every later solve would fail on it otherwise, and
+// one nested deep enough would take the process down.
+TEST_F(SessionCountersTest, UnreadableFilesAreSetAsideAndCountingStartsAfresh) {
+    struct Case {
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {R"({"sessions":{"SolverPlays":1)", "truncated"},
+        {"{\"sessions\":{\"SolverPlays\":\"\xFF\"}}", "not UTF-8"},
+        {std::string(300000, '[') + std::string(300000, ']'), "nested 300,000 levels deep"},
+        {R"({"sessions":{"SolverPlays":1},"sessions":{"SolverPlays":2}})", "a key twice"},
+        {R"({"sessions":{"SolverPlays":1}})" + std::string(16 * 1024, ' '), "padded past 16 KiB"},
+    };
+    const auto set_aside = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(session_file().parent_path()))
+            if (entry.path().filename().string().starts_with("session.json.unreadable-"))
+                found.push_back(entry.path());
+        return found;
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data_dir_);
+        write(session_file(), c.file);
+        auto [result, printed] = count("SolverPlays");
+        ASSERT_TRUE(result.ok()) << c.why << ": " << result.error();
+        EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":1,"TrainerPlays":0}})")
+            << c.why;
+        const auto kept = set_aside();
+        ASSERT_EQ(kept.size(), 1u) << c.why;
+        EXPECT_EQ(read(kept[0]), c.file) << c.why;
+    }
+}
+
+// Neither file may stall the main thread: a FIFO is refused at once.
+TEST_F(SessionCountersTest, FifosAreRefusedWithoutBlocking) {
+    struct Case {
+        std::filesystem::path fifo;
+        std::string error;
+    } cases[] = {
+        {session_file(), "not a regular file"},
+        {data_dir_ / "Varnel/error.txt",
+         "Should have been able to read the file " + (data_dir_ / "Varnel/error.txt").string() +
+             ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data_dir_);
+        write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+        std::filesystem::remove(c.fifo);
+        ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
+        auto counting = std::async(std::launch::async, [&] { return count("SolverPlays"); });
+        if (counting.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on " << c.fifo;
+            ::close(::open(c.fifo.c_str(), O_WRONLY));  // lets the blocked read go
+        }
+        auto [result, printed] = counting.get();
+        ASSERT_FALSE(result.ok()) << c.fifo;
+        EXPECT_EQ(result.error(), c.error);
     }
 }
 
@@ -212,7 +272,8 @@ TEST_F(SessionCountersTest, UnreadableErrorTextFailsAfterCounting) {
     write(data_dir_ / "Varnel/error.txt", "bad \xC3\x28 byte");
     auto [result, printed] = count("SolverPlays");
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Should have been able to read the file");
+    EXPECT_EQ(result.error(), "Should have been able to read the file " +
+                                  (data_dir_ / "Varnel/error.txt").string() + ": not UTF-8 text");
     EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":50,"TrainerPlays":0}})");
     EXPECT_TRUE(server_.requests().empty());
 }
@@ -269,7 +330,8 @@ TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {
     std::filesystem::create_directories(data_dir_ / "Varnel/error.txt");
     auto [upload, printed2] = count("SolverPlays");
     ASSERT_FALSE(upload.ok());
-    EXPECT_EQ(upload.error(), "Should have been able to read the file");
+    EXPECT_EQ(upload.error(), "Should have been able to read the file " +
+                                  (data_dir_ / "Varnel/error.txt").string() + ": Is a directory");
 }
 
 TEST_F(SessionCountersTest, WithoutADataFolderNothingIsWritten) {

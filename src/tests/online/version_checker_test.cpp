@@ -171,9 +171,14 @@ TEST(VersionCheckTest, RecordIsReadStrictly) {
          "missing field `notes`", "unused but required"},
         {record("1", "1", "d", R"(,"version":"2")"), "duplicate field `version`", "key twice"},
         {record("1", "1", "d", R"(,"required":"yes")"),
-         "invalid type: string \"yes\", expected a boolean", "required is a boolean"},
+         "field `required`: invalid type: string \"yes\", expected a boolean",
+         "required is a boolean"},
         {R"([1,2])", "invalid type: sequence, expected struct VersionInfo", "not an object"},
-        {R"({"version":5})", "invalid type: integer `5`, expected a string", "wrong type"},
+        {R"({"version":5})", "field `version`: invalid type: integer `5`, expected a string",
+         "wrong type"},
+        {R"({"version":"1","versionReleaseDate":{"a":1}})",
+         "field `versionReleaseDate`: invalid type: map, expected a string",
+         "a wrong type names its field"},
     };
     for (const Case& c : cases) {
         auto parsed = parse_version_info(c.body);

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "src/base/endpoints.hpp"
+#include "src/base/private_file.hpp"
 #include "src/tests/base/homeless_user.hpp"
 #include "tests/fakes/scoped_env.hpp"
 
@@ -173,6 +174,20 @@ TEST_F(TokenFileTest, PlantedEntriesAreRefusedWithoutBlocking) {
         ASSERT_FALSE(read) << row.error << ": read " << read->value_or("<none>");
         EXPECT_EQ(read.error().text(), row.error);
     }
+}
+
+// A token is about 1 KiB: a file past the small-file bound is refused, not read
+// whole (a planted file of gigabytes would otherwise be read and kept).
+TEST_F(TokenFileTest, AFileLargerThanATokenCanBeIsRefusedUnread) {
+    fs::create_directories(file().parent_path());
+    write_bytes(file(), std::string(kMaxSmallPrivateFileBytes, 'a'));
+    EXPECT_EQ(read_token_file()->value_or("").size(), kMaxSmallPrivateFileBytes);
+
+    write_bytes(file(), std::string(kMaxSmallPrivateFileBytes + 1, 'a'));
+    const auto read = read_token_file();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text(), "Storage error: Failed to read token: larger than " +
+                                       std::to_string(kMaxSmallPrivateFileBytes) + " bytes");
 }
 
 TEST_F(TokenFileTest, ReplacingKeepsNoTemporaryFiles) {

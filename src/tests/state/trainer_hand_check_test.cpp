@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "src/state/trainer_hand_codec.hpp"
+#include "src/tests/limited_child.hpp"
 #include "src/tests/trainer_hands_dir.hpp"
 
 namespace varnel::trainer {
@@ -92,6 +93,26 @@ TEST(TrainerHandCheck, AFieldOutOfItsDomainIsNamed) {
     undealt->has_card = false;
     undealt->card = 200;
     EXPECT_TRUE(check_trainer_hand(hand).ok());
+}
+
+// A sound hand costs no path text: weights at the bottom of the deepest tree
+// the decoder lets through are checked as fast as at the root. Checked by a
+// child with 5 s of CPU; naming every one of 32 million values by a path of a
+// thousand links copies hundreds of gigabytes and does not finish.
+TEST(TrainerHandCheck, DeepValuesCostNoMoreThanShallowOnes) {
+    TrainerHand hand = generated_hand(0);
+    Node deepest;
+    deepest.hero_frequencies.assign(std::size_t{32} << 20, 0.5f);
+    for (int depth = 0; depth < kMaxNodeDepth; ++depth) {
+        Node parent;
+        parent.children.push_back(std::move(deepest));
+        deepest = std::move(parent);
+    }
+    hand.root = std::move(deepest);
+    const int code = testing_support::run_limited({256u << 20, 5}, [&] {
+        return check_trainer_hand(hand).ok() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace
