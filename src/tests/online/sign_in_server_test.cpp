@@ -1,6 +1,8 @@
 // The local sign-in server over real HTTP on an ephemeral port: one table of
 // requests in order, each with the answer, the pending token after it and the
-// events it sent, then the log lines and a port that cannot be bound.
+// events it sent; the browser's headers that refuse a callback; connections
+// held by another user; the log lines, a port that cannot be bound, and
+// requests beyond the limits.
 
 #include "src/online/sign_in_server.hpp"
 
