@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -105,28 +106,31 @@ bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
     return true;
 }
 
-// The connection as the library reads and writes it: first the head already
-// read, then the socket, every call bounded by the connection's deadline and
-// the whole read by `max_bytes`.
+// The connection as the library reads and writes it: first the head, then
+// the start of the body that came with it, then the socket; every call bounded
+// by the connection's deadline and the whole body by `max_body_bytes`.
 class DeadlineStream final : public httplib::Stream {
   public:
-    DeadlineStream(int fd, std::string head, Clock::time_point deadline, size_t max_body_bytes)
-        : fd_(fd), head_(std::move(head)), deadline_(deadline), body_left_(max_body_bytes) {}
+    DeadlineStream(int fd, std::string head, std::string body_start, Clock::time_point deadline,
+                   size_t max_body_bytes)
+        : fd_(fd), received_(std::move(head)), head_bytes_(received_.size()),
+          deadline_(deadline), body_left_(max_body_bytes) {
+        received_ += body_start;
+    }
 
     bool is_readable() const override {
-        return head_read_ < head_.size() || wait_for(fd_, POLLIN, deadline_);
+        return read_ < received_.size() || wait_for(fd_, POLLIN, deadline_);
     }
     bool is_writable() const override { return wait_for(fd_, POLLOUT, deadline_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (head_read_ < head_.size()) {
-            const size_t n = std::min(size, head_.size() - head_read_);
-            std::memcpy(ptr, head_.data() + head_read_, n);
-            head_read_ += n;
-            return static_cast<ssize_t>(n);
-        }
-        if (body_left_ == 0 || !wait_for(fd_, POLLIN, deadline_)) return -1;
-        const ssize_t got = ::recv(fd_, ptr, std::min(size, body_left_), 0);
+        // the head alone first: the library ends it where the reception did
+        if (read_ < head_bytes_) return take_received(ptr, std::min(size, head_bytes_ - read_));
+        size = std::min(size, body_left_);
+        if (size == 0) return -1;
+        const ssize_t got = read_ < received_.size()
+                                ? take_received(ptr, std::min(size, received_.size() - read_))
+                                : receive(ptr, size);
         if (got > 0) body_left_ -= static_cast<size_t>(got);
         return got;
     }
@@ -142,36 +146,38 @@ class DeadlineStream final : public httplib::Stream {
     socket_t socket() const override { return fd_; }
 
   private:
+    ssize_t take_received(char* ptr, size_t size) {
+        std::memcpy(ptr, received_.data() + read_, size);
+        read_ += size;
+        return static_cast<ssize_t>(size);
+    }
+    ssize_t receive(char* ptr, size_t size) const {
+        for (;;) {
+            if (!wait_for(fd_, POLLIN, deadline_)) return -1;
+            const ssize_t got = ::recv(fd_, ptr, size, 0);
+            if (got >= 0 || (errno != EAGAIN && errno != EINTR)) return got;
+        }
+    }
+
     int fd_;
-    std::string head_;
-    size_t head_read_ = 0;
+    std::string received_;  // the head, then the start of the body
+    size_t head_bytes_;
+    size_t read_ = 0;
     Clock::time_point deadline_;
     size_t body_left_;
 };
 
-enum class HeadRead { kComplete, kTooLarge, kGone };
-
-// Reads up to and including the blank line that ends the request head (the
-// body, if any, may follow in `head`), stopping at `max_bytes`.
-HeadRead read_head(int fd, std::string& head, size_t max_bytes, Clock::time_point deadline) {
-    char buffer[4096];
-    for (;;) {
-        if (head.find("\r\n\r\n") != std::string::npos || head.find("\n\n") != std::string::npos) {
-            return HeadRead::kComplete;
-        }
-        if (head.size() >= max_bytes) return HeadRead::kTooLarge;
-        if (!wait_for(fd, POLLIN, deadline)) return HeadRead::kGone;
-        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, max_bytes - head.size()), 0);
-        if (got == 0 || (got < 0 && errno != EINTR)) return HeadRead::kGone;
-        if (got > 0) head.append(buffer, static_cast<size_t>(got));
-    }
+// Where the library ends a request head: after the first line that is exactly
+// "\r\n" and follows a line end (it reads the request line, then skips every
+// line that ends in a bare "\n"). npos while the head is incomplete.
+size_t head_end(std::string_view bytes) {
+    const size_t blank_line = bytes.find("\n\r\n");
+    return blank_line == std::string_view::npos ? blank_line : blank_line + 3;
 }
 
+// Lines between the request line and the blank line that ends `head`.
 size_t header_lines(std::string_view head) {
-    const size_t end = std::min(head.find("\r\n\r\n"), head.find("\n\n"));
-    size_t lines = 0;
-    for (size_t at = head.find('\n'); at < end; at = head.find('\n', at + 1)) ++lines;
-    return lines;  // the request line's end and one per header
+    return static_cast<size_t>(std::count(head.begin(), head.end(), '\n')) - 2;
 }
 
 constexpr std::string_view kHeadTooLarge =
@@ -181,6 +187,13 @@ constexpr std::string_view kHeadTooLarge =
     "Content-Length: 31\r\n"
     "Connection: close\r\n\r\n"
     "Request header fields too large";
+
+// New connections taken from one listener before the reception reads again:
+// a connection whose request is on its way is read before newer ones can push
+// it out.
+constexpr size_t kAcceptsPerTurn = 8;
+// Reads of a draining connection before the reception turns to the others.
+constexpr size_t kDrainReadsPerTurn = 16;
 
 }  // namespace
 
@@ -196,13 +209,11 @@ LoopbackHttpServer::~LoopbackHttpServer() {
         stopping_ = true;
     }
     ready_.notify_all();
-    if (wake_fd_ >= 0) {
-        const std::uint64_t one = 1;
-        (void)!::write(wake_fd_, &one, sizeof one);
-    }
-    if (acceptor_.joinable()) acceptor_.join();
+    if (wake_fd_ >= 0) wake_reception();
+    if (reception_.joinable()) reception_.join();
     for (auto& worker : workers_) worker.join();
-    for (const Connection& waiting : waiting_) ::close(waiting.fd);
+    for (const Request& request : requests_) ::close(request.fd);
+    for (int fd : answered_) ::close(fd);
     for (int fd : listeners_) ::close(fd);
     if (wake_fd_ >= 0) ::close(wake_fd_);
 }
@@ -228,75 +239,160 @@ quillet::Result<std::uint16_t> LoopbackHttpServer::bind_loopback(std::uint16_t p
 
 void LoopbackHttpServer::start() {
     for (size_t i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { serve_worker(); });
-    acceptor_ = std::thread([this] { accept_loop(); });
+    reception_ = std::thread([this] { receive_loop(); });
 }
 
-void LoopbackHttpServer::accept_loop() {
-    std::vector<pollfd> watched{{wake_fd_, POLLIN, 0}};
-    for (int fd : listeners_) watched.push_back({fd, POLLIN, 0});
+void LoopbackHttpServer::wake_reception() {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+void LoopbackHttpServer::receive_loop() {
+    std::list<Arrival> arrivals;  // in order of acceptance, then those answered
+    std::vector<pollfd> watched;
     for (;;) {
-        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) return;
-        if (watched[0].revents != 0) return;
-        for (size_t i = 1; i < watched.size(); ++i) {
-            if (watched[i].revents & POLLIN) accept_from(watched[i].fd);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            for (int fd : answered_) arrivals.push_back({fd, Clock::now() + limits_.drain, true, {}});
+            with_workers_ -= answered_.size();
+            answered_.clear();
+        }
+        watched.assign({{wake_fd_, POLLIN, 0}});
+        for (int fd : listeners_) watched.push_back({fd, POLLIN, 0});
+        auto next = Clock::time_point::max();
+        for (const Arrival& arrival : arrivals) {
+            watched.push_back({arrival.fd, POLLIN, 0});
+            next = std::min(next, arrival.until);
+        }
+        const int timeout = arrivals.empty() ? -1 : millis_until(next);
+        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) break;
+        if (watched[0].revents != 0) {
+            std::uint64_t count;
+            (void)!::read(wake_fd_, &count, sizeof count);
+        }
+        const auto now = Clock::now();
+        auto polled = watched.begin() + 1 + static_cast<std::ptrdiff_t>(listeners_.size());
+        for (auto arrival = arrivals.begin(); arrival != arrivals.end(); ++polled) {
+            if (polled->revents != 0 && !read_from(*arrival)) {
+                arrival = arrivals.erase(arrival);
+            } else if (now >= arrival->until) {
+                ::close(arrival->fd);
+                arrival = arrivals.erase(arrival);
+            } else {
+                ++arrival;
+            }
+        }
+        for (size_t i = 0; i < listeners_.size(); ++i) {
+            if (watched[1 + i].revents & POLLIN) accept_from(listeners_[i], arrivals);
         }
     }
+    for (const Arrival& arrival : arrivals) ::close(arrival.fd);
 }
 
-void LoopbackHttpServer::accept_from(int listener) {
-    for (;;) {
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) return;  // drained, or out of descriptors until one closes
-        std::unique_lock lock(mutex_);
-        if (waiting_.size() + in_service_ >= limits_.max_connections) {
-            lock.unlock();
-            ::close(connection);
+void LoopbackHttpServer::accept_from(int listener, std::list<Arrival>& arrivals) {
+    for (size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;  // drained, or out of descriptors until one closes
+        if (!make_room(arrivals)) {
+            ::close(fd);
             continue;
         }
-        waiting_.push_back({connection, Clock::now() + limits_.deadline});
-        lock.unlock();
-        ready_.notify_one();
+        arrivals.push_back({fd, Clock::now() + limits_.deadline, false, {}});
+        // Its request may be here already: read it before a newer one can push it out.
+        if (!read_from(arrivals.back())) arrivals.pop_back();
     }
+}
+
+bool LoopbackHttpServer::make_room(std::list<Arrival>& arrivals) {
+    {
+        std::lock_guard lock(mutex_);
+        if (arrivals.size() + with_workers_ < limits_.max_connections) return true;
+    }
+    if (arrivals.empty()) return false;  // every one is with a worker: it ends by its deadline
+    // One already answered first, else the oldest without its head.
+    auto leaving = std::find_if(arrivals.begin(), arrivals.end(),
+                                [](const Arrival& arrival) { return arrival.draining; });
+    if (leaving == arrivals.end()) leaving = arrivals.begin();
+    ::close(leaving->fd);
+    arrivals.erase(leaving);
+    return true;
+}
+
+// Takes what the connection has sent, without blocking. False when the
+// connection leaves the reception: closed, or its head gone to a worker.
+bool LoopbackHttpServer::read_from(Arrival& arrival) {
+    char buffer[4096];
+    for (size_t drained = 0;; drained += arrival.draining) {
+        // a client that sends without pause must not keep the reception here
+        if (drained == kDrainReadsPerTurn) return true;
+        if (!arrival.draining) {
+            if (const size_t end = head_end(arrival.bytes); end != std::string::npos) {
+                if (header_lines(std::string_view(arrival.bytes).substr(0, end)) >
+                    limits_.max_header_lines) {
+                    return refuse(arrival, "request head over " +
+                                               std::to_string(limits_.max_header_lines) + " lines");
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back({arrival.fd, arrival.until, arrival.bytes.substr(0, end),
+                                         arrival.bytes.substr(end)});
+                    ++with_workers_;
+                }
+                ready_.notify_one();
+                return false;
+            }
+            if (arrival.bytes.size() >= limits_.max_head_bytes) {
+                return refuse(arrival, "request head over " +
+                                           std::to_string(limits_.max_head_bytes) + " bytes");
+            }
+        }
+        const size_t room = arrival.draining ? sizeof buffer
+                                             : std::min(sizeof buffer, limits_.max_head_bytes -
+                                                                           arrival.bytes.size());
+        const ssize_t got = ::recv(arrival.fd, buffer, room, 0);
+        if (got > 0) {
+            if (!arrival.draining) arrival.bytes.append(buffer, static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        ::close(arrival.fd);  // the client closed, or the connection failed
+        return false;
+    }
+}
+
+// Answers 431 and drains what the client still sends.
+bool LoopbackHttpServer::refuse(Arrival& arrival, const std::string& reason) {
+    on_refused_(reason);
+    // A fresh connection's send buffer holds the whole answer.
+    (void)::send(arrival.fd, kHeadTooLarge.data(), kHeadTooLarge.size(), MSG_NOSIGNAL);
+    ::shutdown(arrival.fd, SHUT_WR);
+    arrival.draining = true;
+    arrival.until = Clock::now() + limits_.drain;
+    arrival.bytes = {};
+    return read_from(arrival);
 }
 
 void LoopbackHttpServer::serve_worker() {
     for (;;) {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        ready_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
         if (stopping_) return;
-        const Connection connection = waiting_.front();
-        waiting_.pop_front();
-        ++in_service_;
+        Request request = std::move(requests_.front());
+        requests_.pop_front();
         lock.unlock();
-        serve_connection(connection);
-        ::close(connection.fd);
-        lock.lock();
-        --in_service_;
-    }
-}
 
-void LoopbackHttpServer::serve_connection(Connection accepted) {
-    const int connection = accepted.fd;
-    const auto deadline = accepted.deadline;
-    std::string head;
-    switch (read_head(connection, head, limits_.max_head_bytes, deadline)) {
-        case HeadRead::kGone:
-            return;
-        case HeadRead::kTooLarge:
-            on_refused_("request head over " + std::to_string(limits_.max_head_bytes) + " bytes");
-            (void)send_all(connection, kHeadTooLarge, deadline);
-            return;
-        case HeadRead::kComplete:
-            break;
+        DeadlineStream stream(request.fd, std::move(request.head), std::move(request.body_start),
+                              request.deadline, limits_.max_body_bytes);
+        bool closed = false;
+        process_request(stream, true, closed, [](httplib::Request&) {});
+        ::shutdown(request.fd, SHUT_WR);
+
+        lock.lock();
+        answered_.push_back(request.fd);
+        lock.unlock();
+        wake_reception();
     }
-    if (header_lines(head) > limits_.max_header_lines) {
-        on_refused_("request head over " + std::to_string(limits_.max_header_lines) + " lines");
-        (void)send_all(connection, kHeadTooLarge, deadline);
-        return;
-    }
-    DeadlineStream stream(connection, std::move(head), deadline, limits_.max_body_bytes);
-    bool closed = false;
-    process_request(stream, true, closed, [](httplib::Request&) {});
 }
 
 }  // namespace varnel

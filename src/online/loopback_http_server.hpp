@@ -3,20 +3,29 @@
 // cost, for a server that any local program (or web page) can reach.
 //
 // It binds 127.0.0.1 and [::1] on one port, so that no other local user can
-// take the address family that a client tries first for "localhost". It
-// accepts the connections itself and reads each request head itself, because
-// the HTTP library grows an unfinished line without limit and gives every read
-// a fresh time-out; parsing, routing and writing the answer stay the library's
-// (its handlers, error handler and settings apply). Limits:
-//   - a request head of at most `max_head_bytes` and `max_header_lines` lines,
-//     else 431 with a plain-text body;
+// take the address family that a client tries first for "localhost". One
+// thread, the reception, accepts every connection and reads its request head
+// without blocking, because the HTTP library grows an unfinished line without
+// limit and gives every read a fresh time-out. A head ends where the library
+// ends it (at the first line that is exactly CR LF after the request line; the
+// library skips lines that end in a bare LF), and a complete head within the
+// limits goes, exactly as read, to one of `workers` threads: parsing, routing
+// and writing the answer stay the library's (its handlers, error handler and
+// settings apply). Limits:
+//   - a request head of at most `max_head_bytes` and `max_header_lines` header
+//     lines, else 431 with a plain-text body;
 //   - one deadline for the whole connection from its acceptance (waiting,
 //     reading, handling and writing); a connection that misses it is closed
 //     without an answer;
-//   - `workers` threads, so one stalled client does not hold up the others,
-//     and at most `max_connections` connections served or waiting: more are
-//     closed as soon as they are accepted, so idle connections cannot use up
-//     the process's file descriptors.
+//   - at most `max_connections` connections at once, so idle connections
+//     cannot use up the process's file descriptors. When all are taken, a new
+//     connection takes the place of one already answered, else of the one
+//     that has waited longest for its request head: a client that holds
+//     connections open cannot keep out one that sends its request at once.
+// After an answer the server shuts down its sending side and reads what the
+// client still sends for at most `drain` before it closes: a socket closed
+// with unread input resets the connection, and the client would lose the
+// answer (a 431, or a refusal of a body it is still sending).
 // One request per connection.
 
 #include <chrono>
@@ -25,7 +34,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -41,6 +52,7 @@ struct HttpLimits {
     std::size_t max_header_lines = 64;
     std::size_t max_body_bytes = 4096;
     std::chrono::milliseconds deadline{3000};
+    std::chrono::milliseconds drain{500};
     std::size_t workers = 8;
     std::size_t max_connections = 32;
 };
@@ -59,27 +71,43 @@ class LoopbackHttpServer : public httplib::Server {
     void start();
 
   private:
-    void accept_loop();
-    void accept_from(int listener);
-    void serve_worker();
-    struct Connection {
+    using Clock = std::chrono::steady_clock;
+    // A connection in the reception: reading its head, or answered and draining.
+    struct Arrival {
         int fd;
-        std::chrono::steady_clock::time_point deadline;
+        Clock::time_point until;  // its deadline, or the end of its drain
+        bool draining = false;
+        std::string bytes;  // what it sent so far
     };
-    void serve_connection(Connection connection);
+    // A complete head, with whatever of the body came with it, for a worker.
+    struct Request {
+        int fd;
+        Clock::time_point deadline;
+        std::string head;
+        std::string body_start;
+    };
+
+    void receive_loop();
+    void accept_from(int listener, std::list<Arrival>& arrivals);
+    bool make_room(std::list<Arrival>& arrivals);
+    bool read_from(Arrival& arrival);
+    bool refuse(Arrival& arrival, const std::string& reason);
+    void serve_worker();
+    void wake_reception();
 
     const HttpLimits limits_;
     const std::function<void(std::string_view)> on_refused_;
     std::vector<int> listeners_;
-    int wake_fd_ = -1;  // an eventfd that ends the accept loop
+    int wake_fd_ = -1;  // an eventfd: a connection was answered, or the server stops
 
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<Connection> waiting_;
-    std::size_t in_service_ = 0;
+    std::deque<Request> requests_;
+    std::vector<int> answered_;  // back from the workers, to drain
+    std::size_t with_workers_ = 0;  // in `requests_`, in service or in `answered_`
     bool stopping_ = false;
 
-    std::thread acceptor_;
+    std::thread reception_;
     std::vector<std::thread> workers_;
 };
 

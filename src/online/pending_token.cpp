@@ -9,6 +9,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Open and empty: the sign-in is pending. Open with a token: it has ended and
+// its token waits. Closed: nothing is pending and nothing waits.
 struct Slot {
     std::mutex mutex;
     std::optional<Clock::time_point> open_until;
@@ -38,14 +40,19 @@ void open_sign_in(Clock::duration window) {
 
 bool sign_in_pending() {
     std::lock_guard lock(slot().mutex);
-    return slot().open();
+    return slot().open() && !slot().token;
 }
 
 bool store(std::string token) {
     std::lock_guard lock(slot().mutex);
-    if (!slot().open()) return false;
+    if (!slot().open() || slot().token) return false;
     slot().token = std::move(token);
     return true;
+}
+
+bool token_waiting() {
+    std::lock_guard lock(slot().mutex);
+    return slot().open() && slot().token;
 }
 
 std::optional<std::string> take() {

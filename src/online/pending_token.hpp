@@ -4,14 +4,15 @@
 // takes it.
 //
 // One process-wide slot behind its own mutex, closed and empty at start.
-// `open_sign_in` (the page's "Sign In") opens it for the page's polling window;
-// while it is open the server's "/auth" stores into it (replacing what was
-// there). A token is handed out once: the first `take` (the server's "/poll"
-// or `poll_auth_token`) empties the slot and ends the sign-in, and so does a
-// hand-in (`end_sign_in`). Once the window has passed the slot reads as closed
-// and empty: a token that nobody asked for is readable by no one, and a page
-// that never started a sign-in cannot be signed into another account.
-// Every lock is held only to open, store, take or close.
+// `open_sign_in` (the page's "Sign In") opens it for the page's polling window.
+// The first token stored ends the sign-in: a later one is refused and replaces
+// nothing, so a forged callback that follows the genuine one cannot sign the
+// user into another account. The token then waits, for `take`
+// (`poll_auth_token`) only, once; a hand-in (`end_sign_in`) drops it. Once the
+// window has passed the slot reads as closed and empty: a token that nobody
+// asked for is readable by no one, and a page that never started a sign-in
+// cannot be signed into another account.
+// Every lock is held only to open, store, read, take or close.
 
 #include <chrono>
 #include <optional>
@@ -24,10 +25,14 @@ inline constexpr std::chrono::steady_clock::duration kSignInWindow = std::chrono
 
 // Opens a sign-in for `window` from now, emptying the slot.
 void open_sign_in(std::chrono::steady_clock::duration window = kSignInWindow);
+// True from `open_sign_in` until its first token, its end or its window's end.
 bool sign_in_pending();
-// Stores the token while a sign-in is pending; false (and nothing stored) otherwise.
+// Stores the token while a sign-in is pending, which ends it; false (and
+// nothing stored) otherwise.
 bool store(std::string token);
-// The pending token, taken out; the sign-in then ends.
+// Whether a token waits to be taken; the token itself stays where it is.
+bool token_waiting();
+// The waiting token, taken out.
 std::optional<std::string> take();
 // Ends any pending sign-in and drops its token.
 void end_sign_in();

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 
@@ -60,6 +61,21 @@ void answer_not_found(httplib::Response& response) {
     answer(response, 404, "Not found", kPlainText);
 }
 
+// Every value of `name` in the request is `allowed`; true when it has none.
+bool only(const httplib::Request& request, const char* name, std::string_view allowed) {
+    const auto [first, last] = request.headers.equal_range(name);
+    return std::all_of(first, last, [&](const auto& header) { return header.second == allowed; });
+}
+
+// The web site sends the browser to "/auth" as a top-level navigation. A
+// browser marks a request of any other kind (a fetch, an image, a frame) and
+// one a foreign page sends with its origin; a request without these headers
+// is not refused, as a browser that knows none of them sends it.
+bool navigation_from(const httplib::Request& request, std::string_view website_origin) {
+    return only(request, "Sec-Fetch-Dest", "document") &&
+           only(request, "Sec-Fetch-Mode", "navigate") && only(request, "Origin", website_origin);
+}
+
 }  // namespace
 
 SignInServer::SignInServer(AppHandle& app)
@@ -78,10 +94,10 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
 
     const std::string own_hosts[] = {"127.0.0.1:" + std::to_string(server->port_),
                                      "localhost:" + std::to_string(server->port_)};
-    const std::string poll_origin = "https://" + std::string(endpoints::kWebsiteHost);
+    const std::string website_origin = "https://" + std::string(endpoints::kWebsiteHost);
     AppHandle* events = &server->app_;
-    http.set_pre_routing_handler([own_hosts, poll_origin, events](const httplib::Request& request,
-                                                                  httplib::Response& response) {
+    http.set_pre_routing_handler([own_hosts, website_origin, events](
+                                     const httplib::Request& request, httplib::Response& response) {
         const std::string_view target = request.target;
         log().info("📥 Received request: {}", request_for_log(request));
         const std::string host = request.get_header_value("Host");
@@ -89,8 +105,11 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
             answer_not_found(response);
         } else if (request.method == "GET" && target.starts_with("/auth")) {
             const auto token = token_in(target);
-            if (token && !pending_token::store(*token)) {
-                log().warn("🚫 Refused a sign-in callback: no sign-in was started here");
+            if (!navigation_from(request, website_origin)) {
+                log().warn("🚫 Refused a sign-in callback: not a navigation from the web site");
+                answer_not_found(response);
+            } else if (token && !pending_token::store(*token)) {
+                log().warn("🚫 Refused a sign-in callback: no sign-in is waiting for a token");
                 answer_not_found(response);
             } else if (token) {
                 (void)emit_auth_callback(*events, *token);  // a page that misses it polls
@@ -99,8 +118,9 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
                 answer(response, 400, "Missing token", kPlainText);
             }
         } else if (request.method == "GET" && target == "/poll") {
-            const auto token = pending_token::take();
-            answer(response, token ? 200 : 204, token.value_or(""), kPlainText, poll_origin);
+            // Only whether a token waits: the page collects it with poll_auth_token.
+            answer(response, pending_token::token_waiting() ? 200 : 204, "", kPlainText,
+                   website_origin);
         } else {
             answer_not_found(response);
         }
@@ -108,7 +128,7 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
     });
     // Requests that the library refuses before routing (an unknown method, a
     // malformed request line, a body over the limit) reach no route: they are
-    // answered like any other unknown request. Routed answers all have a body.
+    // answered like any other unknown request. Routed refusals all have a body.
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& request, httplib::Response& response) {
             if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;

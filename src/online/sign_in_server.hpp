@@ -7,12 +7,19 @@
 // the raw request target:
 //   GET /auth...?...token=T   while a sign-in is pending (see pending_token):
 //                             T (up to the next "&" or "token=", as sent) becomes
-//                             the pending token, "auth-callback" goes to every
-//                             window, and the browser gets a page that closes
-//                             itself; with no sign-in pending 404, logged, so
-//                             that no web page can sign the user in unasked
+//                             the pending token, which ends the sign-in,
+//                             "auth-callback" goes to every window, and the
+//                             browser gets a page that closes itself; with no
+//                             sign-in pending (none started, or its token already
+//                             came) 404, logged and nothing replaced, so that no
+//                             web page can sign the user in unasked
+//   GET /auth... marked by the browser as other than a top-level navigation
+//                             (Sec-Fetch-Dest, Sec-Fetch-Mode), or from another
+//                             Origin than the product web site: 404, logged
 //   GET /auth... without token=   400 "Missing token"
-//   GET /poll                 200 with the pending token, taken out, or 204
+//   GET /poll                 200 while a token waits for poll_auth_token, else
+//                             204; never a body: the token goes to no one but
+//                             the page
 //   anything else             404 "Not found", requests that the HTTP library
 //                             cannot read (an unknown method) included
 // Only requests whose Host is 127.0.0.1:PORT or localhost:PORT are served; any

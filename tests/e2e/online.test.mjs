@@ -1,8 +1,12 @@
 // The page against the loopback fakes of the remote services: the version
-// check's verdict and the page's own error reports.
+// check's verdict, the page's own error reports, and a sign-in through the
+// local sign-in server while another user's program watches it.
 import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import http from 'node:http'
+import { createInterface } from 'node:readline'
 import { describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { endpointHost, launch, makeHome, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
 
 async function withApp(routes, body) {
   const fakes = await startFakes(routes)
@@ -65,5 +69,91 @@ describe('the page online', () => {
       assert.equal(metadata.context, 'Promise rejection')
       assert.match(metadata.stack, /\S/)
     })
+  })
+})
+
+const CALLBACK_PORT = 34521
+const STORE = `return document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app;`
+const store = (driver) => driver.executeScript(`const s = (() => { ${STORE} })(); return JSON.parse(JSON.stringify(s));`)
+
+// The browser's request to the local sign-in server when the web site sends
+// it there: a top-level navigation.
+function callback(path) {
+  return new Promise((done, fail) => {
+    const headers = { Host: `localhost:${CALLBACK_PORT}`, 'Sec-Fetch-Dest': 'document', 'Sec-Fetch-Mode': 'navigate', 'Sec-Fetch-Site': 'cross-site' }
+    http
+      .get({ host: '127.0.0.1', port: CALLBACK_PORT, path, headers }, (response) => {
+        response.resume()
+        response.on('end', () => done(response.statusCode))
+      })
+      .on('error', fail)
+  })
+}
+
+// A program of another user (nobody) that asks the local sign-in server's
+// "/poll" without pause and prints every answer as a line of JSON.
+const POLLER = `
+const http = require('node:http')
+const poll = () => http
+  .get({ host: '127.0.0.1', port: ${CALLBACK_PORT}, path: '/poll', headers: { Host: 'localhost:${CALLBACK_PORT}' } }, (response) => {
+    let body = ''
+    response.on('data', (chunk) => (body += chunk))
+    response.on('end', () => { console.log(JSON.stringify({ status: response.statusCode, body })); setImmediate(poll) })
+  })
+  .on('error', () => setTimeout(poll, 5))
+poll()`
+
+function startPollerAsNobody() {
+  const child = spawn('setpriv', ['--reuid', '65534', '--regid', '65534', '--clear-groups', process.execPath, '-e', POLLER], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  const answers = []
+  createInterface({ input: child.stdout }).on('line', (line) => answers.push(JSON.parse(line)))
+  return {
+    answers,
+    stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve()
+      const exited = new Promise((done) => child.once('exit', done))
+      child.kill('SIGKILL')
+      return exited
+    },
+  }
+}
+
+describe('sign-in through the local server', () => {
+  it('signs the window in while a program of another user polls the server, and shows that program no token', async (t) => {
+    if (process.getuid() !== 0) return t.skip('acting as another user needs root')
+    const fakes = await startFakes()
+    const home = makeHome()
+    recordOpenedLinks(home) // Sign In opens its page here, not in a browser
+    const app = await launch({ home, fakes })
+    const poller = startPollerAsNobody()
+    try {
+      const { driver } = app
+      await waitFor(driver, STARTED_UP, 'the page to start')
+      await until(() => poller.answers.length > 0, 'the first answer to the other user')
+      const clicked = await driver.executeScript(
+        `const button = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.innerText.trim() === 'Sign In');
+         if (button) button.click();
+         return Boolean(button);`,
+      )
+      assert.ok(clicked, 'a visible Sign In button')
+      const token = encodeURIComponent(fakes.userToken)
+      await until(async () => (await callback(`/auth?token=${token}`)) === 200, 'the sign-in to take the token')
+      await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+      await driver.executeScript(`Object.assign((() => { ${STORE} })(), { navView: 'account' })`)
+      await until(async () => /Welcome back!/.test(await driver.executeScript('return document.body.innerText')), 'the account screen')
+      await saveScreenshot(driver, 'account-signed-in-while-polled.png')
+      await poller.stop()
+      const seen = poller.answers.filter((answer) => answer.body !== '')
+      assert.deepEqual(seen, [], 'the other user read nothing from /poll')
+      assert.ok(poller.answers.length > 10, `the other user polled throughout (${poller.answers.length} answers)`)
+      assert.ok(poller.answers.every((answer) => [200, 204].includes(answer.status)))
+    } finally {
+      await poller.stop()
+      await app.quit()
+      await fakes.stop()
+      await home.remove()
+    }
   })
 })

@@ -1,6 +1,8 @@
 // The local sign-in server over real HTTP on an ephemeral port: one table of
 // requests in order, each with the answer, the pending token after it and the
-// events it sent, then the log lines and a port that cannot be bound.
+// events it sent; the browser's headers that refuse a callback; connections
+// held by another user; the log lines, a port that cannot be bound, and
+// requests beyond the limits.
 
 #include "src/online/sign_in_server.hpp"
 
@@ -8,9 +10,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <filesystem>
@@ -50,8 +57,11 @@ class RawConnection {
     ~RawConnection() { ::close(fd_); }
     bool connected() const { return connected_; }
 
-    void send(std::string_view bytes) const {
-        (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // Whether all of `bytes` went out: a client whose connection the server
+    // resets while it still sends fails here, before it reads any answer.
+    bool send(std::string_view bytes) const {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
     }
     // Everything the server sends until it closes, waiting at most `limit`.
     std::string receive_all(std::chrono::seconds limit = std::chrono::seconds(20)) const {
@@ -129,16 +139,21 @@ TEST_F(SignInServerTest, RequestsInOrder) {
         {"open"},
         {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
         {"GET", "/auth?token=abc.def&state=1", "", 200, page, kHtml, "*", "abc.def"},
-        {"GET", "/auth?token=second", localhost, 200, page, kHtml, "*", "second"},
-        // handed out once, and the sign-in is over
-        {"GET", "/poll", "", 200, "second", kPlain, poll_origin, {}},
+        // the first token ended the sign-in: a forged one after it replaces nothing
+        {"GET", "/auth?token=second", localhost, 404, "Not found", kPlain, "*", {}},
+        // "/poll" tells that a token waits, never which: only the page takes it
+        {"GET", "/poll", "", 200, "", kPlain, poll_origin, {}},
+        {"GET", "/poll", localhost, 200, "", kPlain, poll_origin, {}, "abc.def"},
         {"GET", "/poll", localhost, 204, "", kPlain, poll_origin, {}},
         {"GET", "/auth?token=late", "", 404, "Not found", kPlain, "*", {}},
         {"open"},
-        {"GET", "/auth?token=", "", 200, page, kHtml, "*", ""},
+        {"GET", "/auth?token=", "", 200, page, kHtml, "*", "", ""},
+        {"open"},
         {"GET", "/auth?x=1", "", 400, "Missing token", kPlain, "*", {}},
-        {"GET", "/auth?mytoken=zz", "", 200, page, kHtml, "*", "zz"},
-        {"GET", "/authorize?token=q&token=r", "", 200, page, kHtml, "*", "q"},
+        {"GET", "/auth?mytoken=zz", "", 200, page, kHtml, "*", "zz", "zz"},
+        {"open"},
+        {"GET", "/authorize?token=q&token=r", "", 200, page, kHtml, "*", "q", "q"},
+        {"open"},
         {"GET", "/auth?token=a%20btoken=c", "", 200, page, kHtml, "*", "a%20b"},
         {"POST", "/auth?token=posted", "", 404, "Not found", kPlain, "*", {}},
         {"GET", "/poll/", "", 404, "Not found", kPlain, "*", {}},
@@ -175,9 +190,129 @@ TEST_F(SignInServerTest, RequestsInOrder) {
         } else {
             EXPECT_TRUE(events.empty());
         }
-        if (row.take_after) EXPECT_EQ(poll_auth_token(), *row.take_after);
+        if (row.take_after) {
+            EXPECT_EQ(poll_auth_token(), *row.take_after);
+        }
     }
     EXPECT_EQ(kSignedInPage.size(), 174u);
+}
+
+// What a browser tells about a request to "/auth": only a top-level navigation,
+// from no foreign origin, may hand in a token; a refused one leaves the
+// sign-in pending for the genuine callback.
+TEST_F(SignInServerTest, OnlyANavigationHandsInAToken) {
+    const std::string website = "https://" + std::string(endpoints::kWebsiteHost);
+    const std::pair<std::string, std::string> navigation[] = {{"Sec-Fetch-Dest", "document"},
+                                                              {"Sec-Fetch-Mode", "navigate"}};
+    struct Row {
+        httplib::Headers headers;
+        bool accepted;
+        std::string why;
+    };
+    const Row rows[] = {
+        {{}, true, "a client that sends none of these headers"},
+        {{navigation[0], navigation[1], {"Sec-Fetch-Site", "cross-site"}}, true,
+         "the web site's redirect"},
+        {{navigation[0], navigation[1], {"Origin", website}}, true, "the web site's own origin"},
+        {{{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "cors"}}, false, "a fetch"},
+        {{{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "no-cors"}}, false, "a no-cors fetch"},
+        {{{"Sec-Fetch-Dest", "image"}, {"Sec-Fetch-Mode", "no-cors"}}, false, "an image"},
+        {{{"Sec-Fetch-Dest", "iframe"}, navigation[1]}, false, "a frame's navigation"},
+        {{navigation[0], {"Sec-Fetch-Mode", "cors"}}, false, "a document fetched, not navigated"},
+        {{{"Sec-Fetch-Mode", "no-cors"}}, false, "a mode alone"},
+        {{{"Sec-Fetch-Dest", "script"}}, false, "a destination alone"},
+        {{navigation[0], navigation[1], {"Sec-Fetch-Dest", "empty"}}, false,
+         "a second destination"},
+        {{{"Origin", "https://evil.example"}}, false, "another origin"},
+        {{navigation[0], navigation[1], {"Origin", "https://evil.example"}}, false,
+         "another origin's navigation"},
+        {{{"Origin", "null"}}, false, "an opaque origin"},
+        {{{"Origin", website + ".evil.example"}}, false, "a name that starts like the site's"},
+        {{{"Origin", "http://" + std::string(endpoints::kWebsiteHost)}}, false,
+         "the site's name without TLS"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        pending_token::open_sign_in();
+        app_.clear();
+        httplib::Headers headers = row.headers;
+        headers.emplace("Host", own_host());
+        const auto response = client_->Get("/auth?token=handed.in", headers);
+        ASSERT_TRUE(response) << httplib::to_string(response.error());
+        EXPECT_EQ(response->status, row.accepted ? 200 : 404);
+        EXPECT_EQ(app_.events().size(), row.accepted ? 1u : 0u);
+        EXPECT_EQ(pending_token::sign_in_pending(), !row.accepted);
+        EXPECT_EQ(poll_auth_token(), row.accepted ? std::optional<std::string>("handed.in")
+                                                  : std::nullopt);
+    }
+    pending_token::end_sign_in();
+}
+
+// A process of another user that holds `count` connections to the server,
+// sending nothing, and opens a new one whenever one closes, until it ends.
+class ConnectionHog {
+  public:
+    ConnectionHog(std::uint16_t port, int count) : pid_(::fork()) {
+        if (pid_ != 0) return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(2);
+        }
+        hold(port, count);
+    }
+    ~ConnectionHog() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+  private:
+    // Only system calls: the child of a process with threads.
+    [[noreturn]] static void hold(std::uint16_t port, int count) {
+        pollfd held[64];
+        const sockaddr_in server{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+        for (int i = 0; i < count; ++i) held[i] = {-1, POLLIN, 0};
+        for (;;) {
+            for (int i = 0; i < count; ++i) {
+                if (held[i].fd >= 0) continue;
+                held[i].fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                (void)::connect(held[i].fd, reinterpret_cast<const sockaddr*>(&server),
+                                sizeof server);
+            }
+            ::poll(held, static_cast<nfds_t>(count), 10);
+            for (int i = 0; i < count; ++i) {
+                char byte;
+                if (held[i].revents == 0) continue;
+                const ssize_t got = ::recv(held[i].fd, &byte, 1, MSG_DONTWAIT);
+                if (got < 0 && errno == EAGAIN) continue;
+                ::close(held[i].fd);
+                held[i].fd = -1;
+            }
+        }
+    }
+
+    pid_t pid_;
+};
+
+TEST_F(SignInServerTest, HeldConnectionsDoNotKeepOutACallback) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    const ConnectionHog hog(server_->port(), 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every slot taken
+    client_->set_connection_timeout(std::chrono::seconds(2));
+    client_->set_read_timeout(std::chrono::seconds(2));
+    const httplib::Headers headers{{"Host", own_host()}};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pending_token::open_sign_in();
+        const auto callback = client_->Get("/auth?token=genuine", headers);
+        ASSERT_TRUE(callback) << httplib::to_string(callback.error());
+        EXPECT_EQ(callback->status, 200);
+        const auto poll = client_->Get("/poll", headers);
+        ASSERT_TRUE(poll) << httplib::to_string(poll.error());
+        EXPECT_EQ(poll->status, 200);
+        EXPECT_EQ(poll_auth_token(), "genuine");
+    }
 }
 
 TEST_F(SignInServerTest, ATokenIsHeldOnlyWhileItsSignInIsPending) {
@@ -260,29 +395,44 @@ TEST_F(SignInServerTest, RequestsBeyondTheLimitsAreRefused) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
     std::string many_headers;
     for (int i = 0; i < 100; ++i) many_headers += "X-H" + std::to_string(i) + ": 1\r\n";
+    std::string after_bare_line_ends;
+    for (int i = 0; i < 500; ++i) after_bare_line_ends += "X-H" + std::to_string(i) + ": 1\r\n";
+    // more than the socket buffers hold: the client still sends when the answer is ready
+    const std::string megabytes(4 << 20, 'a');
+    const std::string poll_origin = "https://" + std::string(endpoints::kWebsiteHost);
     struct Row {
         std::string request;
         std::string status_line;
         std::string why;
+        std::string allowed_origin = "*";
     };
     const Row rows[] = {
-        {"GET /poll HTTP/1.1\r\n" + host + "X-Long: " + std::string(1 << 20, 'a'),
-         "HTTP/1.1 431", "a header line that never ends"},
+        {"GET /poll HTTP/1.1\r\n" + host + "X-Long: " + megabytes, "HTTP/1.1 431",
+         "a header line that never ends"},
         {"GET /poll HTTP/1.1\r\n" + host + "X-Big: " + std::string(9000, 'a') + "\r\n\r\n",
          "HTTP/1.1 431", "a head over 8 KiB"},
         {"GET /poll HTTP/1.1\r\n" + host + many_headers + "\r\n", "HTTP/1.1 431",
          "too many header lines"},
+        // the library reads on past a bare "\n\n": so does the limit
+        {"GET /poll HTTP/1.1\r\n" + host + "\n" + after_bare_line_ends + "\r\n", "HTTP/1.1 431",
+         "header lines after a bare blank line"},
+        {"GET /poll HTTP/1.1\r\nX-Bare: 1\n\n" + host + "\r\n", "HTTP/1.1 204",
+         "a bare blank line that ends nothing", poll_origin},
         {"BREW /poll HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404", "an unknown method"},
         {"POST /auth?token=t HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n\r\n",
          "HTTP/1.1 404", "a body over the limit"},
+        {"POST /auth?token=t HTTP/1.1\r\n" + host + "Content-Length: " +
+             std::to_string(megabytes.size()) + "\r\n\r\n" + megabytes,
+         "HTTP/1.1 404", "a body over the limit, sent"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         const RawConnection connection(AF_INET, server_->port());
-        connection.send(row.request);
+        EXPECT_TRUE(connection.send(row.request)) << "reset while sending";
         const std::string answer = connection.receive_all();
         EXPECT_TRUE(answer.starts_with(row.status_line)) << answer.substr(0, 80);
-        EXPECT_NE(answer.find("Access-Control-Allow-Origin: *"), std::string::npos);
+        EXPECT_NE(answer.find("Access-Control-Allow-Origin: " + row.allowed_origin),
+                  std::string::npos);
     }
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal("📥 Received request: BREW /poll")));
