@@ -94,8 +94,8 @@ void handle_deep_link(const std::string& url, AppHandle& app) {
         return;
     }
     log().info("✅ [deep_link] Extracted token from deep link (length: {})", token->size());
-    if (!pending_token::sign_in_pending()) {
-        log().warn("🚫 [deep_link] Refused a sign-in link: no sign-in was started in a window");
+    if (!pending_token::store(*token)) {
+        log().warn("🚫 [deep_link] Refused a sign-in link: no sign-in is waiting for a token");
         (void)emit_to_all(app, "auth-error", nlohmann::json(kUnaskedLinkMessage).dump());
         return;
     }

@@ -24,12 +24,13 @@
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token sends
 // "auth-error" "Invalid authentication URL"; any other link is only logged.
-// A token is handed in only while a sign-in started in a window is pending
-// (see pending_token): any web page can make the browser open a link of the
-// scheme, and a token nobody asked for would sign the user into someone else's
-// account. Such a link, a link the application was started with among them
-// (no window can have started a sign-in yet), sends "auth-error" with
-// kUnaskedLinkMessage instead.
+// A token is handed in only as the first token of a sign-in started in a
+// window (see pending_token), whichever way it came, link or local server:
+// any web page can make the browser open a link of the scheme, and a token
+// nobody asked for would sign the user into someone else's account. Any other
+// link, a link the application was started with among them (no window can
+// have started a sign-in yet), sends "auth-error" with kUnaskedLinkMessage
+// instead.
 //
 // A hand-over that cannot be written fails the second start (kHandOverFailed):
 // a link reported as handed over must reach the running instance.
@@ -50,7 +51,7 @@ namespace varnel {
 
 inline constexpr std::string_view kDeepLinkScheme = "varnel://";
 inline constexpr std::string_view kAuthLinkPrefix = "varnel://auth/callback";
-// The "auth-error" message for a sign-in link that arrived while no sign-in was pending.
+// The "auth-error" message for a sign-in link that no pending sign-in was waiting for.
 inline constexpr std::string_view kUnaskedLinkMessage =
     "Varnel ignored a sign-in link it was not waiting for. A sign-in counts only when it is "
     "started with Varnel's Sign In button and finished within five minutes. To sign in, click "

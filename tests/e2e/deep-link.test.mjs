@@ -202,7 +202,7 @@ describe('a first instance that was killed', () => {
     await until(() => next.log.includes('Deep link handler setup complete') || next.exit, 'the next start', 30_000)
     assert.equal(next.exit, null, `the next start ran on: ${next.log}`)
     assert.match(next.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
-    assert.match(next.log, /Refused a sign-in link: no sign-in was started in a window/)
+    assert.match(next.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     assert.doesNotMatch(next.log, /Another instance running/)
     assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')
   })

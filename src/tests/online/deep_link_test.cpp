@@ -85,9 +85,9 @@ TEST_F(DeepLinkTest, HandlingOneLink) {
         {"varnel://auth/callback?mytoken=s3cr3t", {error}, "only the key \"token\" counts"},
         {"varnel://settings/open?token=s3cr3t", {}, "not an authentication link"},
     };
-    pending_token::open_sign_in();
     for (const Row& row : rows) {
         app_.clear();
+        pending_token::open_sign_in();
         handle_deep_link(row.url, app_);
         EXPECT_EQ(app_.events(), row.events) << row.why;
         const bool raised = !row.events.empty() && row.events[0].name == "auth-callback";
@@ -120,8 +120,25 @@ TEST_F(DeepLinkTest, ATokenNobodyAskedForIsRefused) {
         EXPECT_TRUE(app_.raised().empty()) << row.why;
     }
     EXPECT_TRUE(LogCapture::instance().wait_for(
-        LogCapture::literal("🚫 [deep_link] Refused a sign-in link: no sign-in was started in a window"),
+        LogCapture::literal("🚫 [deep_link] Refused a sign-in link: no sign-in is waiting for a token"),
         0ms));
+}
+
+// The first token of a sign-in ends it, whether it came by link or by the
+// local server: a forged link that follows cannot replace it.
+TEST_F(DeepLinkTest, OnlyTheFirstTokenOfASignInIsHandedIn) {
+    pending_token::open_sign_in();
+    handle_deep_link("varnel://auth/callback?token=genuine", app_);
+    handle_deep_link("varnel://auth/callback?token=forged", app_);
+    EXPECT_EQ(app_.events(), (std::vector<Event>{callback("genuine"), kRefused}));
+    EXPECT_EQ(pending_token::take(), "genuine");
+
+    app_.clear();
+    pending_token::open_sign_in();
+    ASSERT_TRUE(pending_token::store("from the server"));
+    handle_deep_link("varnel://auth/callback?token=forged", app_);
+    EXPECT_EQ(app_.events(), std::vector<Event>{kRefused});
+    EXPECT_EQ(pending_token::take(), "from the server");
 }
 
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
@@ -204,6 +221,7 @@ TEST_F(DeepLinkTest, TheDropFileAsFound) {
     ASSERT_EQ(second.setup({"varnel://auth/callback?token=s3cr3t.3"}), DeepLinks::Start::kHandedOver);
     EXPECT_EQ(read_text(victim), "varnel://auth/callback?token=s3cr3t");
     EXPECT_FALSE(fs::is_symlink(files_.drop));
+    pending_token::open_sign_in();  // the first sign-in had its token
     EXPECT_TRUE(first.check_drop_file());
     EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.3")});
 }
