@@ -299,6 +299,19 @@ export async function typeInto(driver, element, text) {
   )
 }
 
+// Types `text` into the open range editor of `slot` (0 OOP, 1 IP) and waits
+// until the native slot took it: the field then shows the slot's canonical text.
+export async function typeRangeText(driver, slot, text) {
+  const field = `[data-range-slot="${slot}"] [data-role=range-text]`
+  await typeInto(driver, await driver.findElement(By.css(field)), text)
+  await until(
+    async () =>
+      (await driver.executeScript('return document.querySelector(arguments[0]).value', field)) ===
+      (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
+    `range ${slot} to be taken`,
+  )
+}
+
 // A key press as the browser fires it for the focused element (a capital
 // letter with Shift held); answers whether the page took the key.
 export function pressKey(driver, key) {

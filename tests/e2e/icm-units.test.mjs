@@ -9,14 +9,14 @@ import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
   By,
-  callCommand,
   clickOn,
   launch,
   makeHome,
   saveScreenshot,
-  startFakes,
   STARTED_UP,
+  startFakes,
   typeInto,
+  typeRangeText,
   until,
   waitFor,
 } from './harness.mjs'
@@ -65,14 +65,7 @@ describe('an ICM spot against the same spot in chips', () => {
 
   async function setRange(slot, str) {
     await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-    const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-    await type(field, str)
-    await until(
-      async () =>
-        (await inPage('return document.querySelector(arguments[0]).value', field)) ===
-        (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
-      `range ${slot} to be taken`,
-    )
+    await typeRangeText(driver, slot, str)
   }
 
   // Waits inside the page, so that polling does not hold up the solve.

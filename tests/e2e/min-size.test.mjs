@@ -8,16 +8,16 @@ import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
   By,
-  callCommand,
   clickOn,
   launch,
   makeHome,
   recordOpenedLinks,
   saveScreenshot,
+  STARTED_UP,
   startFakes,
   startScreen,
-  STARTED_UP,
   typeInto,
+  typeRangeText,
   until,
   waitFor,
 } from './harness.mjs'
@@ -165,14 +165,7 @@ function windowTools(session, prefix, size) {
   async function typeRanges(ranges) {
     for (const [slot, range] of ranges.entries()) {
       await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-      await typeInto(driver(), await find(field), range)
-      await until(
-        async () =>
-          (await driver().executeScript('return document.querySelector(arguments[0]).value', field)) ===
-          (await callCommand(driver(), { cmd: 'range_to_string', player: slot })).value,
-        `range ${slot} to be taken`,
-      )
+      await typeRangeText(driver(), slot, range)
       await check(slot === 0 ? 'oop-range' : 'ip-range', screen('solver'))
     }
   }

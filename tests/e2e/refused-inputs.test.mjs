@@ -7,15 +7,15 @@ import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
   By,
-  callCommand,
   clickOn,
   launch,
   makeHome,
   saveScreenshot,
+  STARTED_UP,
   startFakes,
   startScreen,
-  STARTED_UP,
   typeInto,
+  typeRangeText,
   until,
   waitFor,
 } from './harness.mjs'
@@ -63,14 +63,7 @@ for (const [width, height] of [
     it('shows the pot and the effective stack in the ICM tab, and refuses a stack or a list entry the tournament cannot have', async () => {
       for (const [slot, range] of RANGES.entries()) {
         await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-        const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-        await type(field, range)
-        await until(
-          async () =>
-            (await inPage('return document.querySelector(arguments[0]).value', field)) ===
-            (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
-          `range ${slot} to be taken`,
-        )
+        await typeRangeText(driver, slot, range)
       }
       await clickButton('Run Solver')
       for (const name of ['Qs', 'Jh', '2h']) await click(`[data-part=board-selector] > div:first-child [data-card="${name}"]`)

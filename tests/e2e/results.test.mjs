@@ -19,9 +19,10 @@ import {
   launch,
   makeHome,
   saveScreenshot,
-  startFakes,
   STARTED_UP,
+  startFakes,
   typeInto,
+  typeRangeText,
   until,
   waitFor,
 } from './harness.mjs'
@@ -182,14 +183,7 @@ describe('the results screen', () => {
   async function solveOnRunSolverScreen() {
     for (const [slot, range] of RANGES.entries()) {
       await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-      const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-      await typeInto(driver, await find(field), range)
-      await until(
-        async () =>
-          (await inPage('return document.querySelector(arguments[0]).value', field)) ===
-          (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
-        `range ${slot} to be taken`,
-      )
+      await typeRangeText(driver, slot, range)
     }
     await useSizes(SIZES)
     await clickButton('Run Solver')

@@ -18,9 +18,10 @@ import {
   launch,
   makeHome,
   saveScreenshot,
-  startFakes,
   STARTED_UP,
+  startFakes,
   typeInto,
+  typeRangeText,
   until,
   waitFor,
 } from './harness.mjs'
@@ -95,15 +96,7 @@ describe('the run-solver screen', () => {
   async function setRange(slot, str) {
     const shown = await inPage('return store("app").sideView')
     await clickButton(slot === 0 ? 'OOP Range' : 'IP Range')
-    const field = `[data-range-slot="${slot}"] [data-role=range-text]`
-    await typeInto(driver, await find(field), str)
-    // Taken once the field shows the native canonical text of the slot.
-    await until(
-      async () =>
-        (await inPage('return document.querySelector(arguments[0]).value', field)) ===
-        (await callCommand(driver, { cmd: 'range_to_string', player: slot })).value,
-      `range ${slot} to be taken`,
-    )
+    await typeRangeText(driver, slot, str)
     await inPage('store("app").sideView = arguments[0]', shown)
   }
 
