@@ -259,8 +259,14 @@ void LoopbackHttpServer::receive_loop() {
             answered_.clear();
         }
         watched.assign({{wake_fd_, POLLIN, 0}});
-        for (int fd : listeners_) watched.push_back({fd, POLLIN, 0});
-        auto next = Clock::time_point::max();
+        // Not admitting: new connections wait in the listeners' queues until
+        // the eviction budget renews, or a worker's answer makes room.
+        const bool admit = admitting(arrivals, Clock::now());
+        for (int fd : listeners_) {
+            watched.push_back({fd, static_cast<short>(admit ? POLLIN : 0), 0});
+        }
+        auto next = admit || evictions_.empty() ? Clock::time_point::max()
+                                                : evictions_.front() + limits_.eviction_window;
         for (const Arrival& arrival : arrivals) {
             watched.push_back({arrival.fd, POLLIN, 0});
             next = std::min(next, arrival.until);
@@ -292,24 +298,35 @@ void LoopbackHttpServer::receive_loop() {
 
 void LoopbackHttpServer::accept_from(int listener, std::list<Arrival>& arrivals) {
     for (size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        if (!make_room(arrivals)) return;  // the rest wait in the queue
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;  // drained, or out of descriptors until one closes
-        if (!make_room(arrivals)) {
-            ::close(fd);
-            continue;
-        }
         arrivals.push_back({fd, Clock::now() + limits_.deadline, false, {}});
         // Its request may be here already: read it before a newer one can push it out.
         if (!read_from(arrivals.back())) arrivals.pop_back();
     }
 }
 
-bool LoopbackHttpServer::make_room(std::list<Arrival>& arrivals) {
+bool LoopbackHttpServer::admitting(const std::list<Arrival>& arrivals, Clock::time_point now) {
+    while (!evictions_.empty() && now - evictions_.front() >= limits_.eviction_window) {
+        evictions_.pop_front();
+    }
     {
         std::lock_guard lock(mutex_);
         if (arrivals.size() + with_workers_ < limits_.max_connections) return true;
     }
-    if (arrivals.empty()) return false;  // every one is with a worker: it ends by its deadline
+    // Every one with a worker: room comes when one is answered, by its deadline.
+    return !arrivals.empty() && evictions_.size() < limits_.max_connections;
+}
+
+bool LoopbackHttpServer::make_room(std::list<Arrival>& arrivals) {
+    const auto now = Clock::now();
+    if (!admitting(arrivals, now)) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (arrivals.size() + with_workers_ < limits_.max_connections) return true;
+    }
+    evictions_.push_back(now);
     // One already answered first, else the oldest without its head.
     auto leaving = std::find_if(arrivals.begin(), arrivals.end(),
                                 [](const Arrival& arrival) { return arrival.draining; });

@@ -22,6 +22,10 @@
 //     connection takes the place of one already answered, else of the one
 //     that has waited longest for its request head: a client that holds
 //     connections open cannot keep out one that sends its request at once.
+//     At most `max_connections` are pushed out in any `eviction_window`;
+//     beyond that, new connections wait in the listener's queue. A client
+//     that reopens every connection it loses therefore cannot push out a
+//     newcomer before the newcomer's request has been read.
 // After an answer the server shuts down its sending side and reads what the
 // client still sends for at most `drain` before it closes: a socket closed
 // with unread input resets the connection, and the client would lose the
@@ -53,6 +57,7 @@ struct HttpLimits {
     std::size_t max_body_bytes = 4096;
     std::chrono::milliseconds deadline{3000};
     std::chrono::milliseconds drain{500};
+    std::chrono::milliseconds eviction_window{100};
     std::size_t workers = 8;
     std::size_t max_connections = 32;
 };
@@ -90,6 +95,9 @@ class LoopbackHttpServer : public httplib::Server {
     void receive_loop();
     void accept_from(int listener, std::list<Arrival>& arrivals);
     bool make_room(std::list<Arrival>& arrivals);
+    // Whether a new connection can be taken now: room, or one to push out
+    // within the eviction budget. Forgets evictions older than the window.
+    bool admitting(const std::list<Arrival>& arrivals, Clock::time_point now);
     bool read_from(Arrival& arrival);
     bool refuse(Arrival& arrival, const std::string& reason);
     void serve_worker();
@@ -99,6 +107,7 @@ class LoopbackHttpServer : public httplib::Server {
     const std::function<void(std::string_view)> on_refused_;
     std::vector<int> listeners_;
     int wake_fd_ = -1;  // an eventfd: a connection was answered, or the server stops
+    std::deque<Clock::time_point> evictions_;  // the reception's, within the window
 
     std::mutex mutex_;
     std::condition_variable ready_;
