@@ -4,19 +4,20 @@
 // database and has no HOME or XDG variables. Only root can change its user id,
 // so elsewhere the piece is not run and the caller skips.
 //
-// The child only runs `body` and writes its answer to a pipe: it must not log
-// or wait on anything the parent's other threads may hold.
+// The child must not log or wait on anything the parent's other threads may
+// hold (see child_answer.hpp).
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "src/tests/child_answer.hpp"
 
 namespace varnel {
 
@@ -26,27 +27,13 @@ inline constexpr uid_t kHomelessUid = 4242421;
 // that user.
 inline std::optional<std::string> as_homeless_user(const std::function<std::string()>& body) {
     if (::geteuid() != 0 || ::getpwuid(kHomelessUid) != nullptr) return std::nullopt;
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
+    return testing_support::answer_of_child([&]() -> std::string {
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(name);
-        std::string answer = "could not become the homeless user";
-        if (::setgid(kHomelessUid) == 0 && ::setuid(kHomelessUid) == 0) answer = body();
-        (void)!::write(pipe_ends[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return answer;
+        if (::setgid(kHomelessUid) != 0 || ::setuid(kHomelessUid) != 0) {
+            return "could not become the homeless user";
+        }
+        return body();
+    });
 }
 
 // Held by a test that puts files at the homeless user's fixed places in /tmp:

@@ -9,7 +9,6 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "src/online/token_verification.hpp"
 #include "src/state/token_file.hpp"
 #include "src/tests/base/log_capture.hpp"
+#include "src/tests/child_answer.hpp"
 #include "src/tests/commands/command_harness.hpp"
 #include "src/tests/online/recording_app.hpp"
 #include "tests/fakes/connect_proxy.hpp"
@@ -340,33 +340,18 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
 // own (loopback up), so that the fixed callback port is free of any other test
 // and of the machine's programs; an error text when no such namespace can be made.
 std::string in_own_network(const std::function<std::string()>& body) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        std::string answer = "no network namespace of its own (needs root)";
+    return testing_support::answer_of_child([&]() -> std::string {
         ifreq loopback{};
         std::strcpy(loopback.ifr_name, "lo");
         if (::unshare(CLONE_NEWNET) == 0) {
             const int control = ::socket(AF_INET, SOCK_DGRAM, 0);  // in the new namespace
             if (::ioctl(control, SIOCGIFFLAGS, &loopback) == 0) {
                 loopback.ifr_flags |= IFF_UP;
-                if (::ioctl(control, SIOCSIFFLAGS, &loopback) == 0) answer = body();
+                if (::ioctl(control, SIOCSIFFLAGS, &loopback) == 0) return body();
             }
         }
-        (void)!::write(pipe_ends[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(pipe_ends[0]);
-    ::waitpid(child, nullptr, 0);
-    return answer;
+        return "no network namespace of its own (needs root)";
+    });
 }
 
 // A listening socket of user "nobody" on the loopback address of `family` and
