@@ -8,7 +8,11 @@ import { reactive } from 'vue'
 import { fake } from './fake-bridge.js'
 import { trainerApp } from './fake-trainer.js'
 import { cellLabel } from '../src/rangeGrid.js'
+import { chartCells, chartKinds, noHandReaches } from '../src/preflop/charts.js'
+import { summaryBoxes } from '../src/preflop/summaryBoxes.js'
+import { facingChoices } from '../src/trainer/preflopDrill.js'
 import {
+  actionLabels,
   CHART_ROOT,
   chartPath,
   formatFolder,
@@ -80,6 +84,52 @@ describe('the shipped charts', () => {
     // answer when it only jams, and every 5-bet over a 4-bet that is all-in
     expect(facing.filter((path) => !holdsRange(chartAt(path))).length).toBeGreaterThan(0)
   })
+
+  // Every action offered is played by some hand of the range: at tournament
+  // 20bb the small blind only jams, and the big blind facing it can only call
+  // or fold, whatever its 3-bet size.
+  it('offer no action that no hand of the range plays, in the viewer or to the drill\'s hero', () => {
+    const unplayed = []
+    for (const tournament of [false, true]) {
+      for (const table of viewerTables(tournament)) {
+        for (const stack of viewerStacks(tournament, table)) {
+          for (const position of rfiPositions(table)) {
+            for (const villain of [null, ...villainChoices(table, position)]) {
+              for (const range of rangeList({ tournament, stack, position, villain })) {
+                const path = `${formatFolder(tournament, table)}/${stack}/${range.file}`
+                const text = readFileSync(join(RESOURCES, CHART_ROOT, path), 'utf8')
+                const { cells, totals } = chartCells(JSON.parse(text))
+                if (noHandReaches(cells)) continue
+                const kinds = chartKinds(text)
+                const labels = actionLabels(range, { tournament, stack, position }, kinds)
+                for (const box of summaryBoxes(totals, labels, kinds, {})) {
+                  if (box.field !== 'fold' && box.percent === '0.0%') unplayed.push(`viewer ${range.name} at ${path}: ${box.label}`)
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    for (const file of files.filter((file) => /FACING(RFI|3B|4B)/.test(file))) {
+      const text = readFileSync(file, 'utf8')
+      // one hand for each way of playing that the range holds
+      const plays = new Map()
+      for (const entry of JSON.parse(text).filter((entry) => entry.Range > 0)) {
+        plays.set([entry.Allin, entry.Raise, entry.Call].join(), entry.type)
+      }
+      const faced = file.match(/FACING(\w+)\.txt$/)[1]
+      for (const isJam of [false, true]) {
+        const offers = [...plays.values()].map((hand) => facingChoices(text, hand, faced, 10, isJam))
+        offers[0]?.names.forEach((name, a) => {
+          if (name !== 'Fold' && offers.every((offer) => offer.frequencies[a] === 0)) {
+            unplayed.push(`drill ${relative(RESOURCES, file)}${isJam ? ' (a jam)' : ''}: ${name}`)
+          }
+        })
+      }
+    }
+    expect(unplayed).toEqual([])
+  }, 60_000)
 
   it('never fold aces or kings more than half the time where they are in range', () => {
     const folding = files.flatMap((file) =>

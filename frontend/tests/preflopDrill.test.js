@@ -91,12 +91,26 @@ describe('the start of a drill hand', () => {
   })
 
   it('heads-up: against the big blind the villain opens and the hero answers from the facing chart', async () => {
-    putChart('HU/100bb/SB/BB/FACINGRFI.txt', { '72o': { Call: 33.333, Fold: 66.667 } })
+    putChart('HU/100bb/SB/BB/FACINGRFI.txt', { '72o': { Call: 33.333, Fold: 66.667 }, AA: { Raise: 100, Fold: 0 } })
     const flow = drill(['Cash', 'HU', '100bb'], deal(['7d', '2c'], 'BB', 'SB', 'HU'))
     await flow.start()
     expect(panel()).toEqual(['# Preflop', 'SB Raise 3'])
     expect(fake.printed()).toContain('Reading from viewer: preflop_ranges_viewer/HU/100bb/SB/BB/FACINGRFI.txt')
     expect(choices()).toEqual({ Fold: 66.67, Call: 33.33, 'Raise 10': 0 })
+  })
+
+  // A small blind whose chart only jams: the big blind faces an all-in, and
+  // no raise that the facing chart never plays is offered.
+  it.each([
+    { why: 'a small blind whose chart only jams goes all-in', sbPlays: { AA: { Allin: 100, Fold: 0 } }, panel: 'SB All-in' },
+    { why: 'a small blind that raises opens its size', sbPlays: { AA: { Raise: 100, Fold: 0 } }, panel: 'SB Raise 3' },
+  ])('tournament 20bb, the hero in the big blind: $why', async ({ sbPlays, panel: opened }) => {
+    putChart('6max_mtt/20bb/SB/RFI.txt', sbPlays)
+    putChart('6max_mtt/20bb/SB/BB/FACINGRFI.txt', { '72o': { Call: 40, Fold: 60 } })
+    const flow = drill(['MTT', '6max', '20bb'], deal(['7d', '2c'], 'BB', 'SB', '6max'))
+    await flow.start()
+    expect(panel()).toEqual(['# Preflop', opened])
+    expect(choices()).toEqual({ Fold: 60, Call: 40 })
   })
 
   it('seats before both players are folded and the blinds are posted where they sit', async () => {

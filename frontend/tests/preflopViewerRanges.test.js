@@ -67,6 +67,8 @@ describe('action labels', () => {
     { choice: cash, name: 'BTN vs CO 4B', chart: jams, expected: ['All-in', 'Call', 'Fold'] },
     { choice: cash, name: 'BTN vs CO 4B', chart: passive, expected: ['Call', 'Fold'] },
     { choice: cash, name: 'CO vs BTN 5B Jam', chart: passive, expected: ['Call', 'Fold'] },
+    { choice: mtt20, name: 'BB vs SB RFI', chart: passive, expected: ['Call', 'Fold'], why: 'the open it answers is a jam' },
+    { choice: cash, name: 'CO vs BTN 3B', chart: passive, expected: ['Call', 'Fold'] },
   ])('$name $expected', ({ choice, name, chart, expected }) => {
     const labels = actionLabels(range(choice, name), choice, chart)
     expect(labels).toEqual(expected)

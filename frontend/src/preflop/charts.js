@@ -34,6 +34,14 @@ const someEntry = (text, test) => {
 
 export const hasAllins = (text) => someEntry(text, (entry) => entry.Allin > 0)
 export const hasRaisesAndAllins = (text) => hasAllins(text) && someEntry(text, (entry) => entry.Raise > 0)
+// Some hand raises or goes all-in: a chart without either only calls or folds.
+export const hasAggression = (text) => someEntry(text, (entry) => entry.Raise > 0 || entry.Allin > 0)
+
+// What the viewer's labels and boxes depend on in a chart's text.
+export function chartKinds(text) {
+  const kinds = { allins: hasAllins(text), both: hasRaisesAndAllins(text) }
+  return { ...kinds, allinOnly: kinds.allins && !kinds.both, anyAggression: hasAggression(text) }
+}
 
 const combosOf = (hand) => (hand.length === 2 ? 6 : hand.endsWith('s') ? 4 : 12)
 const oneDecimal = (x) => Math.round(x * 10) / 10

@@ -73,6 +73,9 @@ export function actionLabels(range, { tournament, stack, position }, chart) {
     if (allinOnly) return ['All-in', 'Call', 'Fold']
     return anyAggression ? [`Raise ${depth}`, 'Call', 'Fold'] : ['Call', 'Fold']
   }
+  // A chart in which no hand raises answers a jam (or a raise nobody re-raises):
+  // its raise would be offered at 0 % everywhere.
+  if (!anyAggression) return ['Call', 'Fold']
   const sizes = viewerSizing(tournament, stack, range.responder)
   const next = range.kind === 'vsRFI' ? sizes.threeBet : sizes.fourBet
   return allinOnly || next >= depth ? ['All-in', 'Call', 'Fold'] : [`Raise ${next}`, 'Call', 'Fold']

@@ -6,7 +6,7 @@
 // Steps are counted from 0, one per action of the hero or the villain after
 // the blinds: the opener acts at the even steps (open, 4-bet), the other
 // player at the odd ones (3-bet, 5-bet). The 5-bet is always the whole stack.
-import { actionFrequency, hasAllins, hasRaisesAndAllins } from '../preflop/charts.js'
+import { actionFrequency, hasAggression, hasAllins, hasRaisesAndAllins } from '../preflop/charts.js'
 import { chartPath, formatFolder } from '../preflop/viewerRanges.js'
 import { handName } from './handName.js'
 import { actionEntry, streetHeader } from './handPanel.js'
@@ -63,6 +63,8 @@ export function facingChoices(text, hand, faced, next, isJam) {
     return { names: ['Fold', 'Call'], frequencies: [round2(100 - call), call] }
   }
   const call = percent(text, hand, 'Call')
+  // Where no hand raises, a raise is never the answer.
+  if (!hasAggression(text)) return { names: ['Fold', 'Call'], frequencies: [round2(100 - call), call] }
   if (!isJam && hasRaisesAndAllins(text)) {
     const raise = percent(text, hand, 'Raise')
     const allin = percent(text, hand, 'Allin')
@@ -204,6 +206,18 @@ export function createPreflopDrill(table, { sleep, random, readChart, print, fol
     }
   }
 
+  // The villain opens as its chart does: all-in where the chart only jams, so
+  // that the hero answers from the chart of the spot that chart leads to.
+  async function villainOpen() {
+    const open = raiseText(sizesOf(table.villainSeat).open)
+    try {
+      const text = await readChart(path(`${positionOf(table.villainSeat)}/RFI.txt`))
+      return hasAllins(text) && !hasRaisesAndAllins(text) ? 'All-in' : open
+    } catch {
+      return open
+    }
+  }
+
   async function villainPlays(action) {
     table.panelEntries.push(actionEntry(table.seatNames[table.villainSlot], action, false))
     if (applyTableAction(table, action, table.villainSlot)) await sleep(ACTION_PAUSE_MS)
@@ -245,7 +259,7 @@ export function createPreflopDrill(table, { sleep, random, readChart, print, fol
     if (allIn) return heroTurn ? heroFacesAllIn() : villainFacesAllIn()
     if (step > LAST_STEP) return endHand()
     if (heroTurn) return step === 0 ? heroOpensPot() : heroFaces(FACED_AT_STEP[step])
-    if (step === 0) return villainRaises(raiseText(sizesOf(table.villainSeat).open))
+    if (step === 0) return villainRaises(await villainOpen())
     if (step === LAST_STEP) return villainEndsHand('Call')
     return handleVillainPreflop(raiseText(sizesOf(table.villainSeat)[RAISE_AT_STEP[step]]))
   }
