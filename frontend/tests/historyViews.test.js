@@ -61,8 +61,8 @@ describe('an open history card', () => {
     ])
   })
 
-  it('shows a never-played choice as N/A and others with one decimal', () => {
-    expect([-2, 0, 33.333].map((qelFreq) => frequencyText({ qelFreq }))).toEqual(['N/A', '0.0%', '33.3%'])
+  it('shows a never-played choice as played 0 % of the time, every choice with one decimal', () => {
+    expect([-2, 0, 0.0009, 33.333].map((qelFreq) => frequencyText({ qelFreq }))).toEqual(['0.0%', '0.0%', '0.0%', '33.3%'])
   })
 })
 

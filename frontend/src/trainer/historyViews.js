@@ -22,9 +22,9 @@ export const qualityThemeKey = (quality, part) => `quality${QUALITY_LABELS[quali
 // A hero action's colour: its quality's, else by whether it was correct.
 export const actionQuality = (action) => action.quality ?? (action.isCorrect ? 'perfect' : 'bad')
 
-// "N/A" for a choice the solution never makes, else its frequency.
-export const frequencyText = (action) =>
-  action.qelFreq === NEVER_PLAYED_FREQ ? 'N/A' : `${action.qelFreq.toFixed(1)}%`
+// A choice's frequency in the solution; one it never makes is recorded
+// apart, and played 0 % of the time.
+export const frequencyText = (action) => `${(action.qelFreq === NEVER_PLAYED_FREQ ? 0 : action.qelFreq).toFixed(1)}%`
 
 const BOARD_SLICES = { flop: [0, 3], turn: [3, 4], river: [4, 5] }
 
