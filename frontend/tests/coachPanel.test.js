@@ -3,6 +3,7 @@ import { createApp, nextTick } from 'vue'
 import { createPinia } from 'pinia'
 import { fake } from './fake-bridge.js'
 import CoachPanel from '../src/components/trainer/CoachPanel.vue'
+import { useAppStore } from '../src/stores/app.js'
 import { explanationError } from '../src/trainer/coachAnswer.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
@@ -27,7 +28,7 @@ function mountPanel(onClose = () => {}) {
     mounted = mounted.filter((other) => other !== app)
     app.unmount()
   }
-  return { root, unmount }
+  return { root, app, unmount }
 }
 const settle = async () => {
   for (let i = 0; i < 5; i++) await nextTick()
@@ -63,6 +64,25 @@ describe('the coach panel', () => {
     const error = root.querySelector('[data-coach-error]')
     expect(error.textContent).toBe('Not authenticated — please sign in first')
     expect(error.className).toContain('text-red-600')
+  })
+
+  it('asks again when the user signs in while it shows a refusal, and only then', async () => {
+    let signedIn = false
+    fake.handlers.get_spot_explanation = () => {
+      if (!signedIn) throw 'Not authenticated — please sign in first'
+      return ['Bet for value.', 'prompt']
+    }
+    const { root, app } = mountPanel()
+    await settle()
+    expect(root.querySelector('[data-coach-error]').textContent).toBe('Not authenticated — please sign in first')
+    signedIn = true
+    useAppStore(app.config.globalProperties.$pinia).userEmail = 'player@varnel.example'
+    await settle()
+    expect(root.querySelector('[data-coach-explanation]').textContent).toBe('Bet for value.')
+    expect(fake.sent('get_spot_explanation')).toHaveLength(2)
+    useAppStore(app.config.globalProperties.$pinia).userEmail = 'other@varnel.example'
+    await settle()
+    expect(fake.sent('get_spot_explanation')).toHaveLength(2)
   })
 
   it.each([

@@ -91,8 +91,8 @@ const tableView = (driver) =>
 async function nextDecision(driver) {
   const shown = await until(async () => {
     if (await hasButton(driver, 'Start')) return 'end'
-    const buttons = await actionButtons(driver)
-    return buttons.length > 0 && !buttons[0][0].endsWith('%') && 'decision'
+    const choosing = await driver.executeScript(`return document.querySelector('[data-actions]')?.dataset.state === 'choosing'`)
+    return choosing && (await actionButtons(driver)).length > 0 && 'decision'
   }, 'a decision or the end of the hand')
   return shown === 'end' ? null : (await actionButtons(driver)).map((lines) => lines[0])
 }
@@ -205,13 +205,15 @@ describe('the preflop pages', () => {
     return { names: ['Fold', 'Call', 'Raise 10'], percents: [round2(100 - call - raise), call, raise] }
   }
 
-  // Chooses `index` with its digit key and answers the buttons' feedback:
-  // before the flop each shows its frequency alone, no value, or "N/A" once
-  // a choice of the hand was graded bad.
-  async function decide(index, { hidden = false } = {}) {
+  // Chooses `index` of the choices `names` with its digit key and answers the
+  // buttons' feedback: before the flop each shows its name over its frequency
+  // alone, no value, or "N/A" once a choice of the hand was graded bad.
+  async function decide(names, index, { hidden = false } = {}) {
     await press(driver, String(index + 1))
     await until(async () => (await hasButton(driver, 'Next')) || (await hasButton(driver, 'Start')), 'the feedback')
-    const feedback = (await actionButtons(driver)).map((lines) => lines.join(' '))
+    const buttons = await actionButtons(driver)
+    assert.deepEqual(buttons.map((lines) => lines[0]), names, 'each button keeps its name')
+    const feedback = buttons.map((lines) => lines.slice(1).join(' '))
     for (const text of feedback) assert.match(text, hidden ? /^N\/A$/ : /^\d+(\.\d+)?%$/)
     return feedback
   }
@@ -245,7 +247,7 @@ describe('the preflop pages', () => {
       const raise = names.findIndex((name, i) => name.startsWith('Raise') && expected.percents[i] > 0)
       const best = expected.percents.indexOf(Math.max(...expected.percents))
       const chosen = raise >= 0 ? raise : best
-      const feedback = await decide(chosen)
+      const feedback = await decide(names, chosen)
       decisions += 1
       assert.deepEqual(feedback, expected.percents.map((p) => `${p}%`))
       firstWasBad = isBad(expected.percents[chosen], expected.percents[best])
@@ -263,7 +265,7 @@ describe('the preflop pages', () => {
     assert.match(panel.join(' / '), /^\S+ Raise 3 \/ \S+ Raise 10( \/ \S+ Raise 25)?$/)
     assert.deepEqual(secondChoices.slice(0, 2), ['Fold', 'Call'])
     await saveScreenshot(driver, 'preflop-drill-second-decision.png')
-    const feedback = await decide(secondChoices.indexOf('Call'), { hidden: firstWasBad })
+    const feedback = await decide(secondChoices, secondChoices.indexOf('Call'), { hidden: firstWasBad })
     decisions += 1
     const total = feedback.reduce((sum, text) => sum + Number.parseFloat(text), 0)
     if (!firstWasBad) assert.ok(Math.abs(total - 100) < 0.05, `the choices' frequencies sum to ${total}`)

@@ -99,7 +99,8 @@ describe('the trainer', () => {
   // node is read from the native side, which does not move by reading.
   async function nextDecision() {
     const shown = await until(async () => {
-      if ((await actionButtons()).length) return 'decision'
+      const choosing = await driver.executeScript(`return document.querySelector('[data-actions]')?.dataset.state === 'choosing'`)
+      if (choosing && (await actionButtons()).length) return 'decision'
       // once a hand has started, Start comes back only at its end
       return (await hasButton('Start')) && 'end'
     }, 'a decision or the end of the hand')
@@ -110,20 +111,22 @@ describe('the trainer', () => {
     return { names, percents, best: Math.max(...percents) }
   }
 
-  // Chooses action `index` with its digit key and checks the feedback.
+  // Chooses action `index` with its digit key and checks the feedback: each
+  // button keeps its action's name above it.
   async function decide(decision, index, { hidden }) {
     await press(String(index + 1))
     await until(async () => (await hasButton('Next')) || (await hasButton('Start')), 'the feedback')
     const buttons = await actionButtons()
     if (!buttons.length) return
-    if (hidden) {
-      for (const lines of buttons) assert.deepEqual(lines, ['N/A', 'N/A'])
-    } else {
-      buttons.forEach((lines, i) => {
-        assert.equal(lines[0], `${decision.percents[i]}%`)
-        assert.match(lines[1], / EV$/)
-      })
-    }
+    buttons.forEach((lines, i) => {
+      assert.equal(lines[0], decision.names[i])
+      if (hidden) {
+        assert.deepEqual(lines.slice(1), ['N/A', 'N/A'])
+      } else {
+        assert.equal(lines[1], `${decision.percents[i]}%`)
+        assert.match(lines[2], / EV$/)
+      }
+    })
   }
 
   const bestIndex = (decision) => decision.percents.indexOf(decision.best)
@@ -173,20 +176,17 @@ describe('the trainer', () => {
     await saveScreenshot(driver, 'trainer-feedback.png')
   })
 
-  const coachSays = () =>
-    until(
-      () => driver.executeScript(`return document.querySelector('[data-coach-error], [data-coach-explanation]')?.innerText`),
-      'the coach to answer',
-    )
+  const coachSays = (what = '[data-coach-error], [data-coach-explanation]') =>
+    until(() => driver.executeScript(`return document.querySelector(arguments[0])?.innerText`, what), 'the coach to answer')
+  const coachAsked = () => fakes.requests.filter((r) => r.host === endpointHost('kCoachUrl'))
 
-  it('asks the coach: refused while signed out, explained once signed in', async () => {
+  it('asks the coach: refused while signed out, explained once signed in, again at each Explain', async () => {
     await click('Explain')
     assert.equal(await coachSays(), 'Not authenticated — please sign in first')
-    await clickCss('[data-action="close-coach"]')
-    assert.doesNotMatch(await visibleText(), /AI Coach/)
 
-    // The user starts a sign-in; the sign-in page hands the token to the local
-    // sign-in server, which passes it to the page as this event.
+    // With the panel open, the user starts a sign-in; the sign-in page hands
+    // the token to the local sign-in server, which passes it to the page as
+    // this event. The panel follows: it asks again by itself.
     await click('Sign In')
     await driver.executeScript(
       `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
@@ -194,11 +194,10 @@ describe('the trainer', () => {
       fakes.userToken,
     )
     await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
-
-    await click('Explain')
-    assert.equal(await coachSays(), 'Checking keeps the weaker hands in your range and lets the villain bluff.')
+    const explanation = 'Checking keeps the weaker hands in your range and lets the villain bluff.'
+    assert.equal(await coachSays('[data-coach-explanation]'), explanation)
     assert.match(await visibleText(), /AI Coach/)
-    const asked = fakes.requests.filter((r) => r.host === endpointHost('kCoachUrl'))
+    const asked = coachAsked()
     assert.equal(asked.length, 1, 'one request reached the coach')
     const prompt = JSON.parse(asked[0].body).userPrompt
     const { names, percents, chosen } = firstDecision
@@ -206,6 +205,10 @@ describe('the trainer', () => {
     assert.ok(prompt.includes(`User chose: ${names[chosen]}`), prompt)
     assert.match(prompt, /Hero range breakdown[^]*%/)
     await saveScreenshot(driver, 'trainer-coach.png')
+    // Explain on the open panel asks once more.
+    await click('Explain')
+    await until(() => coachAsked().length === 2, 'a second request to the coach')
+    assert.equal(await coachSays('[data-coach-explanation]'), explanation)
     await clickCss('[data-action="close-coach"]')
     assert.doesNotMatch(await visibleText(), /AI Coach/)
   })
