@@ -1,9 +1,11 @@
 // Every screen at the window's minimum size, 1200 x 800: a river spot solved
-// for the results, a trainer hand dealt, the preflop viewer and drill, the
-// settings screens and the account; and on a 1366 x 768 laptop screen, the
-// window's size and the results of a river spot solved with bunching. Each is saved as min-size-<screen>.png and
-// checked for what a user could not reach or read: an element cut off where no
-// scrolling reaches it, a text clipped by its box, a text drawn under another.
+// for the results (in both layouts), a trainer hand dealt, the preflop viewer
+// and drill, the settings screens and the account; and on a 1366 x 768 laptop
+// screen, the window's size, the bunching and run-solver screens and the
+// results of a river spot solved with bunching. Each is saved as
+// <prefix>-<screen>.png and checked for what a user could not reach or read: a
+// page that scrolls, an element cut off where no scrolling reaches it, a text
+// clipped by its box, under a scroll bar or drawn under another.
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import {
@@ -28,16 +30,24 @@ const HEIGHT = 800
 const STORE = `document.getElementById('app').__vue_app__.config.globalProperties.$pinia`
 
 // The faults of what `root` shows in the window, as readable lines:
+// - "the page scrolls": the page around `root` is larger than the window;
 // - "cut off": the element begins before the start of its scrolling box (or of
 //   the page), where no scrolling reaches;
 // - "clipped": a text's box, or a box around it that does not scroll, is too
 //   small for it and hides the rest;
+// - "under a scroll bar": a text lies where the window draws a scroll bar;
 // - "covered": a point of a text in the window belongs to another element drawn
 //   over it.
 const FIT_FAULTS = `
   const root = document.querySelector(arguments[0]);
   if (!root) return ['no element ' + arguments[0]];
   const faults = [];
+  for (let page = root.parentElement; page; page = page.parentElement) {
+    if (!/auto|scroll/.test(getComputedStyle(page).overflowY)) continue;
+    const taller = page.scrollHeight - page.clientHeight, wider = page.scrollWidth - page.clientWidth;
+    if (taller > 1 || wider > 1) faults.push('the page scrolls: ' + taller + ' px taller and ' + wider + ' px wider than the window');
+    break;
+  }
   const label = (e) => {
     const data = Object.entries(e.dataset ?? {}).map(([k, v]) => k + '=' + v).join(',');
     return e.tagName.toLowerCase() + (data ? '[' + data + ']' : '') + ' "' + (e.innerText ?? '').trim().slice(0, 40).replace(/\\s+/g, ' ') + '"';
@@ -66,17 +76,28 @@ const FIT_FAULTS = `
     }
     return true;
   };
-  // The window draws a box's sideways scroll bar over the bottom of its
-  // padding box, without taking room for it: a text there lies under the bar.
+  // The window draws a box's scroll bars over the bottom and the right edge
+  // of its padding box, without taking room for them: a text there lies
+  // under the bar.
   const BAR = 10;
-  const barBands = [root, ...root.querySelectorAll('*')]
+  const boxes = [root, ...root.querySelectorAll('*')];
+  const sideways = boxes
     .filter((e) => /auto|scroll/.test(getComputedStyle(e).overflowX) && e.scrollWidth > e.clientWidth + 1)
     .filter((e) => e.offsetHeight - e.clientHeight - e.clientTop - parseFloat(getComputedStyle(e).borderBottomWidth) < 1)
     .map((e) => {
       const edge = e.getBoundingClientRect();
       const bottom = edge.top + e.clientTop + e.clientHeight;
-      return { box: e, top: bottom - BAR, bottom };
+      return { box: e, left: edge.left + e.clientLeft, right: edge.left + e.clientLeft + e.clientWidth, top: bottom - BAR, bottom };
     });
+  const upright = boxes
+    .filter((e) => /auto|scroll/.test(getComputedStyle(e).overflowY) && e.scrollHeight > e.clientHeight + 1)
+    .filter((e) => e.offsetWidth - e.clientWidth - e.clientLeft - parseFloat(getComputedStyle(e).borderRightWidth) < 1)
+    .map((e) => {
+      const edge = e.getBoundingClientRect();
+      const right = edge.left + e.clientLeft + e.clientWidth;
+      return { box: e, left: right - BAR, right, top: edge.top + e.clientTop, bottom: edge.top + e.clientTop + e.clientHeight };
+    });
+  const barBands = [...sideways, ...upright];
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if (!node.textContent.trim()) continue;
@@ -95,7 +116,9 @@ const FIT_FAULTS = `
       }
       for (const band of barBands) {
         if (!band.box.contains(owner) || rect.bottom <= band.top || rect.top >= band.bottom) continue;
-        const x = rect.left + rect.width / 2, y = (Math.max(rect.top, band.top) + Math.min(rect.bottom, band.bottom)) / 2;
+        if (rect.right <= band.left || rect.left >= band.right) continue;
+        const x = (Math.max(rect.left, band.left) + Math.min(rect.right, band.right)) / 2;
+        const y = (Math.max(rect.top, band.top) + Math.min(rect.bottom, band.bottom)) / 2;
         if (inView(owner, x, y)) faults.push('under a scroll bar: ' + label(owner));
       }
       for (const share of [0.2, 0.5, 0.8]) {
@@ -261,6 +284,11 @@ describe('every screen at the minimum window size', () => {
 
     await pickBoard(RIVER_BOARD)
     await solveAndShowResults()
+    // The ranges view leaves the detail panel the narrower side: the
+    // combinations' tiles with a line per action.
+    await click('[data-switch=mode]')
+    await until(() => shows('[data-layout=ranges] [data-tile=filled]'), 'the ranges view')
+    await check('results-ranges', screen('results'))
     assertFits()
   })
 
