@@ -169,6 +169,13 @@ describe('the preflop pages', () => {
     await click(driver, '[data-range="BB vs SB RFI"]')
     await until(async () => (await gridState(driver)).title === 'BB vs SB RFI', 'the big blind chart')
     await saveScreenshot(driver, 'preflop-mtt-20bb-bb-vs-sb.png')
+    // The big blind faces a jam: it calls or folds, and no raise is offered.
+    const facingJam = await driver.executeScript(`return {
+      boxes: document.querySelector('[data-preflop-summary]').innerText.split('\\n').filter((line) => line.includes(':')),
+      copies: [...document.querySelectorAll('[data-copy]')].map((button) => button.dataset.copy),
+    }`)
+    assert.deepEqual(facingJam.boxes.map((line) => line.split(':')[0]), ['Call', 'Fold'])
+    assert.deepEqual(facingJam.copies, ['Call', 'Fold'])
 
     // At 20bb the small blind only jams, so no hand of it faces a 3-bet.
     const unreachedNote = () =>
