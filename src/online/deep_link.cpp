@@ -22,6 +22,8 @@ namespace varnel {
 namespace {
 
 constexpr std::string_view kLocked = "locked";
+// The "auth-error" payload for a sign-in link without a well-formed token.
+constexpr const char* kInvalidLinkMessage = R"("Invalid authentication URL")";
 
 spdlog::logger& log() {
     return logger(LogTarget::kDeepLink);
@@ -90,13 +92,20 @@ void handle_deep_link(const std::string& url, AppHandle& app) {
     const auto token = token_of(url);
     if (!token) {
         log().error("❌ [deep_link] Failed to extract token from deep link URL");
-        (void)emit_to_all(app, "auth-error", R"("Invalid authentication URL")");
+        (void)emit_to_all(app, "auth-error", kInvalidLinkMessage);
         return;
     }
     log().info("✅ [deep_link] Extracted token from deep link (length: {})", token->size());
-    if (!pending_token::store(*token)) {
+    switch (pending_token::store(*token)) {
+    case pending_token::Stored::kStored:
+        break;
+    case pending_token::Stored::kNotPending:
         log().warn("🚫 [deep_link] Refused a sign-in link: no sign-in is waiting for a token");
         (void)emit_to_all(app, "auth-error", nlohmann::json(kUnaskedLinkMessage).dump());
+        return;
+    case pending_token::Stored::kMalformed:
+        log().warn("🚫 [deep_link] Refused a sign-in link: the token is malformed");
+        (void)emit_to_all(app, "auth-error", kInvalidLinkMessage);
         return;
     }
     if (auto sent = emit_auth_callback(app, *token); !sent) {

@@ -22,8 +22,10 @@
 // a FIFO that stalls the poller.
 //
 // A handled authentication link sends "auth-callback" with its token to every
-// window and brings the main window to the front; one without a token sends
-// "auth-error" "Invalid authentication URL"; any other link is only logged.
+// window and brings the main window to the front; one without a token, or
+// whose token is not a signed token's compact form (see pending_token), sends
+// "auth-error" "Invalid authentication URL" and leaves a pending sign-in
+// pending; any other link is only logged.
 // A token is handed in only as the first token of a sign-in started in a
 // window (see pending_token), whichever way it came, link or local server:
 // any web page can make the browser open a link of the scheme, and a token

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "src/online/loopback_peer.hpp"
 
 namespace varnel {
 
@@ -180,6 +183,25 @@ size_t header_lines(std::string_view head) {
     return static_cast<size_t>(std::count(head.begin(), head.end(), '\n')) - 2;
 }
 
+// `head` without its "Range" header lines (the library matches header names
+// regardless of case): answers here are small, and a request with many ranges
+// would make one answer many times its size.
+std::string without_ranges(std::string_view head) {
+    std::string kept;
+    for (size_t line = 0; line < head.size();) {
+        const size_t next = std::min(head.find('\n', line), head.size() - 1) + 1;
+        const std::string_view text = head.substr(line, next - line);
+        const std::string_view name = text.substr(0, text.find(':'));
+        const bool range = line != 0 && name.size() == 5 &&
+                           std::equal(name.begin(), name.end(), "range", [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) == b;
+                           });
+        if (!range) kept += text;
+        line = next;
+    }
+    return kept;
+}
+
 constexpr std::string_view kHeadTooLarge =
     "HTTP/1.1 431 Request Header Fields Too Large\r\n"
     "Access-Control-Allow-Origin: *\r\n"
@@ -298,9 +320,14 @@ void LoopbackHttpServer::receive_loop() {
 
 void LoopbackHttpServer::accept_from(int listener, std::list<Arrival>& arrivals) {
     for (size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
-        if (!make_room(arrivals)) return;  // the rest wait in the queue
+        if (!admitting(arrivals, Clock::now())) return;  // the rest wait in the queue
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;  // drained, or out of descriptors until one closes
+        if (!from_this_user(fd)) {
+            ::close(fd);  // unread, and no one pushed out for it
+            continue;
+        }
+        make_room(arrivals);
         arrivals.push_back({fd, Clock::now() + limits_.deadline, false, {}});
         // Its request may be here already: read it before a newer one can push it out.
         if (!read_from(arrivals.back())) arrivals.pop_back();
@@ -319,21 +346,35 @@ bool LoopbackHttpServer::admitting(const std::list<Arrival>& arrivals, Clock::ti
     return !arrivals.empty() && evictions_.size() < limits_.max_connections;
 }
 
-bool LoopbackHttpServer::make_room(std::list<Arrival>& arrivals) {
-    const auto now = Clock::now();
-    if (!admitting(arrivals, now)) return false;
+bool LoopbackHttpServer::from_this_user(int fd) {
+    const auto owner = loopback_peer_owner(fd);
+    if (owner && *owner == ::geteuid()) return true;
+    // Said once each: a client that reopens every refused connection would
+    // otherwise fill the log.
+    if (!owner && !told_unknown_owner_) {
+        told_unknown_owner_ = true;
+        on_refused_("a connection whose owner cannot be learnt (" + owner.error() +
+                    "); such connections are refused from now on without a line");
+    } else if (owner && !told_other_user_) {
+        told_other_user_ = true;
+        on_refused_("a connection of another user (uid " + std::to_string(*owner) +
+                    "); such connections are refused from now on without a line");
+    }
+    return false;
+}
+
+void LoopbackHttpServer::make_room(std::list<Arrival>& arrivals) {
     {
         std::lock_guard lock(mutex_);
-        if (arrivals.size() + with_workers_ < limits_.max_connections) return true;
+        if (arrivals.size() + with_workers_ < limits_.max_connections) return;
     }
-    evictions_.push_back(now);
+    evictions_.push_back(Clock::now());
     // One already answered first, else the oldest without its head.
     auto leaving = std::find_if(arrivals.begin(), arrivals.end(),
                                 [](const Arrival& arrival) { return arrival.draining; });
     if (leaving == arrivals.end()) leaving = arrivals.begin();
     ::close(leaving->fd);
     arrivals.erase(leaving);
-    return true;
 }
 
 // Takes what the connection has sent, without blocking. False when the
@@ -399,7 +440,7 @@ void LoopbackHttpServer::serve_worker() {
         requests_.pop_front();
         lock.unlock();
 
-        DeadlineStream stream(request.fd, std::move(request.head), std::move(request.body_start),
+        DeadlineStream stream(request.fd, without_ranges(request.head), std::move(request.body_start),
                               request.deadline, limits_.max_body_bytes);
         bool closed = false;
         process_request(stream, true, closed, [](httplib::Request&) {});

@@ -3,7 +3,11 @@
 // cost, for a server that any local program (or web page) can reach.
 //
 // It binds 127.0.0.1 and [::1] on one port, so that no other local user can
-// take the address family that a client tries first for "localhost". One
+// take the address family that a client tries first for "localhost", and it
+// talks only to programs of its own user: a connection whose other end belongs
+// to another user, or whose owner the kernel cannot tell, is closed as soon as
+// it is accepted, unread and holding no place (see loopback_peer). The first
+// such refusal of each kind goes to `on_refused`, later ones do not. One
 // thread, the reception, accepts every connection and reads its request head
 // without blocking, because the HTTP library grows an unfinished line without
 // limit and gives every read a fresh time-out. A head ends where the library
@@ -30,7 +34,7 @@
 // client still sends for at most `drain` before it closes: a socket closed
 // with unread input resets the connection, and the client would lose the
 // answer (a 431, or a refusal of a body it is still sending).
-// One request per connection.
+// One request per connection. "Range" is ignored: every answer is whole.
 
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +68,8 @@ struct HttpLimits {
 
 class LoopbackHttpServer : public httplib::Server {
   public:
-    // `on_refused` hears every request refused by a limit, with the reason.
+    // `on_refused` hears every request refused by a limit, and the first
+    // connection refused for its owner, with the reason.
     LoopbackHttpServer(HttpLimits limits, std::function<void(std::string_view)> on_refused);
     ~LoopbackHttpServer() override;  // stops serving and waits for every thread
 
@@ -94,7 +99,10 @@ class LoopbackHttpServer : public httplib::Server {
 
     void receive_loop();
     void accept_from(int listener, std::list<Arrival>& arrivals);
-    bool make_room(std::list<Arrival>& arrivals);
+    // Whether the connection's other end belongs to this process's user.
+    bool from_this_user(int fd);
+    // Pushes one out when every place is taken; only while admitting.
+    void make_room(std::list<Arrival>& arrivals);
     // Whether a new connection can be taken now: room, or one to push out
     // within the eviction budget. Forgets evictions older than the window.
     bool admitting(const std::list<Arrival>& arrivals, Clock::time_point now);
@@ -108,6 +116,8 @@ class LoopbackHttpServer : public httplib::Server {
     std::vector<int> listeners_;
     int wake_fd_ = -1;  // an eventfd: a connection was answered, or the server stops
     std::deque<Clock::time_point> evictions_;  // the reception's, within the window
+    bool told_other_user_ = false;    // the reception's
+    bool told_unknown_owner_ = false;  // the reception's
 
     std::mutex mutex_;
     std::condition_variable ready_;

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "src/online/compact_token.hpp"
+
 namespace varnel::pending_token {
 
 namespace {
@@ -43,11 +45,13 @@ bool sign_in_pending() {
     return slot().open() && !slot().token;
 }
 
-bool store(std::string token) {
+Stored store(std::string token) {
+    const bool well_formed = token.size() <= kMaxTokenBytes && read_compact_token(token);
     std::lock_guard lock(slot().mutex);
-    if (!slot().open() || slot().token) return false;
+    if (!slot().open() || slot().token) return Stored::kNotPending;
+    if (!well_formed) return Stored::kMalformed;
     slot().token = std::move(token);
-    return true;
+    return Stored::kStored;
 }
 
 bool token_waiting() {

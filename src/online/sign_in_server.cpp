@@ -108,14 +108,23 @@ quillet::Result<std::unique_ptr<SignInServer>> SignInServer::bind(std::uint16_t 
             if (!navigation_from(request, website_origin)) {
                 log().warn("🚫 Refused a sign-in callback: not a navigation from the web site");
                 answer_not_found(response);
-            } else if (token && !pending_token::store(*token)) {
-                log().warn("🚫 Refused a sign-in callback: no sign-in is waiting for a token");
-                answer_not_found(response);
-            } else if (token) {
-                (void)emit_auth_callback(*events, *token);  // a page that misses it polls
-                answer(response, 200, kSignedInPage, "text/html; charset=utf-8");
-            } else {
+            } else if (!token) {
                 answer(response, 400, "Missing token", kPlainText);
+            } else {
+                switch (pending_token::store(*token)) {
+                case pending_token::Stored::kStored:
+                    (void)emit_auth_callback(*events, *token);  // a page that misses it polls
+                    answer(response, 200, kSignedInPage, "text/html; charset=utf-8");
+                    break;
+                case pending_token::Stored::kNotPending:
+                    log().warn("🚫 Refused a sign-in callback: no sign-in is waiting for a token");
+                    answer_not_found(response);
+                    break;
+                case pending_token::Stored::kMalformed:
+                    log().warn("🚫 Refused a sign-in callback: the token is malformed");
+                    answer(response, 400, "Malformed token", kPlainText);
+                    break;
+                }
             }
         } else if (request.method == "GET" && target == "/poll") {
             // Only whether a token waits: the page collects it with poll_auth_token.

@@ -3,7 +3,10 @@
 // token once the user has signed in.
 //
 // Plain HTTP on 127.0.0.1 and [::1] (the callback URL says "localhost"), one
-// request per connection, with the limits of `LoopbackHttpServer`. Routes, on
+// request per connection, with the limits of `LoopbackHttpServer`: only
+// programs of this user are heard (the browser that brings the token is one),
+// so that another local user can neither hand in a token, nor learn when one
+// waits, nor hold connections open. Routes, on
 // the raw request target:
 //   GET /auth...?...token=T   while a sign-in is pending (see pending_token):
 //                             T (up to the next "&" or "token=", as sent) becomes
@@ -12,7 +15,10 @@
 //                             browser gets a page that closes itself; with no
 //                             sign-in pending (none started, or its token already
 //                             came) 404, logged and nothing replaced, so that no
-//                             web page can sign the user in unasked
+//                             web page can sign the user in unasked; a T that
+//                             is not a signed token's compact form (an empty one
+//                             among them) 400 "Malformed token", logged, and
+//                             the sign-in goes on
 //   GET /auth... marked by the browser as other than a top-level navigation
 //                             (Sec-Fetch-Dest, Sec-Fetch-Mode), or from another
 //                             Origin than the product web site: 404, logged

@@ -91,16 +91,18 @@ function callback(path) {
 }
 
 // A program of another user (nobody) that asks the local sign-in server's
-// "/poll" without pause and prints every answer as a line of JSON.
+// "/poll" without pause and prints the outcome of every try as a line of
+// JSON: the answer, or the error of a connection closed unanswered.
 const POLLER = `
 const http = require('node:http')
+const say = (outcome) => console.log(JSON.stringify(outcome))
 const poll = () => http
   .get({ host: '127.0.0.1', port: ${CALLBACK_PORT}, path: '/poll', headers: { Host: 'localhost:${CALLBACK_PORT}' } }, (response) => {
     let body = ''
     response.on('data', (chunk) => (body += chunk))
-    response.on('end', () => { console.log(JSON.stringify({ status: response.statusCode, body })); setImmediate(poll) })
+    response.on('end', () => { say({ status: response.statusCode, body }); setImmediate(poll) })
   })
-  .on('error', () => setTimeout(poll, 5))
+  .on('error', (error) => { say({ refused: error.code }); setTimeout(poll, 5) })
 poll()`
 
 function startPollerAsNobody() {
@@ -121,7 +123,7 @@ function startPollerAsNobody() {
 }
 
 describe('sign-in through the local server', () => {
-  it('signs the window in while a program of another user polls the server, and shows that program no token', async (t) => {
+  it('signs the window in while a program of another user polls the server, and answers that program nothing', async (t) => {
     if (process.getuid() !== 0) return t.skip('acting as another user needs root')
     const fakes = await startFakes()
     const home = makeHome()
@@ -131,24 +133,30 @@ describe('sign-in through the local server', () => {
     try {
       const { driver } = app
       await waitFor(driver, STARTED_UP, 'the page to start')
-      await until(() => poller.answers.length > 0, 'the first answer to the other user')
+      await until(() => poller.answers.length > 0, 'the first try of the other user')
+      // the other user tries again and again from before the sign-in to its end
+      const triesSince = (count) => until(() => poller.answers.length >= count + 5, 'five more tries of the other user')
       const clicked = await driver.executeScript(
         `const button = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.innerText.trim() === 'Sign In');
          if (button) button.click();
          return Boolean(button);`,
       )
       assert.ok(clicked, 'a visible Sign In button')
+      await triesSince(poller.answers.length)
+      // an empty token is refused and ends nothing
+      assert.equal(await callback('/auth?token='), 400)
       const token = encodeURIComponent(fakes.userToken)
       await until(async () => (await callback(`/auth?token=${token}`)) === 200, 'the sign-in to take the token')
+      const tokenCame = poller.answers.length
       await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+      await triesSince(tokenCame)
       await driver.executeScript(`Object.assign((() => { ${STORE} })(), { navView: 'account' })`)
       await until(async () => /Welcome back!/.test(await driver.executeScript('return document.body.innerText')), 'the account screen')
       await saveScreenshot(driver, 'account-signed-in-while-polled.png')
       await poller.stop()
-      const seen = poller.answers.filter((answer) => answer.body !== '')
-      assert.deepEqual(seen, [], 'the other user read nothing from /poll')
-      assert.ok(poller.answers.length > 10, `the other user polled throughout (${poller.answers.length} answers)`)
-      assert.ok(poller.answers.every((answer) => [200, 204].includes(answer.status)))
+      const answered = poller.answers.filter((outcome) => !outcome.refused)
+      assert.deepEqual(answered, [], 'the other user got no answer, neither a token waiting (200) nor the token')
+      assert.ok(poller.answers.length >= 15, `the other user tried throughout (${poller.answers.length} tries)`)
     } finally {
       await poller.stop()
       await app.quit()

@@ -270,14 +270,14 @@ TEST_F(SignInCommandsTest, SignOutTwice) {
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
     pending_token::open_sign_in();
-    ASSERT_TRUE(pending_token::store("tok"));
-    EXPECT_EQ(app_.value("poll_auth_token"), "tok");
+    ASSERT_EQ(pending_token::store("tokn.body.sign"), pending_token::Stored::kStored);
+    EXPECT_EQ(app_.value("poll_auth_token"), "tokn.body.sign");
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
 }
 
 TEST_F(SignInCommandsTest, AHandInEndsThePendingSignIn) {
     pending_token::open_sign_in();
-    ASSERT_TRUE(pending_token::store(token(valid_claims())));
+    ASSERT_EQ(pending_token::store(token(valid_claims())), pending_token::Stored::kStored);
     app_.value("handle_auth_callback", {{"token", token(valid_claims())}});
     EXPECT_FALSE(pending_token::sign_in_pending());
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
@@ -336,22 +336,19 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
     install_url_opener(nullptr);
 }
 
-// The answer of `body`, run in a child process with a network namespace of its
-// own (loopback up), so that the fixed callback port is free of any other test
-// and of the machine's programs; an error text when no such namespace can be made.
-std::string in_own_network(const std::function<std::string()>& body) {
-    return testing_support::answer_of_child([&]() -> std::string {
-        ifreq loopback{};
-        std::strcpy(loopback.ifr_name, "lo");
-        if (::unshare(CLONE_NEWNET) == 0) {
-            const int control = ::socket(AF_INET, SOCK_DGRAM, 0);  // in the new namespace
-            if (::ioctl(control, SIOCGIFFLAGS, &loopback) == 0) {
-                loopback.ifr_flags |= IFF_UP;
-                if (::ioctl(control, SIOCSIFFLAGS, &loopback) == 0) return body();
-            }
-        }
-        return "no network namespace of its own (needs root)";
-    });
+// Puts this process into a network namespace of its own (loopback up), so that
+// the fixed callback port is free of any other test and of the machine's
+// programs; false when no such namespace can be made.
+bool in_own_network() {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    ifreq loopback{};
+    std::strcpy(loopback.ifr_name, "lo");
+    const int control = ::socket(AF_INET, SOCK_DGRAM, 0);  // in the new namespace
+    bool up = ::ioctl(control, SIOCGIFFLAGS, &loopback) == 0;
+    loopback.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(control, SIOCSIFFLAGS, &loopback) == 0;
+    ::close(control);
+    return up;
 }
 
 // A listening socket of user "nobody" on the loopback address of `family` and
@@ -377,28 +374,36 @@ int taken_by_another_user(int family) {
 // Whoever holds the callback port would receive the token that the sign-in page
 // sends back: while the server does not serve both loopback addresses, Sign In
 // opens no page and says why.
+// The server starts and logs, so each family is tried in a fresh run of this
+// program, in a network namespace of its own.
 TEST(SignInWhileThePortIsTakenTest, NoPageOpensAndTheReasonIsGiven) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace and another user id";
-    for (const int family : {AF_INET, AF_INET6}) {
-        const std::string answer = in_own_network([family] {
-            if (taken_by_another_user(family) < 0) return std::string("the port could not be taken");
-            RecordingApp app;
-            const auto started = start_auth_server(app);
-            int opened = 0;
-            install_url_opener([&](const std::string&) -> quillet::Result<void> {
-                ++opened;
-                return {};
-            });
-            const auto signing_in = open_clerk_signin();
-            install_url_opener(nullptr);
-            return std::string(started ? "server started; " : "") +
-                   (signing_in ? std::string("page opened") : signing_in.error()) +
-                   "; pages opened: " + std::to_string(opened);
+    if (const char* family = testing_support::fresh_run_piece()) {
+        if (!in_own_network()) {
+            testing_support::give_fresh_run_answer("no network namespace of its own (needs root)");
+        }
+        if (taken_by_another_user(std::string(family) == "[::1]" ? AF_INET6 : AF_INET) < 0) {
+            testing_support::give_fresh_run_answer("the port could not be taken");
+        }
+        RecordingApp app;
+        const auto started = start_auth_server(app);
+        int opened = 0;
+        install_url_opener([&](const std::string&) -> quillet::Result<void> {
+            ++opened;
+            return {};
         });
-        EXPECT_EQ(answer,
+        const auto signing_in = open_clerk_signin();
+        install_url_opener(nullptr);
+        testing_support::give_fresh_run_answer(
+            std::string(started ? "server started; " : "") +
+            (signing_in ? std::string("page opened") : signing_in.error()) +
+            "; pages opened: " + std::to_string(opened));
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace and another user id";
+    for (const char* family : {"127.0.0.1", "[::1]"}) {
+        EXPECT_EQ(testing_support::answer_of_fresh_run(family),
                   "Sign-in cannot complete: Failed to start auth server: Address already in use; "
                   "pages opened: 0")
-            << (family == AF_INET ? "127.0.0.1" : "[::1]");
+            << family;
     }
 }
 

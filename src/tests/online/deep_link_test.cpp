@@ -44,6 +44,13 @@ Event callback(const std::string& token) {
 }
 
 const Event kRefused{"main", "auth-error", nlohmann::json(kUnaskedLinkMessage).dump()};
+const Event kInvalid{"main", "auth-error", R"("Invalid authentication URL")"};
+
+// A token in the compact form of a signed token: letters four at a time are
+// base64url.
+std::string token(char mark) {
+    return std::string("s3cr3tAA.body.sig") + mark;
+}
 
 class DeepLinkTest : public ::testing::Test {
   protected:
@@ -65,39 +72,60 @@ class DeepLinkTest : public ::testing::Test {
     RecordingApp app_;
 };
 
+// A link that hands in no well-formed token leaves the sign-in pending: the
+// genuine link that follows still signs the user in.
 TEST_F(DeepLinkTest, HandlingOneLink) {
-    const Event error{"main", "auth-error", R"("Invalid authentication URL")"};
+    const std::string at_bound =
+        "s3cr3tAA." + std::string(pending_token::kMaxTokenBytes - 14, 'A') + ".sign";
+    const std::string over_bound =
+        "s3cr3tAA." + std::string(pending_token::kMaxTokenBytes - 10, 'A') + ".sign";
     struct Row {
         std::string url;
         std::vector<Event> events;
         const char* why;
     };
     const Row rows[] = {
-        {"varnel://auth/callback?token=s3cr3t.a.b", {callback("s3cr3t.a.b")}, "a token"},
-        {"varnel://auth/callback?token&x=1&token=s3cr3t", {callback("s3cr3t")},
+        {"varnel://auth/callback?token=" + token('1'), {callback(token('1'))}, "a token"},
+        {"varnel://auth/callback?token&x=1&token=" + token('2'), {callback(token('2'))},
          "a key without \"=\" is skipped"},
-        {"varnel://auth/callback?a=1&token=", {callback("")}, "an empty token"},
-        {"varnel://auth/callback?token=s3cr3t%2Bx=y", {callback("s3cr3t%2Bx=y")},
-         "the value as it stands, after the first \"=\""},
-        {"varnel://auth/callbackXYZ?token=s3cr3t", {callback("s3cr3t")},
+        {"varnel://auth/callback?a=1&token=", {kInvalid}, "an empty token"},
+        {"varnel://auth/callback?token=s3cr3tAA.body.sig%6E", {kInvalid},
+         "the value as it stands, not percent-decoded"},
+        {"varnel://auth/callbackXYZ?token=" + token('3'), {callback(token('3'))},
          "anything may follow the prefix"},
-        {"varnel://auth/callback", {error}, "no query"},
-        {"varnel://auth/callback?mytoken=s3cr3t", {error}, "only the key \"token\" counts"},
-        {"varnel://settings/open?token=s3cr3t", {}, "not an authentication link"},
+        {"varnel://auth/callback", {kInvalid}, "no query"},
+        {"varnel://auth/callback?mytoken=" + token('4'), {kInvalid},
+         "only the key \"token\" counts"},
+        {"varnel://settings/open?token=" + token('5'), {}, "not an authentication link"},
+        {"varnel://auth/callback?token=s3cr3tAA.body", {kInvalid}, "two parts"},
+        {"varnel://auth/callback?token=s3cr3tAA..sign", {kInvalid}, "an empty part"},
+        {"varnel://auth/callback?token=s3cr3tAA.body.sign.more", {kInvalid}, "four parts"},
+        {"varnel://auth/callback?token=s3cr3tAA.body.sig=", {kInvalid}, "padding"},
+        {"varnel://auth/callback?token=s3cr3t+A.body.sign", {kInvalid}, "not base64url"},
+        {"varnel://auth/callback?token=" + at_bound, {callback(at_bound)}, "at the size bound"},
+        {"varnel://auth/callback?token=" + over_bound, {kInvalid}, "over the size bound"},
     };
     for (const Row& row : rows) {
         app_.clear();
         pending_token::open_sign_in();
         handle_deep_link(row.url, app_);
         EXPECT_EQ(app_.events(), row.events) << row.why;
-        const bool raised = !row.events.empty() && row.events[0].name == "auth-callback";
-        EXPECT_EQ(app_.raised(), raised ? std::vector<std::string>{"main"} : std::vector<std::string>{})
+        const bool handed_in = !row.events.empty() && row.events[0].name == "auth-callback";
+        EXPECT_EQ(app_.raised(), handed_in ? std::vector<std::string>{"main"} : std::vector<std::string>{})
             << row.why;
+        EXPECT_EQ(pending_token::sign_in_pending(), !handed_in) << row.why;
+        if (handed_in) continue;
+        app_.clear();
+        handle_deep_link("varnel://auth/callback?token=" + token('G'), app_);
+        EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('G'))}) << row.why;
     }
+    EXPECT_EQ(at_bound.size(), pending_token::kMaxTokenBytes);
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal("⚠️ [deep_link] Received non-auth deep link: varnel://settings/open"), 0ms));
     EXPECT_TRUE(LogCapture::instance().wait_for(
-        LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 10)"), 0ms));
+        LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 18)"), 0ms));
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("🚫 [deep_link] Refused a sign-in link: the token is malformed"), 0ms));
 }
 
 TEST_F(DeepLinkTest, ATokenNobodyAskedForIsRefused) {
@@ -128,17 +156,17 @@ TEST_F(DeepLinkTest, ATokenNobodyAskedForIsRefused) {
 // local server: a forged link that follows cannot replace it.
 TEST_F(DeepLinkTest, OnlyTheFirstTokenOfASignInIsHandedIn) {
     pending_token::open_sign_in();
-    handle_deep_link("varnel://auth/callback?token=genuine", app_);
-    handle_deep_link("varnel://auth/callback?token=forged", app_);
-    EXPECT_EQ(app_.events(), (std::vector<Event>{callback("genuine"), kRefused}));
-    EXPECT_EQ(pending_token::take(), "genuine");
+    handle_deep_link("varnel://auth/callback?token=" + token('G'), app_);
+    handle_deep_link("varnel://auth/callback?token=" + token('F'), app_);
+    EXPECT_EQ(app_.events(), (std::vector<Event>{callback(token('G')), kRefused}));
+    EXPECT_EQ(pending_token::take(), token('G'));
 
     app_.clear();
     pending_token::open_sign_in();
-    ASSERT_TRUE(pending_token::store("from the server"));
-    handle_deep_link("varnel://auth/callback?token=forged", app_);
+    ASSERT_EQ(pending_token::store(token('S')), pending_token::Stored::kStored);
+    handle_deep_link("varnel://auth/callback?token=" + token('F'), app_);
     EXPECT_EQ(app_.events(), std::vector<Event>{kRefused});
-    EXPECT_EQ(pending_token::take(), "from the server");
+    EXPECT_EQ(pending_token::take(), token('S'));
 }
 
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
@@ -152,7 +180,7 @@ TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
 TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
     pending_token::open_sign_in();
     app_.set_windows({});
-    handle_deep_link("varnel://auth/callback?token=s3cr3t", app_);
+    handle_deep_link("varnel://auth/callback?token=" + token('1'), app_);
     EXPECT_TRUE(app_.raised().empty());
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal("⚠️ [deep_link] Could not find main window"), 0ms));
@@ -179,7 +207,7 @@ TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
 
     RecordingApp second_app;
     DeepLinks second(second_app, files_, kNoPolling);
-    const std::string link = "varnel://auth/callback?token=s3cr3t.2";
+    const std::string link = "varnel://auth/callback?token=" + token('2');
     EXPECT_EQ(second.setup({"/usr/bin/varnel", link}), DeepLinks::Start::kHandedOver);
     EXPECT_TRUE(second_app.events().empty());
     EXPECT_EQ(read_text(files_.drop), link);
@@ -189,7 +217,7 @@ TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
 
     pending_token::open_sign_in();
     EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.2")});
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('2'))});
     EXPECT_EQ(app_.raised(), std::vector<std::string>{"main"});
     EXPECT_EQ(check_deep_link_file(files_).value(), "File exists with content: ");
     EXPECT_FALSE(first.check_drop_file()) << "handled once";
@@ -205,9 +233,13 @@ TEST_F(DeepLinkTest, TheDropFileAsFound) {
     EXPECT_EQ(read_text(files_.drop), "hello varnel://auth/callback?token=s3cr3t");
     EXPECT_TRUE(app_.events().empty());
 
-    std::ofstream(files_.drop) << "varnel://auth/callback?token=s3cr3t\n";
+    std::ofstream(files_.drop) << "varnel://auth/callback?token=" + token('1') + "\n";
     EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t\n")}) << "the line end stays";
+    EXPECT_EQ(app_.events(), std::vector<Event>{kInvalid}) << "the line end stays, in the token";
+    std::ofstream(files_.drop) << "varnel://auth/callback?token=" + token('1');
+    app_.clear();
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('1'))});
 
     // A link in place of the drop file is never read through, nor written through.
     const fs::path victim = scratch_ / "victim.txt";
@@ -218,12 +250,13 @@ TEST_F(DeepLinkTest, TheDropFileAsFound) {
     EXPECT_FALSE(first.check_drop_file());
     RecordingApp second_app;
     DeepLinks second(second_app, files_, kNoPolling);
-    ASSERT_EQ(second.setup({"varnel://auth/callback?token=s3cr3t.3"}), DeepLinks::Start::kHandedOver);
+    ASSERT_EQ(second.setup({"varnel://auth/callback?token=" + token('3')}),
+              DeepLinks::Start::kHandedOver);
     EXPECT_EQ(read_text(victim), "varnel://auth/callback?token=s3cr3t");
     EXPECT_FALSE(fs::is_symlink(files_.drop));
     pending_token::open_sign_in();  // the first sign-in had its token
     EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback("s3cr3t.3")});
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('3'))});
 }
 
 TEST_F(DeepLinkTest, ALockLeftByACrashIsNotARunningInstance) {
@@ -357,10 +390,10 @@ TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
 
     RecordingApp second_app;
     DeepLinks second(second_app, files_, kNoPolling);
-    ASSERT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.6"}),
+    ASSERT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token('6')}),
               DeepLinks::Start::kHandedOver);
     const auto events = app_.wait_for_events(2, 2s);
-    EXPECT_EQ(events, (std::vector<Event>{kRefused, callback("s3cr3t.6")}));
+    EXPECT_EQ(events, (std::vector<Event>{kRefused, callback(token('6'))}));
 }
 
 TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {

@@ -21,12 +21,16 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <thread>
 
 #include "src/base/endpoints.hpp"
 #include "src/commands/sign_in_commands.hpp"
+#include "src/online/loopback_http_server.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/tests/base/log_capture.hpp"
+#include "src/tests/child_answer.hpp"
 #include "src/tests/online/recording_app.hpp"
 
 namespace varnel {
@@ -138,23 +142,28 @@ TEST_F(SignInServerTest, RequestsInOrder) {
         {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
         {"open"},
         {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
-        {"GET", "/auth?token=abc.def&state=1", "", 200, page, kHtml, "*", "abc.def"},
+        {"GET", "/auth?token=abc0.def0.ghi0&state=1", "", 200, page, kHtml, "*", "abc0.def0.ghi0"},
         // the first token ended the sign-in: a forged one after it replaces nothing
         {"GET", "/auth?token=second", localhost, 404, "Not found", kPlain, "*", {}},
         // "/poll" tells that a token waits, never which: only the page takes it
         {"GET", "/poll", "", 200, "", kPlain, poll_origin, {}},
-        {"GET", "/poll", localhost, 200, "", kPlain, poll_origin, {}, "abc.def"},
+        {"GET", "/poll", localhost, 200, "", kPlain, poll_origin, {}, "abc0.def0.ghi0"},
         {"GET", "/poll", localhost, 204, "", kPlain, poll_origin, {}},
         {"GET", "/auth?token=late", "", 404, "Not found", kPlain, "*", {}},
         {"open"},
-        {"GET", "/auth?token=", "", 200, page, kHtml, "*", "", ""},
-        {"open"},
+        // not a signed token's form: refused, and the sign-in goes on
+        {"GET", "/auth?token=", "", 400, "Malformed token", kPlain, "*", {}},
+        {"GET", "/auth?token=a%20b.cccc.dddd", "", 400, "Malformed token", kPlain, "*", {}},
+        {"GET", "/auth?token=abc0.def0&x=.ghi0", "", 400, "Malformed token", kPlain, "*", {}},
+        {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
         {"GET", "/auth?x=1", "", 400, "Missing token", kPlain, "*", {}},
-        {"GET", "/auth?mytoken=zz", "", 200, page, kHtml, "*", "zz", "zz"},
+        {"GET", "/auth?mytoken=zz00.zz00.zz00", "", 200, page, kHtml, "*", "zz00.zz00.zz00",
+         "zz00.zz00.zz00"},
         {"open"},
-        {"GET", "/authorize?token=q&token=r", "", 200, page, kHtml, "*", "q", "q"},
+        {"GET", "/authorize?token=qqqq.qqqq.qqqq&token=r", "", 200, page, kHtml, "*",
+         "qqqq.qqqq.qqqq", "qqqq.qqqq.qqqq"},
         {"open"},
-        {"GET", "/auth?token=a%20btoken=c", "", 200, page, kHtml, "*", "a%20b"},
+        {"GET", "/auth?token=aaaa.bbbb.cccctoken=c", "", 200, page, kHtml, "*", "aaaa.bbbb.cccc"},
         {"POST", "/auth?token=posted", "", 404, "Not found", kPlain, "*", {}},
         {"GET", "/poll/", "", 404, "Not found", kPlain, "*", {}},
         {"GET", "/poll?x", "", 404, "Not found", kPlain, "*", {}},
@@ -162,7 +171,7 @@ TEST_F(SignInServerTest, RequestsInOrder) {
         {"GET", "/auth?token=evil", "rebound.example:" + std::to_string(server_->port()), 404,
          "Not found", kPlain, "*", {}},
         {"GET", "/poll", "rebound.example", 404, "Not found", kPlain, "*", {}},
-        {"GET", "/poll", "127.0.0.1", 404, "Not found", kPlain, "*", {}, "a%20b"},
+        {"GET", "/poll", "127.0.0.1", 404, "Not found", kPlain, "*", {}, "aaaa.bbbb.cccc"},
         {"GET", "/poll", "", 204, "", kPlain, poll_origin, {}},
     };
     for (const Row& row : rows) {
@@ -237,29 +246,52 @@ TEST_F(SignInServerTest, OnlyANavigationHandsInAToken) {
         app_.clear();
         httplib::Headers headers = row.headers;
         headers.emplace("Host", own_host());
-        const auto response = client_->Get("/auth?token=handed.in", headers);
+        const auto response = client_->Get("/auth?token=handedIn.body.sign", headers);
         ASSERT_TRUE(response) << httplib::to_string(response.error());
         EXPECT_EQ(response->status, row.accepted ? 200 : 404);
         EXPECT_EQ(app_.events().size(), row.accepted ? 1u : 0u);
         EXPECT_EQ(pending_token::sign_in_pending(), !row.accepted);
-        EXPECT_EQ(poll_auth_token(), row.accepted ? std::optional<std::string>("handed.in")
+        EXPECT_EQ(poll_auth_token(), row.accepted ? std::optional<std::string>("handedIn.body.sign")
                                                   : std::nullopt);
     }
     pending_token::end_sign_in();
 }
 
-// A process of another user that holds `count` connections to the server,
-// sending nothing, and opens a new one whenever one closes, until it ends.
+constexpr uid_t kNobody = 65534;
+constexpr std::string_view kAnotherUserRefused =
+    "🚫 Refused a request: a connection of another user (uid 65534); such connections are "
+    "refused from now on without a line";
+
+// Makes this process (a forked child) the user "nobody"; only system calls.
+bool become_nobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+           ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+long open_descriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+}
+
+// Whether `condition` came true within a generous bound, looked at every 10 ms.
+bool comes_true(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A process that holds `count` connections to the server, sending nothing,
+// and opens a new one whenever one closes, until it ends: of this user (a web
+// page in the browser can do this), or of `user`.
 class ConnectionHog {
   public:
-    ConnectionHog(std::uint16_t port, int count) : pid_(::fork()) {
+    ConnectionHog(std::uint16_t port, int count, std::optional<uid_t> user) : pid_(::fork()) {
         if (pid_ != 0) return;
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            ::_exit(2);
-        }
+        if (user && (*user != kNobody || !become_nobody())) ::_exit(2);
         hold(port, count);
     }
     ~ConnectionHog() {
@@ -295,38 +327,95 @@ class ConnectionHog {
     pid_t pid_;
 };
 
+// Connections held and reopened by another user's program are closed as they
+// come, holding no place; this user's take every place the server has. Either
+// way the genuine callback still comes in, every time.
 TEST_F(SignInServerTest, HeldConnectionsDoNotKeepOutACallback) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
-    const ConnectionHog hog(server_->port(), 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every slot taken
+    constexpr long kPlaces = HttpLimits{}.max_connections;
+    const long before = open_descriptors();
     client_->set_connection_timeout(std::chrono::seconds(2));
     client_->set_read_timeout(std::chrono::seconds(2));
     const httplib::Headers headers{{"Host", own_host()}};
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        pending_token::open_sign_in();
-        const auto callback = client_->Get("/auth?token=genuine", headers);
-        ASSERT_TRUE(callback) << httplib::to_string(callback.error());
-        EXPECT_EQ(callback->status, 200);
-        const auto poll = client_->Get("/poll", headers);
-        ASSERT_TRUE(poll) << httplib::to_string(poll.error());
-        EXPECT_EQ(poll->status, 200);
-        EXPECT_EQ(poll_auth_token(), "genuine");
+    // another user's first: this user's would still be closing
+    for (const std::optional<uid_t> user : {std::optional<uid_t>(kNobody), std::optional<uid_t>()}) {
+        SCOPED_TRACE(user ? "another user" : "this user");
+        const ConnectionHog hog(server_->port(), 40, user);
+        if (user) {
+            ASSERT_TRUE(LogCapture::instance().wait_for(
+                LogCapture::literal(std::string(kAnotherUserRefused)), std::chrono::seconds(60)));
+            // at most the one being refused, and the look-up of its owner
+            EXPECT_LE(open_descriptors() - before, 2) << "another user's connections hold places";
+        } else {
+            ASSERT_TRUE(comes_true([&] { return open_descriptors() - before >= kPlaces; }))
+                << "the server took " << open_descriptors() - before << " connections";
+        }
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            pending_token::open_sign_in();
+            const auto callback = client_->Get("/auth?token=genuineA.body.sign", headers);
+            ASSERT_TRUE(callback) << httplib::to_string(callback.error());
+            EXPECT_EQ(callback->status, 200);
+            const auto poll = client_->Get("/poll", headers);
+            ASSERT_TRUE(poll) << httplib::to_string(poll.error());
+            EXPECT_EQ(poll->status, 200);
+            EXPECT_EQ(poll_auth_token(), "genuineA.body.sign");
+        }
     }
+}
+
+// Whatever another local user's program sends, over either family, is never
+// read: it hands in no token and learns nothing of one, the sign-in stays
+// pending for the genuine callback, and the log says so once.
+TEST_F(SignInServerTest, AnotherUsersRequestsAreNotHeard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    std::vector<int> families{AF_INET};
+    if (has_ipv6_loopback()) families.push_back(AF_INET6);
+    const std::string navigation = "Sec-Fetch-Dest: document\r\nSec-Fetch-Mode: navigate\r\n";
+    pending_token::open_sign_in();
+    for (const int family : families) {
+        for (const std::string& request :
+             {"GET /auth?token=forgedAA.body.sign HTTP/1.1\r\nHost: " + own_host() + "\r\n\r\n",
+              "GET /auth?token=forgedAA.body.sign HTTP/1.1\r\nHost: " + own_host() + "\r\n" +
+                  navigation + "\r\n",
+              "GET /poll HTTP/1.1\r\nHost: " + own_host() + "\r\n\r\n"}) {
+            SCOPED_TRACE((family == AF_INET ? "127.0.0.1: " : "[::1]: ") +
+                         request.substr(0, request.find(' ', 4)));
+            const std::uint16_t port = server_->port();
+            const std::string answer = testing_support::answer_of_child([&] {
+                if (!become_nobody()) return std::string("could not become nobody");
+                const RawConnection connection(family, port);
+                if (!connection.connected()) return std::string("not connected");
+                (void)connection.send(request);
+                return connection.receive_all();
+            });
+            EXPECT_EQ(answer, "") << "closed unanswered";
+        }
+    }
+    EXPECT_TRUE(pending_token::sign_in_pending());
+    // this user's, on the same server, are heard
+    const httplib::Headers headers{{"Host", own_host()}};
+    EXPECT_EQ(client_->Get("/poll", headers)->status, 204);
+    EXPECT_EQ(client_->Get("/auth?token=genuineA.body.sign", headers)->status, 200);
+    EXPECT_EQ(poll_auth_token(), "genuineA.body.sign");
+    const auto lines = LogCapture::instance().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.text == kAnotherUserRefused; }),
+              1);
 }
 
 TEST_F(SignInServerTest, ATokenIsHeldOnlyWhileItsSignInIsPending) {
     const httplib::Headers headers{{"Host", own_host()}};
     // a token that nobody collects is gone when the page stops polling
     pending_token::open_sign_in(std::chrono::milliseconds(300));
-    ASSERT_EQ(client_->Get("/auth?token=unclaimed", headers)->status, 200);
+    ASSERT_EQ(client_->Get("/auth?token=unclaimd.body.sign", headers)->status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(client_->Get("/poll", headers)->status, 204);
     EXPECT_EQ(poll_auth_token(), std::nullopt);
     EXPECT_EQ(client_->Get("/auth?token=after", headers)->status, 404);
     // a token that the page handed in (it came as the event) is no longer served
     pending_token::open_sign_in();
-    ASSERT_EQ(client_->Get("/auth?token=delivered", headers)->status, 200);
+    ASSERT_EQ(client_->Get("/auth?token=delivred.body.sign", headers)->status, 200);
     pending_token::end_sign_in();
     EXPECT_EQ(client_->Get("/poll", headers)->status, 204);
     EXPECT_EQ(client_->Get("/auth?token=again", headers)->status, 404);
@@ -361,13 +450,13 @@ TEST_F(SignInServerTest, ATakenPortIsReported) {
 TEST_F(SignInServerTest, ServesBothLoopbackFamilies) {
     if (!has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback here: nobody can take [::1] either";
     pending_token::open_sign_in();
-    const std::string request = "GET /auth?token=over.ipv6 HTTP/1.1\r\nHost: localhost:" +
+    const std::string request = "GET /auth?token=over.ipv6.sign HTTP/1.1\r\nHost: localhost:" +
                                 std::to_string(server_->port()) + "\r\n\r\n";
     const RawConnection v6(AF_INET6, server_->port());
     ASSERT_TRUE(v6.connected());
     v6.send(request);
     EXPECT_TRUE(v6.receive_all().starts_with("HTTP/1.1 200 OK")) << "no answer on [::1]";
-    EXPECT_EQ(poll_auth_token(), "over.ipv6");
+    EXPECT_EQ(poll_auth_token(), "over.ipv6.sign");
 }
 
 // Someone else holding [::1] on the port: the server does not start on
@@ -440,6 +529,36 @@ TEST_F(SignInServerTest, RequestsBeyondTheLimitsAreRefused) {
     EXPECT_EQ(client_->Get("/poll", {{"Host", own_host()}})->status, 204);
 }
 
+// "Range" changes no answer: each is the answer to the same request without it.
+TEST_F(SignInServerTest, RangesAreIgnored) {
+    std::string many = "bytes=0-0";
+    for (int i = 1; i < 1900; ++i) many += ",0-0";
+    const auto without_date = [](const std::string& answer) {
+        return std::regex_replace(answer, std::regex("\r\nDate: [^\r]*"), "");
+    };
+    struct Row {
+        std::string target;
+        std::string range;
+    };
+    const Row rows[] = {
+        {"/other", "Range: " + many}, {"/poll", "Range: " + many},
+        {"/auth?x=1", "range: " + many}, {"/other", "RANGE: bytes=0-3"},
+        {"/poll", "Range: bytes=x"},  {"/auth?x=1", "Range: bytes=-2, 5-"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target + " " + row.range.substr(0, 30));
+        const std::string head = "GET " + row.target + " HTTP/1.1\r\nHost: " + own_host() + "\r\n";
+        std::string answers[2];
+        for (const bool with_range : {false, true}) {
+            const RawConnection connection(AF_INET, server_->port());
+            ASSERT_TRUE(connection.send(head + (with_range ? row.range + "\r\n" : "") + "\r\n"));
+            answers[with_range] = without_date(connection.receive_all());
+        }
+        EXPECT_TRUE(answers[0].starts_with("HTTP/1.1 ")) << answers[0];
+        EXPECT_EQ(answers[1], answers[0]);
+    }
+}
+
 TEST_F(SignInServerTest, AStalledClientDoesNotHoldUpPoll) {
     // one byte every second: never idle long enough for a read time-out
     std::atomic<bool> done{false};
@@ -466,10 +585,6 @@ TEST_F(SignInServerTest, AStalledClientDoesNotHoldUpPoll) {
 }
 
 TEST_F(SignInServerTest, IdleConnectionsDoNotPileUp) {
-    const auto open_descriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator{});
-    };
     const auto before = open_descriptors();
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<RawConnection>(AF_INET, server_->port()));
