@@ -316,7 +316,9 @@ TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
 }
 
 // The new file that replaces the counters cannot be made, or cannot be written: the rewrite
-// fails before the old file is touched, and leaves nothing behind.
+// fails before the old file is touched, and leaves nothing behind. Each count runs in a
+// forked child; it prints, which is safe here: no other thread of this test writes to
+// standard output, and counting logs nothing.
 TEST_F(SessionCountersTest, AFailedRewriteKeepsTheOldCounts) {
     const std::string before = R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})";
     struct Case {
