@@ -1,28 +1,25 @@
-// Usage events and the page's own error reports. Neither ever throws: a
-// failure to report is printed and swallowed.
+// Usage events and the page's own error reports. Neither ever throws nor
+// needs awaiting: a failure to report is printed and swallowed (see aside.js).
+import { aside } from './aside.js'
 import { logEventCommand, logEventWithMetadata } from './invokes.js'
 
-export async function logEvent(eventType) {
-  try {
+export function logEvent(eventType) {
+  return aside(`Failed to log event ${eventType}:`, async () => {
     await logEventCommand(eventType)
     console.log(`Event logged: ${eventType}`)
-  } catch (error) {
-    console.error(`Failed to log event ${eventType}:`, error)
-  }
+  })
 }
 
-export async function reportPageError(message, stack, context) {
+export function reportPageError(message, stack, context) {
   const metadata = JSON.stringify({
     message,
     stack: stack || 'no stack trace',
     context: context || 'unknown',
   })
-  try {
+  return aside('Error logging error:', async () => {
     await logEventWithMetadata('ERROR', metadata)
     console.log('Successfully logged error')
-  } catch (error) {
-    console.error('Error logging error:', error)
-  }
+  })
 }
 
 const messageOf = (error) => error?.message ?? String(error)

@@ -96,7 +96,7 @@ export async function reconnect(app) {
 // shows nothing else.
 export async function startUp(app, version) {
   assetsLoaded = false
-  await logEvent('APP_OPEN')
+  logEvent('APP_OPEN')
 
   try {
     version.value = await getVersion()

@@ -303,13 +303,19 @@ describe('failures and the connection', () => {
     expect(fake.sent('restart_hand')).toHaveLength(0)
   })
 
-  it('a rejected session count ends the start before any hand is loaded', async () => {
-    fake.handlers.log_session_data = () => {
-      throw 'Failed to write session file'
-    }
-    await expect(flow.start()).rejects.toBe('Failed to write session file')
-    expect(fake.sent('load_trainer_hand')).toHaveLength(0)
-    expect(table.isBusy).toBe(false)
+  // Counting a hand and reporting its start are no part of it: the hand is
+  // dealt whatever they do, and a failure is only logged.
+  it.each([
+    { command: 'log_session_data', answer: () => Promise.reject('Failed to connect to varnel.example'), logged: ['log_session_data failed:', 'Failed to connect to varnel.example'] },
+    { command: 'log_session_data', answer: () => new Promise(() => {}), logged: null },
+    { command: 'log_event', answer: () => Promise.reject('telemetry down'), logged: ['Failed to log event TRAINER_PLAY:', 'telemetry down'] },
+    { command: 'log_event', answer: () => new Promise(() => {}), logged: null },
+  ])('$command failing or never answering does not hold up the hand', async ({ command, answer, logged }) => {
+    fake.handlers[command] = answer
+    await flow.start()
+    expect(table).toMatchObject({ isPlaying: true, isBusy: false, board: FLOP })
+    expect(table.actionNames.length).toBeGreaterThan(0)
+    if (logged) expect(console.error).toHaveBeenCalledWith(...logged)
   })
 
   it('a rejected step leaves the table as it was and not busy', async () => {

@@ -91,8 +91,8 @@ describe('recording a finished hand', () => {
     fake.handlers.log_history = () => {
       throw 'offline'
     }
-    await recordHand(app, hand({ now: 5 }))
+    recordHand(app, hand({ now: 5 }))
     expect(app.handHistory[0].id).toBe(5)
-    expect(console.error).toHaveBeenCalledWith('log_history failed:', 'offline')
+    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith('log_history failed:', 'offline'))
   })
 })

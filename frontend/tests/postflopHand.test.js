@@ -99,6 +99,22 @@ describe('walking the hand', () => {
     ])
   })
 
+  // The upload of a signed-in user's hand answers only once the maker has it:
+  // the hand is over before that.
+  it('ends the hand while its upload to the maker is still under way', async () => {
+    app.userEmail = 'ada@example.com'
+    fake.handlers.log_history = () => new Promise(() => {})
+    await hand.start()
+    for (const choice of [1, 0]) {
+      await hand.continueHand()
+      await hand.heroDecided(choice)
+    }
+    await hand.continueHand()
+    expect(table.isPlaying).toBe(false)
+    expect(fake.sent('log_history')).toHaveLength(1)
+    expect(app.handHistory).toHaveLength(1)
+  })
+
   it('ranges that cannot be read are printed and ignored', async () => {
     await hand.start()
     await hand.continueHand()

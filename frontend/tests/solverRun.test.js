@@ -324,13 +324,21 @@ describe('solving', () => {
     expect(run.canSolve.value).toBe(false)
   })
 
-  it('does not start when the session counter is refused', async () => {
-    fake.handlers.log_session_data = () => {
-      throw 'Failed to upload session data'
-    }
-    await expect(run.solve()).rejects.toBe('Failed to upload session data')
-    expect(fake.sent('set_num_threads')).toHaveLength(0)
-    expect(app.hasSolverRun).toBe(false)
+  // Counting a solve is no part of it: whatever the counter does, the solve
+  // runs to its end, and a failure is only logged.
+  it.each([
+    { counter: () => Promise.reject('Failed to connect to varnel.example'), logged: 'Failed to connect to varnel.example', why: 'the 50th count offline' },
+    { counter: () => { throw 'Is a directory' }, logged: 'Is a directory', why: 'a folder at session.json' },
+    { counter: () => new Promise(() => {}), logged: null, why: 'a counter that never answers' },
+  ])('solves to the end when the session counter fails: $why', async ({ counter, logged }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    fake.handlers.log_session_data = counter
+    await run.solve()
+    expect(app).toMatchObject({ isSolverFinished: true, isSolverError: false })
+    expect(run.state.runError).toBe('')
+    expect(fake.sent('game_finalize')).toHaveLength(1)
+    if (logged) expect(console.error).toHaveBeenCalledWith('log_session_data failed:', logged)
+    else expect(console.error).not.toHaveBeenCalled()
   })
 
   it('ends in the error state on a refused command and passes the refusal on', async () => {

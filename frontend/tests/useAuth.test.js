@@ -162,6 +162,36 @@ describe('useAuth hand-in', () => {
     expect(console.error).toHaveBeenCalledWith('[useAuth] Failed to get raw payload:', 'bad token')
   })
 
+  // Whose account the window is in: only a user the native side confirmed,
+  // never a placeholder, nor anyone once signed out.
+  it('names the signed-in account at every step, and only a confirmed one', async () => {
+    let finish
+    fake.handlers.check_auth_status = () => ({ authenticated: true })
+    fake.handlers.handle_auth_callback = () => new Promise((done, fail) => (finish = { done, fail }))
+    const auth = await started()
+    const seen = [['a stored sign-in', auth.signedInAs.value]]
+    const handIn = auth.handleAuthCallback(TOKEN)
+    await settled()
+    seen.push(['while a token is handed in', auth.signedInAs.value])
+    finish.done({ ...USER, email: 'grace@example.com' })
+    await handIn
+    seen.push(['a new sign-in', auth.signedInAs.value])
+    const failing = auth.handleAuthCallback(TOKEN)
+    await settled()
+    finish.fail('Invalid token')
+    await failing
+    seen.push(['after a failed hand-in', auth.signedInAs.value])
+    await auth.signOut()
+    seen.push(['signed out', auth.signedInAs.value])
+    expect(seen).toEqual([
+      ['a stored sign-in', 'ada@example.com'],
+      ['while a token is handed in', ''],
+      ['a new sign-in', 'grace@example.com'],
+      ['after a failed hand-in', ''],
+      ['signed out', ''],
+    ])
+  })
+
   it('of two overlapping hand-ins, the last to finish decides', async () => {
     const pending = []
     fake.handlers.handle_auth_callback = () => new Promise((done) => pending.push(done))

@@ -35,14 +35,27 @@ int write_all_and_sync(int fd, std::string_view bytes) {
 
 quillet::Result<void> replace_private_file(const std::filesystem::path& path,
                                            std::string_view bytes) {
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const auto draft = create_private_draft(path);
+    if (!draft) return quillet::fail(draft.error());
+    return commit_private_draft(*draft, path, bytes);
+}
+
+quillet::Result<PrivateDraft> create_private_draft(const std::filesystem::path& path) {
+    std::string draft = path.string() + ".XXXXXX";
+    const int fd = ::mkostemp(draft.data(), O_CLOEXEC);
     if (fd < 0) return system_error(errno);
-    int error = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? write_all_and_sync(fd, bytes) : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    return PrivateDraft{fd, std::move(draft)};
+}
+
+quillet::Result<void> commit_private_draft(const PrivateDraft& draft,
+                                           const std::filesystem::path& path,
+                                           std::string_view bytes) {
+    int error = ::fchmod(draft.fd, S_IRUSR | S_IWUSR) == 0 ? write_all_and_sync(draft.fd, bytes)
+                                                           : errno;
+    if (::close(draft.fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(draft.path.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
-        ::unlink(temporary.c_str());
+        ::unlink(draft.path.c_str());
         return system_error(error);
     }
     return {};

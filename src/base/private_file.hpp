@@ -31,6 +31,19 @@ inline constexpr std::size_t kMaxSmallPrivateFileBytes = 16 * 1024;
 quillet::Result<void> replace_private_file(const std::filesystem::path& path,
                                            std::string_view bytes);
 
+// The two halves of replace_private_file, for a caller that tells their failures
+// apart: the new file beside `path` (mode 0600, a fresh name, created exclusively),
+// then its content written, synced and renamed over `path`. A failed commit
+// removes the new file.
+struct PrivateDraft {
+    int fd;
+    std::string path;
+};
+quillet::Result<PrivateDraft> create_private_draft(const std::filesystem::path& path);
+quillet::Result<void> commit_private_draft(const PrivateDraft& draft,
+                                           const std::filesystem::path& path,
+                                           std::string_view bytes);
+
 // An open descriptor of the regular file at `path` that this user owns, opened
 // with `flags` (O_CREAT creates it 0600); the caller closes it.
 quillet::Result<int> open_private_file(const std::filesystem::path& path, int flags);

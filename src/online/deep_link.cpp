@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -79,6 +80,27 @@ std::vector<std::string> command_line_args() {
         args.push_back(all.substr(start, end - start));
         if (end == std::string::npos) break;
         start = end + 1;
+    }
+    return args;
+}
+
+std::vector<std::string> take_command_line_args(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    for (int i = 0; i < argc; ++i) {
+        if (!std::string_view(argv[i]).starts_with(kDeepLinkScheme)) continue;
+        char* query = std::strchr(argv[i], '?');
+        if (query == nullptr) continue;
+        // Each piece of the query up to its first "=" is a key; the rest, to the next "&", a value.
+        bool in_value = false;
+        for (char* c = query + 1; *c != '\0'; ++c) {
+            if (*c == '&') {
+                in_value = false;
+            } else if (in_value) {
+                *c = 'x';
+            } else if (*c == '=') {
+                in_value = true;
+            }
+        }
     }
     return args;
 }

@@ -77,6 +77,13 @@ std::string args_for_log(const std::vector<std::string>& args);
 // The process's command-line arguments, the program path first.
 std::vector<std::string> command_line_args();
 
+// The arguments of `main`, the program path first, as they came. Then every value in
+// the query of each link among them is overwritten with "x" in `argv` itself: that is
+// the process's argument memory, which any local user reads in /proc/PID/cmdline, and
+// a sign-in link carries its token there. Keys, "=" and "&" stay, so the scrubbed
+// link still shows that it came with a token.
+std::vector<std::string> take_command_line_args(int argc, char** argv);
+
 void handle_deep_link(const std::string& url, AppHandle& app);
 
 class DeepLinks {

@@ -1,12 +1,10 @@
 #include "src/online/session_counters.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -37,31 +35,19 @@ std::string system_error_text(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-// Replaces `file` by `text`: written to a temporary file beside it, flushed to disk, then
-// renamed over it, so the old counts survive a crash at any point.
+// Replaces `file` by `text` through a new file beside it that is flushed to disk and
+// renamed over it, so the old counts survive a crash at any point; the new file has a
+// fresh name and is created exclusively, so a link planted beside the counters is
+// never followed.
 Result<void> replace_file(const std::filesystem::path& file, const std::string& text) {
     std::error_code folder_error;
     std::filesystem::create_directories(file.parent_path(), folder_error);
     if (folder_error)
         return fail("couldn't create " + file.string() + ": " + folder_error.message());
-    const std::string temporary = file.string() + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("couldn't create " + file.string() + ": " + system_error_text(errno));
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == text.size() && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int failure = ok ? errno : error;
-        ::unlink(temporary.c_str());
-        return fail("couldn't write to " + file.string() + ": " + system_error_text(failure));
-    }
+    const auto draft = create_private_draft(file);
+    if (!draft) return fail("couldn't create " + file.string() + ": " + draft.error());
+    if (auto written = commit_private_draft(*draft, file, text); !written)
+        return fail("couldn't write to " + file.string() + ": " + written.error());
     return {};
 }
 

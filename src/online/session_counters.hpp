@@ -9,8 +9,9 @@
 // exists) are uploaded, hex-encoded, to the session-upload endpoint by a blocking GET. The
 // counter is written before the upload, and a failed upload does not undo it.
 //
-// The file is replaced through a temporary file and a rename, so a crash mid-write leaves the
-// old counts rather than none; the Varnel folder is created when missing.
+// The file is replaced through a new private file (mode 0600, a fresh name, created
+// exclusively, so no link planted in the folder is followed) and a rename, so a crash
+// mid-write leaves the old counts rather than none; the Varnel folder is created when missing.
 //
 // Both files are opened as private files (private_file.hpp: no FIFO, device or link, never a
 // blocking open) and read up to a few KiB. A counters file that is too large or not JSON the

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "src/base/crash_hook.hpp"
 #include "src/base/log.hpp"
@@ -16,6 +18,9 @@
 namespace varnel {
 
 void build_and_run_app(int argc, char** argv) {
+    // A sign-in link's token leaves the command line, which other users can read,
+    // before anything else happens.
+    const std::vector<std::string> args = take_command_line_args(argc, argv);
     ShellOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kAutomationSwitch) == 0) options.automation = true;
@@ -37,7 +42,7 @@ void build_and_run_app(int argc, char** argv) {
     // and this process ends at once, without running the window; with a failure
     // when the hand-over could not be written, so that the link is not lost unseen.
     auto* deep_links = new DeepLinks(**shell);
-    const DeepLinks::Start start = deep_links->setup(command_line_args());
+    const DeepLinks::Start start = deep_links->setup(args);
     if (start != DeepLinks::Start::kRun) {
         spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
         std::fflush(nullptr);

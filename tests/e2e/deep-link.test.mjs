@@ -4,8 +4,8 @@
 // a link at first start signs nobody in, and a first instance that was killed
 // leaves no lock behind that would swallow later links.
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
-import { existsSync, mkdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
+import { execFileSync, spawn } from 'node:child_process'
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
 import {
@@ -45,6 +45,30 @@ async function stop(run) {
   run.child.kill('SIGTERM')
   await run.exited
 }
+
+// A process's command line as another local user ("nobody") reads it.
+const commandLineSeenByOthers = (pid) =>
+  execFileSync('setpriv', ['--reuid', '65534', '--regid', '65534', '--clear-groups', 'cat', `/proc/${pid}/cmdline`], {
+    encoding: 'latin1',
+  }).split('\0')
+
+// The process of this build's application started with a link, found by its command line.
+function linkedApplication() {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let args
+    try {
+      args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0')
+    } catch {
+      continue // it ended meanwhile
+    }
+    if (args[0] === app && args.some((arg) => arg.startsWith('varnel://'))) return Number(pid)
+  }
+  return null
+}
+
+// The link as other users may still see it once the application has read it:
+// every value of its query overwritten.
+const scrubbed = (link) => link.replace(/=([^&]*)/g, (_, value) => `=${'x'.repeat(value.length)}`)
 
 const lockFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_lock.txt')
 const dropFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_deep_link.txt')
@@ -173,6 +197,12 @@ describe('a sign-in link at first start', () => {
     assert.equal(await driver.executeScript(`return ${STORE}.userEmail`), '')
     assert.ok(!existsSync(tokenFile(home)), 'no token was stored')
     await saveScreenshot(driver, 'deep-link-first-start-refused.png')
+    // the running window's command line no longer shows the token to other users
+    const pid = linkedApplication()
+    assert.ok(pid, 'the application started with the link runs')
+    const seen = commandLineSeenByOthers(pid)
+    assert.ok(seen.includes(scrubbed(`varnel://auth/callback?token=${fakes.userToken}`)), seen.join(' '))
+    assert.ok(!seen.join(' ').includes(fakes.userToken.split('.')[2]), 'no part of the token')
   })
 })
 
@@ -202,6 +232,8 @@ describe('a first instance that was killed', () => {
     await until(() => next.log.includes('Deep link handler setup complete') || next.exit, 'the next start', 30_000)
     assert.equal(next.exit, null, `the next start ran on: ${next.log}`)
     assert.match(next.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
+    // handled whole, while other users read only a scrubbed link
+    assert.deepEqual(commandLineSeenByOthers(next.child.pid), [app, scrubbed(LINK), ''])
     assert.match(next.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     assert.doesNotMatch(next.log, /Another instance running/)
     assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')

@@ -4,7 +4,7 @@
 // machine, and the bunching precomputation feeding a solve.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { mkdirSync, writeFileSync } from 'node:fs'
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -17,6 +17,7 @@ import {
   clickOn,
   launch,
   makeHome,
+  recordConsole,
   saveScreenshot,
   STARTED_UP,
   startFakes,
@@ -228,6 +229,28 @@ describe('the run-solver screen', () => {
       headless.close()
     }
     writeTimings(threads, rounds)
+  })
+
+  // Counting a solve is no part of it: with a folder where the counters
+  // belong the count fails, and the solve runs to its end all the same.
+  it('solves although the session counter cannot be written, and logs why', async () => {
+    const counters = join(home.dataDir, 'Varnel/session.json')
+    mkdirSync(counters, { recursive: true })
+    try {
+      await recordConsole(driver)
+      await buildTree()
+      await click('[data-action=solve]')
+      await waitDone('the solve beside a failing counter')
+      assert.ok((await exploitabilityShown()) <= 0.3)
+      const errors = await driver.executeScript('return window.__errors')
+      assert.deepEqual(
+        errors.filter((line) => line.startsWith('log_session_data')),
+        ['log_session_data failed: Is a directory'],
+      )
+      await saveScreenshot(driver, 'run-solver-counter-failed.png')
+    } finally {
+      rmSync(counters, { recursive: true })
+    }
   })
 
   it('stops a turn solve on Cancel and still finishes it', async () => {

@@ -286,6 +286,12 @@ describe('sign-in through the local server', () => {
       }, 'the sign-in to be pending')
       assert.match(delivered.body, /window\.close\(\)/)
       await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+      // whose account it is, in sight where the user comes back to
+      const signedInAs = await driver.executeScript(
+        'const e = document.querySelector("nav [data-field=signed-in-as]"); return e && e.offsetParent !== null ? e.innerText.trim() : null',
+      )
+      assert.equal(signedInAs, 'Signed in as player@varnel.example')
+      await saveScreenshot(driver, 'signed-in-as.png')
       await setStore(driver, { navView: 'account' })
       assert.match(await visibleText(driver), /Welcome back!/)
       // handed in: nothing is left for anyone to collect
@@ -311,6 +317,7 @@ describe('sign-in through the local server', () => {
       try {
         const { driver } = app
         await waitFor(driver, STARTED_UP, 'the page to start')
+        await recordConsole(driver)
         await click(driver, 'Sign In')
         await until(async () => (await store(driver)).navView === 'account', 'the account screen')
         await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
@@ -320,7 +327,13 @@ describe('sign-in through the local server', () => {
         }, 'the reason')
         assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
         assert.match(text, /Close that program and restart Varnel to sign in\./)
-        await new Promise((wait) => setTimeout(wait, 1500)) // an opener would have run by now
+        // both clicks have been handled: each ended before asking for the sign-in page
+        const refusals = await until(async () => {
+          const errors = await driver.executeScript('return window.__errors')
+          const refused = errors.filter((line) => line.startsWith('[useAuth] ❌ Sign-in not opened:'))
+          return refused.length === 2 && refused
+        }, 'both clicks to be refused')
+        assert.deepEqual(refusals, Array(2).fill('[useAuth] ❌ Sign-in not opened: Failed to start auth server: Address already in use'))
         assert.deepEqual(openedLinks(), [])
         await saveScreenshot(driver, `account-sign-in-port-taken-${host === '::1' ? 'ipv6' : 'ipv4'}.png`)
       } finally {

@@ -3,7 +3,7 @@
 // instance with its own state; the instances of one page share its sign-in
 // (see `signInsOf`), so that a token is handed in once and reaches every
 // instance. No part of a token is ever logged; its length at most.
-import { onMounted, ref } from 'vue'
+import { computed, onMounted, ref } from 'vue'
 import { listen } from '../bridge.js'
 import {
   checkAuthStatus as checkAuthStatusCommand,
@@ -77,6 +77,11 @@ export function createAuth(app = useAppStore()) {
       takeUser(info)
     },
   }
+  // The e-mail of the account this instance is signed into, else empty; the
+  // navigation bar keeps it in sight, since the local callback cannot tell a
+  // genuine sign-in from a web page that sends the browser there with a token
+  // of its own account: the user is the one to notice.
+  const signedInAs = computed(() => (isAuthenticated.value && userInfo.value?.authenticated ? userInfo.value.email : ''))
   shared.instances.add(instance)
   const everyInstance = (apply) => shared.instances.forEach(apply)
 
@@ -229,6 +234,7 @@ export function createAuth(app = useAppStore()) {
   return {
     isAuthenticated,
     userInfo,
+    signedInAs,
     serverError: shared.serverError,
     notice: shared.notice,
     signIn,

@@ -18,6 +18,7 @@ import {
   SIZE_KEYS,
 } from '../invokes.js'
 import { logEvent } from '../reporting.js'
+import { aside } from '../aside.js'
 import { printNative } from '../nativeConsole.js'
 import { appendPercentSuffix, sanitizeBetSizes } from '../betSizes.js'
 import { useAppStore } from '../stores/app.js'
@@ -253,7 +254,7 @@ export function useSolverRun() {
 
   async function solve() {
     logEvent('SOLVER_SOLVE')
-    await logSessionData('SolverPlays')
+    aside('log_session_data failed:', () => logSessionData('SolverPlays'))
     try {
       await runSolve()
     } catch (error) {

@@ -80,7 +80,7 @@ export function createHandFlow(
     if (table.isBusy) return
     hand.renew()
     await whileBusy(async () => {
-      await settle(logEvent('TRAINER_PLAY'))
+      logEvent('TRAINER_PLAY')
       table.recordedActions = []
       table.street = 'preflop'
       if (goOfflineIfDisconnected()) return

@@ -1,5 +1,6 @@
 // The trainer's hand history: what a finished hand leaves in the app store's
 // `handHistory` (newest first, at most HISTORY_LIMIT) and in browser storage.
+import { aside } from '../aside.js'
 import { logHistory } from '../invokes.js'
 import { cardText } from '../results/hands.js'
 import { isCorrectQuality, qelFreqOf, VILLAIN_FREQ } from './scoring.js'
@@ -41,17 +42,11 @@ export function historyEntry({ now, heroCards, board, position, gameType, stackS
 // Puts a finished hand first in the history and stores it; a signed-in user's
 // hand also goes to the maker. Nothing is kept in freeplay mode or for a hand
 // without recorded actions.
-export async function recordHand(app, hand) {
+export function recordHand(app, hand) {
   if (app.isFreeplayMode || hand.actions.length === 0) return null
   const entry = historyEntry(hand)
   app.handHistory = [entry, ...app.handHistory].slice(0, HISTORY_LIMIT)
   localStorage.setItem(HISTORY_KEY, JSON.stringify(app.handHistory))
-  if (app.userEmail) {
-    try {
-      await logHistory(app.userEmail, JSON.stringify(entry))
-    } catch (error) {
-      console.error('log_history failed:', error)
-    }
-  }
+  if (app.userEmail) aside('log_history failed:', () => logHistory(app.userEmail, JSON.stringify(entry)))
   return entry
 }

@@ -13,6 +13,7 @@ import {
   processNode,
   restartHand,
 } from '../invokes.js'
+import { aside } from '../aside.js'
 import { actionEntry, boardHeader, preflopHistory } from './handPanel.js'
 import { recordHand, villainAction } from './handRecords.js'
 import { heroChoices, heroSpot, nodeResults, rangeResults, readNode } from './nodeData.js'
@@ -69,7 +70,7 @@ export function createPostflopHand(app, table, { settle, sleep, record }) {
 
   // A new hand from the native trainer, counted for the session.
   async function start() {
-    await settle(logSessionData('TrainerPlays'))
+    aside('log_session_data failed:', () => logSessionData('TrainerPlays'))
     table.preflopLine = await settle(loadTrainerHand())
     table.street = 'flop'
     await setUp()
@@ -116,18 +117,16 @@ export function createPostflopHand(app, table, { settle, sleep, record }) {
     table.actionNames = []
     await sleep(ACTION_PAUSE_MS)
     table.shownVillainCards = [...table.villainCards]
-    await settle(
-      recordHand(app, {
-        now: Date.now(),
-        heroCards: table.heroCards,
-        board: table.board,
-        position: table.seatNames[0],
-        gameType: table.gameType,
-        stackSize: table.stackSize,
-        actions: table.recordedActions,
-        madeMistake: table.madeMistake,
-      }),
-    )
+    recordHand(app, {
+      now: Date.now(),
+      heroCards: table.heroCards,
+      board: table.board,
+      position: table.seatNames[0],
+      gameType: table.gameType,
+      stackSize: table.stackSize,
+      actions: table.recordedActions,
+      madeMistake: table.madeMistake,
+    })
     table.isPlaying = false
   }
 

@@ -169,6 +169,44 @@ TEST_F(DeepLinkTest, OnlyTheFirstTokenOfASignInIsHandedIn) {
     EXPECT_EQ(pending_token::take(), token('S'));
 }
 
+// The arguments come back as given, while the memory they were read from (what
+// /proc/PID/cmdline shows every local user) keeps no value of any link's query.
+TEST(TakeCommandLineArgsTest, ScrubsTheQueryValuesOfLinksInPlace) {
+    struct Row {
+        std::vector<std::string> given;
+        std::vector<std::string> left;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"varnel", "varnel://auth/callback?token=s3cr3t.a.b"},
+         {"varnel", "varnel://auth/callback?token=xxxxxxxxxx"},
+         "the token"},
+        {{"varnel", "--automation", "varnel://auth/callback?state=1&token=s3cr3t&next=a=b"},
+         {"varnel", "--automation", "varnel://auth/callback?state=x&token=xxxxxx&next=xxx"},
+         "every value, one with an \"=\" in it too"},
+        {{"varnel", "varnel://auth/callback?token&token=s3cr3t"},
+         {"varnel", "varnel://auth/callback?token&token=xxxxxx"},
+         "a key without a value"},
+        {{"varnel", "varnel://auth/callback?xtoken=s3cr3t", "varnel://other?token=s3cr3t2"},
+         {"varnel", "varnel://auth/callback?xtoken=xxxxxx", "varnel://other?token=xxxxxxx"},
+         "any link, any key"},
+        {{"varnel", "varnel://auth/callback?token=", "varnel://auth/callback"},
+         {"varnel", "varnel://auth/callback?token=", "varnel://auth/callback"},
+         "nothing to hide"},
+        {{"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
+         {"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
+         "not a link of the scheme"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> memory = row.given;
+        std::vector<char*> argv;
+        for (std::string& arg : memory) argv.push_back(arg.data());
+        EXPECT_EQ(take_command_line_args(static_cast<int>(argv.size()), argv.data()), row.given)
+            << row.why;
+        EXPECT_EQ(memory, row.left) << row.why;
+    }
+}
+
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
     handle_deep_link("varnel://settings\n\x1b[2J\nforged line?token=s3cr3t", app_);
     EXPECT_TRUE(LogCapture::instance().wait_for(

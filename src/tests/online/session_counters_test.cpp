@@ -5,8 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +21,8 @@
 #include <sstream>
 
 #include "src/online/utc_time.hpp"
+#include "src/tests/base/homeless_user.hpp"
+#include "src/tests/child_answer.hpp"
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/socket_io.hpp"
 
@@ -308,15 +315,73 @@ TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
         << result.error();
 }
 
+// The new file that replaces the counters cannot be made, or cannot be written: the rewrite
+// fails before the old file is touched, and leaves nothing behind. Each count runs in a
+// forked child; it prints, which is safe here: no other thread of this test writes to
+// standard output, and counting logs nothing.
 TEST_F(SessionCountersTest, AFailedRewriteKeepsTheOldCounts) {
     const std::string before = R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})";
-    write(session_file(), before);
-    // The temporary file cannot be made: the rewrite fails before the old file is touched.
-    std::filesystem::create_directories(session_file().string() + ".tmp");
-    auto [result, printed] = count("SolverPlays");
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "couldn't create " + session_file().string() + ": Is a directory");
-    EXPECT_EQ(read(session_file()), before);
+    struct Case {
+        std::function<std::optional<std::string>(const std::function<std::string()>&)> run;
+        std::string error;
+        std::string why;
+    } cases[] = {
+        {[&](const auto& count_once) {
+             return std::optional(testing_support::answer_of_child([&] {
+                 // no file may grow: the new one is made, but takes no byte
+                 ::signal(SIGXFSZ, SIG_IGN);
+                 const rlimit none{0, 0};
+                 if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return std::string("no limit");
+                 return count_once();
+             }));
+         },
+         "couldn't write to " + session_file().string() + ": File too large",
+         "the new file cannot be written"},
+        {[&](const auto& count_once) {
+             // a folder its owner may not write to, counted by that owner
+             const auto folder = session_file().parent_path();
+             if (::chown(folder.c_str(), kHomelessUid, kHomelessUid) != 0 ||
+                 ::chown(session_file().c_str(), kHomelessUid, kHomelessUid) != 0 ||
+                 ::chmod(folder.c_str(), 0555) != 0)
+                 return std::optional<std::string>();
+             return as_homeless_user(count_once);
+         },
+         "couldn't create " + session_file().string() + ": Permission denied",
+         "the new file cannot be made"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(data_dir_);
+        write(session_file(), before);
+        const auto error = c.run([&] {
+            const auto result = log_session_data("SolverPlays", config_);
+            return result.ok() ? std::string("counted") : result.error();
+        });
+        ::chmod(session_file().parent_path().c_str(), 0755);
+        if (!error) GTEST_SKIP() << "needs root to become another user: " << c.why;  // the last row
+        EXPECT_EQ(*error, c.error) << c.why;
+        EXPECT_EQ(read(session_file()), before) << c.why;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(session_file().parent_path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.why << ": something was left beside the counters";
+    }
+}
+
+// A link planted where a fixed temporary name would be is never followed: the file it
+// points to keeps its bytes, and the counters stay a regular file.
+TEST_F(SessionCountersTest, ALinkBesideTheCountersIsNotFollowed) {
+    const std::filesystem::path target = data_dir_ / "precious.txt";
+    write(target, "not the counters");
+    write(session_file(), R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})");
+    std::filesystem::create_symlink(target, session_file().string() + ".tmp");
+    for (const char* increment : {"SolverPlays", "TrainerPlays"}) {
+        auto [result, printed] = count(increment);
+        ASSERT_TRUE(result.ok()) << increment << ": " << result.error();
+    }
+    EXPECT_EQ(read(target), "not the counters");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(session_file())));
+    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":4,"TrainerPlays":5}})");
+    EXPECT_EQ(std::filesystem::read_symlink(session_file().string() + ".tmp"), target);
 }
 
 TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {
