@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/scoped_env.hpp"
 #include "tests/fakes/test_ca.hpp"
+#include "tests/fakes/unanswered_port.hpp"
 
 namespace varnel::http {
 namespace {
@@ -195,6 +196,41 @@ TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ(a->body, "late");
     EXPECT_EQ(b->body, "late");
+}
+
+// Which limit ended an exchange is told by where it stood, not by a clock: connecting (to a
+// port whose handshake is never answered) or waiting for the reply of a stalled server.
+TEST_F(HttpClientTest, ATimeOutNamesTheLimitThatEndedTheExchange) {
+    fakes::UnansweredPort unanswered;
+    Reply stall;
+    stall.mode = Reply::Mode::Stall;
+    server_.set_default(stall);
+    const std::string stalled = server_.url("/");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    struct Case {
+        std::string url;
+        std::chrono::milliseconds connect_timeout;
+        std::chrono::milliseconds timeout;
+        TimeLimit ended_by;
+        const char* why;
+    } cases[] = {
+        {unanswered.url(), 300ms, 60s, TimeLimit::Connect, "connecting, the connect limit"},
+        {unanswered.url(), 300ms, 300ms, TimeLimit::Connect, "connecting, both limits alike"},
+        {unanswered.url(), 60s, 300ms, TimeLimit::Whole, "connecting, the shorter whole limit"},
+        {stalled, 60s, 300ms, TimeLimit::Whole, "connected, the whole limit"},
+        // Long enough for a loopback connection on a loaded machine.
+        {stalled, 2s, 2500ms, TimeLimit::Whole, "connected: the connect limit no longer counts"},
+        {refused, 300ms, 300ms, TimeLimit::None, "refused"},
+    };
+    for (const Case& c : cases) {
+        const Request request{
+            .url = c.url, .connect_timeout = c.connect_timeout, .timeout = c.timeout};
+        for (const Fetched& fetched : {fetch(request), fetch_async(request).get()}) {
+            ASSERT_FALSE(fetched.ok()) << c.why;
+            EXPECT_EQ(fetched.ended_by(), c.ended_by) << c.why << ": " << fetched.error();
+        }
+    }
+    server_.release_stalled();
 }
 
 TEST_F(HttpClientTest, AsyncFailureReachesTheCallback) {
