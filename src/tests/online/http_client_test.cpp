@@ -182,15 +182,17 @@ TEST_F(HttpClientTest, SmallGetFailsFromStatus400) {
 }
 
 TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
-    server_.set_default({.body = "late", .delay = 1500ms});
-    const auto start = std::chrono::steady_clock::now();
+    // The server answers only when told to. A caller that waited for it would still be in
+    // its first call once the client's own time-out ended that exchange.
+    server_.set_default({.body = "late", .mode = Reply::Mode::Hold});
     auto first = fetch_async({.url = server_.url("/1")});
     auto second = fetch_async({.url = server_.url("/2")});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 
     // Both are in flight at once: both reach the server before either is answered.
-    EXPECT_EQ(server_.wait_for_requests(2, 5s).size(), 2u);
+    EXPECT_EQ(server_.wait_for_requests(2, 60s).size(), 2u);
     EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
+    EXPECT_EQ(second.wait_for(0ms), std::future_status::timeout);
+    server_.release_held();
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a.ok() && b.ok());
