@@ -200,6 +200,10 @@ TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
     EXPECT_EQ(b->body, "late");
 }
 
+void PrintTo(TimeLimit limit, std::ostream* out) {
+    *out << (limit == TimeLimit::None ? "None" : limit == TimeLimit::Connect ? "Connect" : "Whole");
+}
+
 // Which limit ended an exchange is told by where it stood, not by a clock: connecting (to a
 // port whose handshake is never answered) or waiting for the reply of a stalled server.
 TEST_F(HttpClientTest, ATimeOutNamesTheLimitThatEndedTheExchange) {
