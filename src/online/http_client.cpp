@@ -305,7 +305,7 @@ Result<std::string> get_small(const std::string& url) {
     Request request;
     request.url = url;
     request.body_limit = kSmallBodyLimit;
-    Fetched response = fetch(request);
+    Result<Response> response = fetch(request);
     if (!response.ok()) return quillet::fail(response.error());
     if (response->body_error) return quillet::fail(*response->body_error);
     if (response->status >= 400)
