@@ -69,12 +69,9 @@ Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::stri
     request.connect_timeout = config.timeout;
     request.timeout = config.timeout;
     request.body_limit = http::kSmallBodyLimit;
-    const auto started = std::chrono::steady_clock::now();
     auto response = http::fetch(request);
     if (!response) {
-        // The client's texts do not say which limit was hit; the clock does.
-        if (std::chrono::steady_clock::now() - started >= config.timeout)
-            return fail(kCoachTimedOut);
+        if (response.ended_by() != http::TimeLimit::None) return fail(kCoachTimedOut);
         return fail("Coach request failed: " + response.error());
     }
 

@@ -46,7 +46,10 @@ std::string proxy_for(std::string_view url) {
 class Transfer {
   public:
     explicit Transfer(const Request& request)
-        : handle_(curl_easy_init()), limit_(request.body_limit) {
+        : handle_(curl_easy_init()),
+          limit_(request.body_limit),
+          connect_timeout_(request.connect_timeout),
+          timeout_(request.timeout) {
         configure(request);
     }
     ~Transfer() {
@@ -59,7 +62,7 @@ class Transfer {
     CURL* handle() const { return handle_; }
 
     // The outcome once libcurl has finished with `code`.
-    Result<Response> finish(CURLcode code) {
+    Fetched finish(CURLcode code) {
         if (code == CURLE_OK) {
             curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response_.status);
             return std::move(response_);
@@ -68,13 +71,19 @@ class Transfer {
             over_limit_ ? "response body exceeds the limit of " + std::to_string(limit_) + " bytes"
             : error_[0] != '\0' ? std::string(error_)
                                 : std::string(curl_easy_strerror(code));
-        if (!headers_done_ || over_limit_) return quillet::fail(std::move(text));
+        if (!headers_done_ || over_limit_) return {quillet::fail(std::move(text)), ended_by(code)};
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response_.status);
         response_.body_error = std::move(text);
         return std::move(response_);
     }
 
   private:
+    TimeLimit ended_by(CURLcode code) const {
+        if (code != CURLE_OPERATION_TIMEDOUT) return TimeLimit::None;
+        if (connected_ || timeout_ < connect_timeout_) return TimeLimit::Whole;
+        return TimeLimit::Connect;
+    }
+
     void configure(const Request& request) {
         curl_easy_setopt(handle_, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
@@ -122,6 +131,14 @@ class Transfer {
         curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle_, CURLOPT_PREREQFUNCTION, &Transfer::on_connected);
+        curl_easy_setopt(handle_, CURLOPT_PREREQDATA, this);
+    }
+
+    // Called once the connection is ready (proxy and TLS included), before the request is sent.
+    static int on_connected(void* self_ptr, char*, char*, int, int) {
+        static_cast<Transfer*>(self_ptr)->connected_ = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     static size_t on_header(char* data, size_t size, size_t count, void* self_ptr) {
@@ -156,7 +173,10 @@ class Transfer {
     curl_slist* header_list_ = nullptr;
     std::string body_;
     std::size_t limit_;
+    std::chrono::milliseconds connect_timeout_;
+    std::chrono::milliseconds timeout_;
     Response response_;
+    bool connected_ = false;
     bool headers_done_ = false;
     bool over_limit_ = false;
     char error_[CURL_ERROR_SIZE] = {};
@@ -170,7 +190,7 @@ class AsyncLoop {
         return loop;
     }
 
-    void submit(const Request& request, std::function<void(Result<Response>)> done) {
+    void submit(const Request& request, std::function<void(Fetched)> done) {
         auto transfer = std::make_unique<Transfer>(request);
         {
             std::lock_guard lock(mutex_);
@@ -182,7 +202,7 @@ class AsyncLoop {
   private:
     struct Pending {
         std::unique_ptr<Transfer> transfer;
-        std::function<void(Result<Response>)> done;
+        std::function<void(Fetched)> done;
     };
 
     AsyncLoop() : multi_(curl_multi_init()), thread_([this] { run(); }) {}
@@ -262,22 +282,22 @@ std::string Response::text() const {
     return utf8_lossy(body);
 }
 
-Result<Response> fetch(const Request& request) {
+Fetched fetch(const Request& request) {
     init();
     Transfer transfer(request);
     return transfer.finish(curl_easy_perform(transfer.handle()));
 }
 
-void fetch_async(Request request, std::function<void(Result<Response>)> done) {
+void fetch_async(Request request, std::function<void(Fetched)> done) {
     init();
     AsyncLoop::instance().submit(request, std::move(done));
 }
 
-std::future<Result<Response>> fetch_async(Request request) {
-    auto promise = std::make_shared<std::promise<Result<Response>>>();
+std::future<Fetched> fetch_async(Request request) {
+    auto promise = std::make_shared<std::promise<Fetched>>();
     auto future = promise->get_future();
     fetch_async(std::move(request),
-                [promise](Result<Response> result) { promise->set_value(std::move(result)); });
+                [promise](Fetched result) { promise->set_value(std::move(result)); });
     return future;
 }
 

@@ -59,6 +59,13 @@ struct Request {
     std::size_t body_limit = kDefaultBodyLimit;           // a longer body fails the request
 };
 
+// The time limit that ended an exchange before its response arrived, by the phase libcurl was in
+// when it gave up: still connecting (name, TCP, proxy, TLS) is the connect limit, unless the
+// whole-exchange limit is the shorter one; once connected, only the whole-exchange limit is left.
+// libcurl's text alone would not tell them apart ("Connection timed out", "Failed to connect ...:
+// Timeout was reached", "Operation timed out").
+enum class TimeLimit { None, Connect, Whole };
+
 struct Response {
     long status = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // of the final response
@@ -74,6 +81,20 @@ struct Response {
     std::string text() const;
 };
 
+// A response, or why none arrived: the client's error text and the time limit that ended the
+// exchange, if one did.
+class Fetched : public Result<Response> {
+  public:
+    Fetched(Response response) : Result(std::move(response)) {}
+    Fetched(quillet::Error error, TimeLimit ended_by = TimeLimit::None)
+        : Result(std::move(error)), ended_by_(ended_by) {}
+
+    TimeLimit ended_by() const { return ended_by_; }
+
+  private:
+    TimeLimit ended_by_ = TimeLimit::None;
+};
+
 // Sets libcurl up for the process; start-up calls it before any other thread runs. The first
 // request calls it too, so code that never went through start-up (tests, tools) still works.
 void init();
@@ -81,12 +102,12 @@ void init();
 // Blocking exchange. Fails (with the client's error text) only when no response arrived:
 // bad URL, name resolution, proxy, connection, TLS, time-out before the headers, or an
 // exceeded body limit. Any status is a response.
-Result<Response> fetch(const Request& request);
+Fetched fetch(const Request& request);
 
 // Runs `fetch` on the background thread; `done` is called there, exactly once, unless the
 // process ends first.
-void fetch_async(Request request, std::function<void(Result<Response>)> done);
-std::future<Result<Response>> fetch_async(Request request);
+void fetch_async(Request request, std::function<void(Fetched)> done);
+std::future<Fetched> fetch_async(Request request);
 
 // Blocking GET of a small document: the body, or a failure when no response arrived, the body
 // exceeds kSmallBodyLimit, or the status is 400 or more.

@@ -127,6 +127,14 @@ void FakeServer::release_stalled() {
     changed_.notify_all();
 }
 
+void FakeServer::release_held() {
+    {
+        std::lock_guard lock(mutex_);
+        held_released_ = true;
+    }
+    changed_.notify_all();
+}
+
 Reply FakeServer::reply_for(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     for (const Route& route : routes_) {
@@ -164,8 +172,12 @@ void FakeServer::serve(int fd) {
         if (reply.mode == Reply::Mode::Stall) {
             changed_.wait(lock, [&] { return stopping_ || released_; });
         }
-        const bool answer = !stopping_ && (reply.mode == Reply::Mode::Answer ||
-                                           reply.mode == Reply::Mode::BreakOffBody);
+        if (reply.mode == Reply::Mode::Hold) {
+            changed_.wait(lock, [&] { return stopping_ || held_released_; });
+        }
+        const bool answer =
+            !stopping_ && (reply.mode == Reply::Mode::Answer || reply.mode == Reply::Mode::Hold ||
+                           reply.mode == Reply::Mode::BreakOffBody);
         lock.unlock();
         if (answer) {
             std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Fake Reason\r\n";

@@ -3,14 +3,15 @@
 //
 // An HTTP/1.1 server on 127.0.0.1 with an ephemeral port. It records each request exactly as
 // it arrived (method, raw target, headers, body) and answers by the first route whose host
-// and path prefix match, else by the default reply. A reply can be delayed, can stall until
-// `release_stalled` or destruction, can drop the connection without an answer, or can break
-// off in the middle of its body. Every connection carries one exchange and is then closed.
+// and path prefix match, else by the default reply. A reply can be delayed, can be held back
+// until `release_held`, can stall until `release_stalled` or destruction, can drop the
+// connection without an answer, or can break off in the middle of its body. Every connection
+// carries one exchange and is then closed.
 //
 // Requests reach it directly (http://127.0.0.1:port/...) or through ConnectProxy, which
 // hands it the decrypted traffic of the real https:// endpoints; `host()` then names the
 // service the client meant. Threads: one acceptor plus one per connection, all joined by the
-// destructor, which first lets every delayed or stalled reply go unanswered.
+// destructor, which first lets every delayed, held or stalled reply go unanswered.
 
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +44,7 @@ struct RecordedRequest {
 struct Reply {
     enum class Mode {
         Answer,       // status, headers and body
+        Hold,         // answer so once released; unanswered at destruction
         Stall,        // never answer until released; then close
         Drop,         // close the connection without a byte
         BreakOffBody  // announce the body's length, send half of it, close
@@ -83,6 +85,8 @@ class FakeServer {
                                                    std::chrono::milliseconds timeout) const;
     // Lets every stalled reply go (the connection is closed without an answer).
     void release_stalled();
+    // Sends every held reply, and later ones at once.
+    void release_held();
 
   private:
     struct Route {
@@ -101,6 +105,7 @@ class FakeServer {
     std::function<void(const RecordedRequest&)> observer_;
     std::vector<RecordedRequest> requests_;
     bool released_ = false;
+    bool held_released_ = false;
     bool stopping_ = false;
     LoopbackListener listener_{[this](int fd) { serve(fd); }};  // last: stops first
 };

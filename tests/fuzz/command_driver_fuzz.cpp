@@ -39,6 +39,22 @@ const varnel::Dispatcher& dispatcher() {
     return instance;
 }
 
+// The messages of a script, counted here rather than taken from the driver: the lines between
+// newlines that hold anything but spaces, tabs and carriage returns.
+size_t count_messages(std::string_view script) {
+    size_t count = 0;
+    bool blank = true;
+    for (const char c : script) {
+        if (c == '\n') {
+            count += !blank;
+            blank = true;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            blank = false;
+        }
+    }
+    return count + !blank;
+}
+
 size_t count_lines_starting(const std::string& text, std::string_view prefix) {
     size_t count = 0;
     std::istringstream lines(text);
@@ -62,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string script(reinterpret_cast<const char*>(data), size);
     std::istringstream in(script);
     std::ostringstream out;
-    const size_t messages = varnel::run_command_script(dispatcher(), in, out);
+    const size_t messages = count_messages(script);
+    fuzz_check(varnel::run_command_script(dispatcher(), in, out) == messages,
+               "a message miscounted by the driver");
     fuzz_check(count_lines_starting(out.str(), varnel::kReplyPrefix) == messages,
                "a message without exactly one reply line");
 

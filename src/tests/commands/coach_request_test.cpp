@@ -3,22 +3,16 @@
 
 #include "src/commands/coach_request.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "src/commands/spot_analysis.hpp"
-#include "src/online/http_client.hpp"
 #include "src/state/app_state.hpp"
 #include "src/tests/commands/command_harness.hpp"
 #include "tests/fakes/coach_fake.hpp"
 #include "tests/fakes/fake_server.hpp"
+#include "tests/fakes/unanswered_port.hpp"
 
 namespace varnel {
 namespace {
@@ -149,52 +143,12 @@ TEST_F(CoachRequestTest, AStalledServiceTimesOut) {
     EXPECT_EQ(answer.error(), "Timed out, try again later!");
 }
 
-// A loopback port whose accept queue is full: a new connection's handshake gets
-// no answer, as from a service that cannot be reached, until the port closes.
-class UnansweredPort {
-  public:
-    UnansweredPort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 0) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "no listening socket";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        // Connect until one connection is left waiting: the queue is then full.
-        for (int i = 0; i < 16; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            clients_.push_back(fd);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
-            pollfd wait{fd, POLLOUT, 0};
-            if (::poll(&wait, 1, 200) == 0) return;
-        }
-        ADD_FAILURE() << "the accept queue never filled";
-    }
-    ~UnansweredPort() {
-        for (int fd : clients_) ::close(fd);
-        ::close(listener_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> clients_;
-};
-
 TEST_F(CoachRequestTest, AConnectionThatCannotBeMadeInTimeTimesOut) {
-    // Connecting is bounded by the coach's own time-out, not the client's shorter
-    // default for connecting, which would end the wait as a request failure.
+    // The client gives up while connecting, which it words apart from a stalled reply.
     sign_in();
-    UnansweredPort port;
+    fakes::UnansweredPort port;
     config_.url = port.url();
-    config_.timeout = http::kDefaultConnectTimeout + 500ms;
+    config_.timeout = 300ms;
     auto answer = ask();
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), "Timed out, try again later!");

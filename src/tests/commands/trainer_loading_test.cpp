@@ -288,13 +288,20 @@ TEST_F(TrainerLoadingTest, SettingsTextsArePercentEncodedInTheRequest) {
 }
 
 TEST_F(TrainerLoadingTest, TheRealPauseIsASecond) {
+    // The program's own sleep, timed around itself alone: it never wakes early, and the
+    // upper bound only catches a pause taken in the wrong unit (1000 s), whatever the load.
     service_.script({ServiceAnswer::kStatus500});
-    config_.sleep = HandServiceConfig{}.sleep;
-    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::duration> slept;
+    config_.sleep = [&](std::chrono::milliseconds pause) {
+        pauses_.push_back(pause);
+        const auto started = std::chrono::steady_clock::now();
+        HandServiceConfig{}.sleep(pause);
+        slept.push_back(std::chrono::steady_clock::now() - started);
+    };
     ASSERT_TRUE(load().ok());
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, 1s);
-    EXPECT_LT(elapsed, 10s);
+    ASSERT_EQ(pauses_, std::vector<std::chrono::milliseconds>{1s});
+    EXPECT_GE(slept.at(0), 1s);
+    EXPECT_LT(slept.at(0), 60s);
 }
 
 TEST(TestTrainerHand, LoadsFromTheWorkingDirectoryOrKeepsTheOldHand) {

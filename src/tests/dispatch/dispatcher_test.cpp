@@ -312,12 +312,22 @@ TEST(Dispatcher, MessagesTheParserRefusesAreAnsweredWhenTheirIdsCanBeRead) {
         EXPECT_EQ(reply.error, 2u) << c.why;
         EXPECT_TRUE(reply.json.starts_with(R"("page message is not JSON: )")) << reply.json;
     }
+    // The reply words it as the JSON library does, less the library's error code and the
+    // text it last read; the library's own wording and positions are its to change.
+    std::string library_text;
+    try {
+        [[maybe_unused]] const Json parsed = Json::parse(cases[0].message);
+    } catch (const Json::parse_error& error) {
+        library_text = error.what();
+    }
     auto sink = std::make_shared<CollectingSink>();
     ASSERT_TRUE(app.dispatcher.dispatch_command(cases[0].message, sink).ok());
-    EXPECT_EQ(sink->wait_for(1).at(0).reply.json,
-              R"("page message is not JSON: parse error at line 1, column 52: syntax error while )"
-              R"(parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by )"
-              R"(U+DC00..U+DFFF")");
+    const auto reply = Json::parse(sink->wait_for(1).at(0).reply.json).get<std::string>();
+    const std::string prefix = "page message is not JSON: ";
+    ASSERT_TRUE(reply.starts_with(prefix)) << reply;
+    const std::string account = reply.substr(prefix.size());
+    EXPECT_NE(library_text.find("] " + account + "; last read: "), std::string::npos)
+        << account << " in " << library_text;
     EXPECT_EQ(app.body_calls, 0);
 }
 

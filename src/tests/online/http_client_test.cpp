@@ -13,6 +13,7 @@
 #include "tests/fakes/fake_server.hpp"
 #include "tests/fakes/scoped_env.hpp"
 #include "tests/fakes/test_ca.hpp"
+#include "tests/fakes/unanswered_port.hpp"
 
 namespace varnel::http {
 namespace {
@@ -181,20 +182,61 @@ TEST_F(HttpClientTest, SmallGetFailsFromStatus400) {
 }
 
 TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
-    server_.set_default({.body = "late", .delay = 1500ms});
-    const auto start = std::chrono::steady_clock::now();
+    // The server answers only when told to. A caller that waited for it would still be in
+    // its first call once the client's own time-out ended that exchange.
+    server_.set_default({.body = "late", .mode = Reply::Mode::Hold});
     auto first = fetch_async({.url = server_.url("/1")});
     auto second = fetch_async({.url = server_.url("/2")});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 
     // Both are in flight at once: both reach the server before either is answered.
-    EXPECT_EQ(server_.wait_for_requests(2, 5s).size(), 2u);
+    EXPECT_EQ(server_.wait_for_requests(2, 60s).size(), 2u);
     EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
+    EXPECT_EQ(second.wait_for(0ms), std::future_status::timeout);
+    server_.release_held();
     auto a = first.get();
     auto b = second.get();
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ(a->body, "late");
     EXPECT_EQ(b->body, "late");
+}
+
+void PrintTo(TimeLimit limit, std::ostream* out) {
+    *out << (limit == TimeLimit::None ? "None" : limit == TimeLimit::Connect ? "Connect" : "Whole");
+}
+
+// Which limit ended an exchange is told by where it stood, not by a clock: connecting (to a
+// port whose handshake is never answered) or waiting for the reply of a stalled server.
+TEST_F(HttpClientTest, ATimeOutNamesTheLimitThatEndedTheExchange) {
+    fakes::UnansweredPort unanswered;
+    Reply stall;
+    stall.mode = Reply::Mode::Stall;
+    server_.set_default(stall);
+    const std::string stalled = server_.url("/");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    struct Case {
+        std::string url;
+        std::chrono::milliseconds connect_timeout;
+        std::chrono::milliseconds timeout;
+        TimeLimit ended_by;
+        const char* why;
+    } cases[] = {
+        {unanswered.url(), 300ms, 60s, TimeLimit::Connect, "connecting, the connect limit"},
+        {unanswered.url(), 300ms, 300ms, TimeLimit::Connect, "connecting, both limits alike"},
+        {unanswered.url(), 60s, 300ms, TimeLimit::Whole, "connecting, the shorter whole limit"},
+        {stalled, 60s, 300ms, TimeLimit::Whole, "connected, the whole limit"},
+        // Long enough for a loopback connection on a loaded machine.
+        {stalled, 2s, 2500ms, TimeLimit::Whole, "connected: the connect limit no longer counts"},
+        {refused, 300ms, 300ms, TimeLimit::None, "refused"},
+    };
+    for (const Case& c : cases) {
+        const Request request{
+            .url = c.url, .connect_timeout = c.connect_timeout, .timeout = c.timeout};
+        for (const Fetched& fetched : {fetch(request), fetch_async(request).get()}) {
+            ASSERT_FALSE(fetched.ok()) << c.why;
+            EXPECT_EQ(fetched.ended_by(), c.ended_by) << c.why << ": " << fetched.error();
+        }
+    }
+    server_.release_stalled();
 }
 
 TEST_F(HttpClientTest, AsyncFailureReachesTheCallback) {

@@ -13,6 +13,7 @@
 #include "src/commands/command_table.hpp"
 #include "src/dispatch/dispatcher.hpp"
 #include "src/online/telemetry.hpp"
+#include "src/tests/base/log_capture.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
 #include "tests/fakes/connect_proxy.hpp"
 #include "tests/fakes/fake_server.hpp"
@@ -52,6 +53,7 @@ class OnlineCommandsTest : public ::testing::Test {
         return sink->wait_for(1).at(0).reply;
     }
 
+    LogCapture& log_ = LogCapture::instance();  // first: attached before anything logs
     std::filesystem::path scratch_ = [] {
         auto path = std::filesystem::temp_directory_path() /
                     ("varnel-online-" + std::to_string(::getpid()));
@@ -71,13 +73,20 @@ class OnlineCommandsTest : public ::testing::Test {
 };
 
 TEST_F(OnlineCommandsTest, UsageEventReachesTheTelemetryHost) {
-    server_.set_default({.delay = 3000ms});
-    const auto start = std::chrono::steady_clock::now();
+    // The host answers only when told to: the command's reply comes first, before the send
+    // has any outcome to log. One that waited for the host would come back only when the
+    // client gave up.
+    server_.set_default({.mode = fakes::Reply::Mode::Hold});
+    log_.clear();
     const Reply reply = call(
         R"({"cmd":"log_event","callback":1,"error":2,"eventType":"APP_OPEN","userEmail":"x"})");
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json, "null");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    const std::string outcome = "(Successfully sent|Failed to send) event to Lambda: .*";
+    EXPECT_FALSE(log_.wait_for(outcome, 0ms));
+    server_.release_held();
+    EXPECT_TRUE(log_.wait_for(
+        LogCapture::literal("Successfully sent event to Lambda: APP_OPEN (OS: linux)")));
 
     const auto requests = server_.wait_for_requests(1, 10s);
     ASSERT_EQ(requests.size(), 1u);

@@ -20,6 +20,7 @@
 #include <regex>
 #include <sstream>
 
+#include "src/base/json_reader.hpp"
 #include "src/online/utc_time.hpp"
 #include "src/tests/base/homeless_user.hpp"
 #include "src/tests/child_answer.hpp"
@@ -142,6 +143,22 @@ TEST_F(SessionCountersTest, BadFilesAreRejectedAndLeftAsTheyWere) {
     }
 }
 
+// Counters beside an array that takes the whole to `levels` of nesting, far inside the size
+// bound.
+std::string nested_counters(std::size_t levels) {
+    return R"({"sessions":{"SolverPlays":1,"TrainerPlays":0},"deep":)" +
+           std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST_F(SessionCountersTest, CountersNestedUpToTheLimitAreRead) {
+    write(session_file(), nested_counters(kMaxStrictJsonDepth));
+    auto [result, printed] = count("SolverPlays");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(read(session_file()), R"({"deep":)" + std::string(kMaxStrictJsonDepth - 1, '[') +
+                                        std::string(kMaxStrictJsonDepth - 1, ']') +
+                                        R"(,"sessions":{"SolverPlays":2,"TrainerPlays":0}})");
+}
+
 // A file that holds no JSON the strict reader accepts is kept aside, and counting
 // starts again as on a first use: every later solve would fail on it otherwise, and
 // one nested deep enough would take the process down.
@@ -153,6 +170,7 @@ TEST_F(SessionCountersTest, UnreadableFilesAreSetAsideAndCountingStartsAfresh) {
         {R"({"sessions":{"SolverPlays":1)", "truncated"},
         {"{\"sessions\":{\"SolverPlays\":\"\xFF\"}}", "not UTF-8"},
         {std::string(300000, '[') + std::string(300000, ']'), "nested 300,000 levels deep"},
+        {nested_counters(kMaxStrictJsonDepth + 1), "nested one level past the limit"},
         {R"({"sessions":{"SolverPlays":1},"sessions":{"SolverPlays":2}})", "a key twice"},
         {R"({"sessions":{"SolverPlays":1}})" + std::string(16 * 1024, ' '), "padded past 16 KiB"},
     };

@@ -174,14 +174,15 @@ TEST_F(TelemetryTest, LogEventWithMetadataLines) {
 }
 
 TEST_F(TelemetryTest, CommandAnswersBeforeADelayedReply) {
-    server_.set_default({.body = "ok", .delay = 1500ms});
-    const auto start = std::chrono::steady_clock::now();
+    // The reply waits for the test. A command that waited for it would come back only when
+    // the client gave up, with the send's outcome already logged.
+    server_.set_default({.body = "ok", .mode = Reply::Mode::Hold});
     ASSERT_TRUE(log_event("APP_OPEN", config_).ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 
     // The request is on the wire, its reply still held back.
-    EXPECT_EQ(server_.wait_for_requests(1, 5s).size(), 1u);
-    EXPECT_FALSE(log_.wait_for(sent("APP_OPEN"), 0ms));
+    EXPECT_EQ(server_.wait_for_requests(1, 60s).size(), 1u);
+    EXPECT_FALSE(log_.wait_for("(Successfully sent|Failed to send) event to Lambda: .*", 0ms));
+    server_.release_held();
     EXPECT_TRUE(log_.wait_for(sent("APP_OPEN")));
 }
 
@@ -317,10 +318,11 @@ TEST_F(TelemetryTest, TestBackendErrorRejectsEvenWhenDelivered) {
 
 TEST_F(TelemetryTest, HistoryUploadPostsTheHandAsIsAndWaitsForTheReply) {
     const std::string hand = R"({"hand":1,"actions":["Bet 33%","Call"],"note":"é"})";
+    // Held back long enough that an upload which did not wait for it would return first.
     server_.set_default({.body = "stored", .delay = 400ms});
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(log_history("a+b@x.io", hand, config_).ok());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    expect_line("History lambda response status: 200 OK", Level::info);
+    expect_line("History lambda response: stored", Level::info);
 
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -334,8 +336,6 @@ TEST_F(TelemetryTest, HistoryUploadPostsTheHandAsIsAndWaitsForTheReply) {
     expect_line(R"(Sending history to Lambda URL: http://127\.0\.0\.1:\d+/\?event_type=HISTORY&)"
                 R"(machine_id=0123abcd&user_email=a%2Bb%40x\.io&os=linux)",
                 Level::info);
-    expect_line("History lambda response status: 200 OK", Level::info);
-    expect_line("History lambda response: stored", Level::info);
 }
 
 TEST_F(TelemetryTest, HistoryUploadOutcomes) {
