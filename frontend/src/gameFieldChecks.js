@@ -88,6 +88,8 @@ const RULES = [
     { field, mode: 'icm', check: atMost(field, MAX_POT_OR_STACK, `${name} must not exceed ${MAX_POT_OR_STACK}`) },
     { field, mode: 'icm', check: whole(field, `${name} must be an integer`) },
   ]),
+  { field: 'payouts', mode: 'icm', check: (config) => payoutsProblem(config.payoutsText) },
+  { field: 'stacks', mode: 'icm', check: (config) => stacksProblem(config.stacksText) },
   {
     field: 'effectiveStack',
     mode: 'icm',
@@ -96,8 +98,6 @@ const RULES = [
         ? `Effective stack must not exceed the smaller ICM stack (${smallerIcmStack(config)})`
         : null,
   },
-  { field: 'payouts', mode: 'icm', check: (config) => payoutsProblem(config.payoutsText) },
-  { field: 'stacks', mode: 'icm', check: (config) => stacksProblem(config.stacksText) },
 ]
 
 // Each failing rule of the tab in use, in order, as {field, message, print?}:
