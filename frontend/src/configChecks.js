@@ -1,6 +1,6 @@
-// The page's checks of the tree configuration: which inputs are flagged, and
-// whether the whole configuration may be saved.
-import { isPlainNumber, sanitizeBetSizes } from './betSizes.js'
+// The page's checks of the tree configuration: the size fields, the lines,
+// and whether the whole configuration may be saved.
+import { sanitizeBetSizes } from './betSizes.js'
 import { INVALID_LINE, formatLineString, splitLines } from './actionLines.js'
 
 export const MAX_POT_OR_STACK = 15000
@@ -21,33 +21,6 @@ function capitalized(word) {
   return word[0].toUpperCase() + word.slice(1)
 }
 
-// The number inputs may hold a number or a numeric text.
-const inRange = (value, low, high) => Number(value) >= low && Number(value) <= high
-
-export const isValidPotOrStack = (value) =>
-  Number(value) > 0 && Number(value) <= MAX_POT_OR_STACK && Number.isInteger(Number(value))
-export const isValidRake = (value) => inRange(value, 0, 100)
-export const isValidRakeCap = (value) => inRange(value, 0, MAX_RAKE_CAP)
-// A list of ICM payouts or stacks: each comma-separated entry a number, so
-// that none is read as 0 behind the user's back.
-export const isValidNumberList = (text) => text.split(',').every((entry) => isPlainNumber(entry.trim()))
-
-// The first entry of an ICM list text that is not a number, as a message
-// headed by the list's name; null for a good or a blank text (a blank list is
-// not set, which the caller tells apart).
-export function numberListProblem(text, name) {
-  if (text.trim() === '') return null
-  const entries = text.split(',').map((entry) => entry.trim())
-  const bad = entries.findIndex((entry) => !isPlainNumber(entry))
-  if (bad < 0) return null
-  return entries[bad] === '' ? `${name}: entry ${bad + 1} is empty` : `${name}: ${entries[bad]} is not a number`
-}
-
-// With ICM the tree's stacks are played out of both tournament stacks, so
-// the effective stack cannot be larger than the smaller of them.
-export const smallerIcmStack = (config) => Math.min(Number(config.oopStackICM), Number(config.ipStackICM))
-export const exceedsIcmStacks = (config) => Number(config.effectiveStack) > smallerIcmStack(config)
-
 function potOrStackProblem(value, what) {
   const number = Number(value)
   if (!(number > 0)) return `${what} must be positive`
@@ -56,11 +29,16 @@ function potOrStackProblem(value, what) {
   return null
 }
 
-function rakeProblem(config) {
-  if (!(Number(config.rakePercent) >= 0)) return 'Rake must be non-negative'
-  if (Number(config.rakePercent) > 100) return 'Rake must not exceed 100%'
-  if (!(Number(config.rakeCap) >= 0)) return 'Rake cap must be non-negative'
-  if (Number(config.rakeCap) > MAX_RAKE_CAP) return `Rake cap must not exceed ${MAX_RAKE_CAP}`
+// The number inputs may hold a number or a numeric text.
+export function rakePercentProblem(value) {
+  if (!(Number(value) >= 0)) return 'Rake must be non-negative'
+  if (Number(value) > 100) return 'Rake must not exceed 100%'
+  return null
+}
+
+export function rakeCapProblem(value) {
+  if (!(Number(value) >= 0)) return 'Rake cap must be non-negative'
+  if (Number(value) > MAX_RAKE_CAP) return `Rake cap must not exceed ${MAX_RAKE_CAP}`
   return null
 }
 
@@ -98,7 +76,8 @@ export function saveProblem(config) {
   return (
     potOrStackProblem(config.startingPot, 'Starting pot') ??
     potOrStackProblem(config.effectiveStack, 'Effective stack') ??
-    rakeProblem(config) ??
+    rakePercentProblem(config.rakePercent) ??
+    rakeCapProblem(config.rakeCap) ??
     sizesProblem(config) ??
     thresholdsProblem(config) ??
     linesProblem(config)

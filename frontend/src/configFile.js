@@ -38,6 +38,11 @@ export function treeConfigFile(config, { payouts, stacks }) {
 // "1000, 500, x" -> [1000, 500, 0]
 export const parseNumberList = (text) => text.split(',').map((part) => Number(part.trim()) || 0)
 
+// The other players' stacks as the game takes them: [0], what a blank field
+// converts to and older saved configurations hold, is nobody, where the game
+// would seat a player without chips.
+export const otherPlayersStacks = (stacks) => (stacks.length === 1 && Number(stacks[0]) === 0 ? [] : [...stacks])
+
 // Loads a file into the config; answers the two ICM list texts for the form.
 // Missing numbers load as NaN and missing lines as "undefined", so that the
 // checks refuse a broken file instead of silently filling it in.

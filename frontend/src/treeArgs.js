@@ -2,6 +2,7 @@
 // sizes as native text, thresholds as fractions, the lines and the ICM values.
 import { SIZE_KEYS } from './invokes.js'
 import { appendPercentSuffix } from './betSizes.js'
+import { otherPlayersStacks } from './configFile.js'
 
 const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
 
@@ -17,7 +18,7 @@ export function treeTailArgs(config) {
     removedLines: config.removedLines,
     usingIcm: config.usingICM,
     payoutsIcm: config.payoutsICM,
-    stacksIcm: config.stacksICM,
+    stacksIcm: otherPlayersStacks(config.stacksICM),
     oopStackIcm: Number(config.oopStackICM) || 0,
     ipStackIcm: Number(config.ipStackICM) || 0,
   }

@@ -1,7 +1,12 @@
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useConfigStore } from '../src/stores/config.js'
 import { buildProblem } from '../src/solver/buildCheck.js'
+import { gameInitArgs } from '../src/solver/solverRun.js'
+import { parseNumberList } from '../src/configFile.js'
+import { gameFieldProblems } from '../src/gameFieldChecks.js'
+
+vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
 const grid = (percent) => new Array(169).fill(percent)
 
@@ -29,6 +34,8 @@ describe('buildProblem', () => {
     Object.assign(config, {
       startingPot: 0,
       effectiveStack: 0,
+      rakePercent: 100.5,
+      rakeCap: 45001,
       oopFlopBet: '50,,',
       oopRiverRaise: '1x',
       ipFlopBet: 'a',
@@ -49,6 +56,8 @@ describe('buildProblem', () => {
       ['Effective stack must be positive', () => (config.effectiveStack = 15001)],
       ['Effective stack is too large', () => (config.effectiveStack = 99.5)],
       ['Effective stack must be an integer', () => (config.effectiveStack = '100')],
+      ['Rake must not exceed 100%', () => (config.rakePercent = 100)],
+      ['Rake cap must not exceed 45000', () => (config.rakeCap = 45000)],
       ['OOP flop bet: Found empty string', () => (config.oopFlopBet = '50')],
       ['OOP river raise: Multiplier must be greater than 1: 1x', () => (config.oopRiverRaise = '2.5x')],
       ['IP flop bet: Invalid bet size: a', () => (config.ipFlopBet = '')],
@@ -61,13 +70,22 @@ describe('buildProblem', () => {
     ])
   })
 
-  it('checks an ICM spot\'s stacks and payouts instead of the cash rules', () => {
+  it('checks an ICM spot\'s stacks and payouts, and whole chips as in a cash spot', () => {
     ranges = [grid(100), grid(100)]
     Object.assign(config, { board: [51, 47, 43], usingICM: true, startingPot: 20.5, effectiveStack: 0 })
+    // the cash tab's rake is not the tournament's
+    Object.assign(config, { rakePercent: 101, stacksText: '2000, 0' })
     expectRepairs([
       ['oop stack ICM not set', () => (config.oopStackICM = 100)],
-      ['ip stack ICM not set', () => (config.ipStackICM = 100)],
-      ['payouts not set', () => (config.payoutsICM = [0, 0])],
+      ['ip stack ICM not set', () => (config.ipStackICM = 20000)],
+      ['payouts not set', () => (config.payoutsText = '0, 0')],
+      ['Starting pot must be an integer', () => (config.startingPot = 20)],
+      ['Effective stack must be positive', () => (config.effectiveStack = 50.5)],
+      ['Effective stack must be an integer', () => (config.effectiveStack = 100)],
+      ['IP stack ICM must not exceed 15000', () => (config.ipStackICM = 100)],
+      ['Payouts add up to 0: no place is paid', () => (config.payoutsText = '37.5, 25, 12.5')],
+      ['Payouts: 37.5 is not a whole number', () => (config.payoutsText = '70, 30')],
+      ['Stacks: entry 2 is 0; list only the players who still have chips', () => (config.stacksText = '')],
     ])
   })
 
@@ -76,8 +94,8 @@ describe('buildProblem', () => {
     { payouts: '50, 30, 20', stacks: '2000, -5', expected: 'Stacks: -5 is not a number', why: 'a sign is no plain number' },
     { payouts: '50,, 20', stacks: '', expected: 'Payouts: entry 2 is empty', why: 'an entry left out' },
     { payouts: '50, 30, 20,', stacks: '', expected: 'Payouts: entry 4 is empty', why: 'a trailing comma' },
-    { payouts: ' 50 ,30.5, 20', stacks: '2000', expected: null, why: 'numbers with blanks around them' },
-    { payouts: '', stacks: '', expected: null, why: 'blank texts are checked as the lists they convert to' },
+    { payouts: ' 50 ,30, 20', stacks: '2000', expected: null, why: 'numbers with blanks around them' },
+    { payouts: '', stacks: '', expected: 'payouts not set', why: 'the typed text counts, not a list converted before' },
   ])("refuses an ICM list with an entry that is not a number: $why", ({ payouts, stacks, expected }) => {
     // the converted lists look fine: the entry that is not a number became 0
     ranges = [grid(100), grid(100)]
@@ -94,7 +112,7 @@ describe('buildProblem', () => {
   ])('refuses an ICM effective stack above a tournament stack: $why', ({ stack, oop, ip, expected }) => {
     ranges = [grid(100), grid(100)]
     Object.assign(config, { board: [51, 47, 43], usingICM: true, effectiveStack: stack, oopStackICM: oop, ipStackICM: ip })
-    config.payoutsICM = [50, 30, 20]
+    config.payoutsText = '50, 30, 20'
     expect(message()).toBe(expected && `Effective stack must not exceed the smaller ICM stack ${expected}`)
     config.usingICM = false
     expect(message()).toBeNull()
@@ -140,5 +158,55 @@ describe('buildProblem', () => {
     Object.assign(config, { addedLines: added, removedLines: removed, expectedBoardLength: expected })
     config.board = Array.from({ length: expected || 3 }, (_, i) => 51 - i)
     expect(message()).toBe('Invalid configurations (loaded broken configurations?)')
+  })
+
+  // What the native side refuses of game_init's arguments, from its command
+  // table and its set-up: a chip count or payout that is no 32-bit integer,
+  // a tree without pot or stack, a rake out of bounds, payouts that pay
+  // nothing or more than their sum can hold, a player without chips.
+  function nativeRefusal(args) {
+    const isInt32 = (value) => Number.isInteger(value) && value >= -(2 ** 31) && value < 2 ** 31
+    const integers = [args.startingPot, args.effectiveStack, args.oopStackIcm, args.ipStackIcm, ...args.payoutsIcm, ...args.stacksIcm]
+    if (!integers.every(isInt32)) return 'not a 32-bit integer'
+    if (args.startingPot <= 0 || args.effectiveStack <= 0) return 'no pot or stack'
+    if (args.rakeRate < 0 || args.rakeRate > 1 || args.rakeCap < 0) return 'rake'
+    if (!args.usingIcm) return null
+    const total = args.payoutsIcm.reduce((sum, payout) => sum + payout, 0)
+    if (total <= 0 || total >= 2 ** 31) return 'payouts'
+    if ([args.oopStackIcm, args.ipStackIcm, ...args.stacksIcm].some((stack) => stack <= 0)) return 'a player without chips'
+    return null
+  }
+
+  const product = (...lists) => lists.reduce((rows, list) => rows.flatMap((row) => list.map((item) => [...row, item])), [[]])
+
+  it('passes only what the native side takes, and refuses exactly when a game field is red', () => {
+    ranges = [grid(100), grid(100)]
+    const cases = product(
+      [true, false],
+      [20, 21, 20.5, 0, 15001],
+      [100, 50.5, 0, 20000],
+      [[1000, 1500], [20000, 1500], [1000, 999.5], [0, 1500]],
+      ['70, 30', '50, 30, 20, 0', '37.5, 25, 12.5', '0, 0', '', '0', '3000000000', '2000000000, 2000000000', '50, x'],
+      ['', '0', '2000, 300', '2000, 0', '2000.5', '3000000000'],
+      [[0, 0], [101, 0], [5, -1]],
+    )
+    const base = { ...config.$state, board: [51, 47, 43] }
+    const wrong = []
+    let passed = 0
+    for (const [usingICM, startingPot, effectiveStack, [oopStackICM, ipStackICM], payoutsText, stacksText, [rakePercent, rakeCap]] of cases) {
+      const inputs = { usingICM, startingPot, effectiveStack, oopStackICM, ipStackICM, payoutsText, stacksText, rakePercent, rakeCap }
+      // the lists as the panel converts them when a field is left
+      const spot = { ...base, ...inputs, payoutsICM: parseNumberList(payoutsText), stacksICM: parseNumberList(stacksText) }
+      const refused = buildProblem(ranges, spot)
+      const red = Object.values(gameFieldProblems(spot))
+      if (!refused) passed += 1
+      const native = refused ? null : nativeRefusal(gameInitArgs(spot))
+      if (native) wrong.push({ ...inputs, native })
+      if ((red.length > 0) !== (refused !== null) || (refused && !red.includes(refused.message))) {
+        wrong.push({ ...inputs, red, refused })
+      }
+    }
+    expect(wrong).toEqual([])
+    expect(passed).toBeGreaterThan(100)
   })
 })

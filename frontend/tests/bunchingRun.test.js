@@ -112,6 +112,19 @@ describe('precomputation', () => {
     expect(fake.sent('bunching_progress')).toHaveLength(0)
   })
 
+  it.each([
+    { refuse: 'set_num_threads', why: 'the thread count' },
+    { refuse: 'bunching_progress', why: 'a step' },
+  ])('ends a run whose $why is refused with the refusal shown and Run usable', async ({ refuse }) => {
+    fake.handlers[refuse] = () => {
+      throw 'the game is not ready'
+    }
+    await expect(bunching.run()).rejects.toBe('the game is not ready')
+    expect(bunching.state.status).toBe('Error: the game is not ready')
+    expect(app.isBunchingRunning).toBe(false)
+    expect(bunching.canRun.value).toBe(true)
+  })
+
   it('pauses between steps and resumes where it stopped', async () => {
     step = ([phase, percent]) => phase === 2 && percent === 10 && bunching.pause()
     await bunching.run()

@@ -1,15 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { appendPercentSuffix, sanitizeBetSizes } from '../src/betSizes.js'
 import { formatLineString } from '../src/actionLines.js'
-import {
-  SIZE_FIELDS,
-  isValidNumberList,
-  isValidPotOrStack,
-  isValidRake,
-  isValidRakeCap,
-  linesProblem,
-  saveProblem,
-} from '../src/configChecks.js'
+import { SIZE_FIELDS, linesProblem, saveProblem } from '../src/configChecks.js'
 
 describe('appendPercentSuffix', () => {
   it.each([
@@ -56,38 +48,7 @@ describe('formatLineString', () => {
   })
 })
 
-describe('the field checks', () => {
-  it.each([
-    { value: 15000, valid: true },
-    { value: '100', valid: true, why: 'a numeric text' },
-    { value: 15001, valid: false },
-    { value: 20.5, valid: false },
-    { value: 0, valid: false },
-    { value: '', valid: false, why: 'an emptied input' },
-    { value: NaN, valid: false },
-  ])('pot or stack $value: $valid', ({ value, valid }) => {
-    expect(isValidPotOrStack(value)).toBe(valid)
-  })
-
-  it('bounds the rake and its cap', () => {
-    expect([0, 100, 37.5, -0.5, 100.5].map(isValidRake)).toEqual([true, true, true, false, false])
-    expect([0, 45000, 45001, -1].map(isValidRakeCap)).toEqual([true, true, false, false])
-    expect(['1000, 500', '', '  '].map(isValidNumberList)).toEqual([true, false, false])
-  })
-
-  it.each([
-    { text: '1000, 500, 300, 0', valid: true },
-    { text: '12.5,.5, 7.', valid: true, why: 'decimals' },
-    { text: '1000, 500, x', valid: false, why: 'an entry that would read as 0' },
-    { text: '1000,,500', valid: false, why: 'an empty entry' },
-    { text: '1000, 500,', valid: false, why: 'a trailing empty entry' },
-    { text: '1e3, 500', valid: false, why: 'an exponent' },
-    { text: '-5, 500', valid: false, why: 'a sign' },
-    { text: '10 00', valid: false, why: 'two numbers in one entry' },
-  ])('flags an ICM list unless every entry is a number: "$text"', ({ text, valid }) => {
-    expect(isValidNumberList(text)).toBe(valid)
-  })
-
+describe('the size fields', () => {
   it('names the twelve size fields in their order', () => {
     expect(SIZE_FIELDS.map((field) => field.name)).toEqual([
       'OOP flop bet', 'OOP flop raise', 'OOP turn bet', 'OOP turn raise', 'OOP river bet', 'OOP river raise',

@@ -139,6 +139,39 @@ describe('building the tree', () => {
   })
 
   it.each([
+    { refuse: 'game_init', why: 'the game' },
+    { refuse: 'game_memory_usage', why: 'the memory estimate' },
+    { refuse: 'memory', why: "the machine's memory" },
+  ])('ends a build whose $why is refused with the refusal shown and Build Tree usable', async ({ refuse }) => {
+    const answer = fake.handlers[refuse]
+    fake.handlers[refuse] = () => {
+      throw 'invalid type: floating point `37.5`, expected i32'
+    }
+    // refused before the build's settling wait
+    await expect(run.buildTree()).rejects.toBe('invalid type: floating point `37.5`, expected i32')
+    expect(run.state).toMatchObject({
+      isBuilt: false,
+      isBuilding: false,
+      buildStatus: 'Error: invalid type: floating point `37.5`, expected i32',
+    })
+    expect(run.canBuild.value).toBe(true)
+    fake.handlers[refuse] = answer
+    await build()
+    expect(run.state).toMatchObject({ isBuilt: true, buildStatus: 'Successfully built tree' })
+  })
+
+  it.each([
+    { usingICM: true, stacks: [0], sent: [], why: 'a blank Stacks field, or a stored [0], is no other player' },
+    { usingICM: true, stacks: [2000, 300], sent: [2000, 300], why: 'other players as listed' },
+    { usingICM: false, stacks: [2000.5], sent: [], why: 'a cash spot sends no tournament, whatever the ICM tab holds' },
+  ])('sends the other players\' stacks: $why', ({ usingICM, stacks, sent }) => {
+    const spot = { ...useConfigStore().$state, usingICM, stacksICM: stacks, payoutsICM: [37.5], oopStackICM: 999.5 }
+    const args = gameInitArgs(spot)
+    expect(args.stacksIcm).toEqual(sent)
+    expect([args.payoutsIcm, args.oopStackIcm]).toEqual(usingICM ? [[37.5], 999.5] : [[], 0])
+  })
+
+  it.each([
     { edit: () => (config.startingPot = 120), why: 'the pot' },
     { edit: () => config.board.pop(), why: 'the board' },
     { edit: () => (config.ipRiverRaise = '60'), why: 'a size' },

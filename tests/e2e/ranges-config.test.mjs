@@ -276,7 +276,7 @@ describe('the range editor and the tree configuration', () => {
       await click(await button(CONFIG_X, 'ICM'))
       await typeInto(`${CONFIG} [data-role="payouts"]`, '1000, 500, x', 'Enter')
       await typeInto(`${CONFIG} [data-role="stacks"]`, '', 'Tab')
-      assert.equal(await flagged(`${CONFIG} [data-role="stacks"]`), true, 'an empty list is flagged')
+      assert.equal(await flagged(`${CONFIG} [data-role="stacks"]`), false, 'an empty Stacks list is heads-up')
       assert.equal(await flagged(`${CONFIG} [data-role="payouts"]`), true, 'an entry that is not a number is flagged')
       assert.equal(await driver.executeScript(`return document.querySelector('${CONFIG} [data-role="oop-stack-icm"]').disabled`), true)
       assert.deepEqual((await store('config')).payoutsICM, [1000, 500, 0])

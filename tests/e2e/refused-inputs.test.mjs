@@ -1,6 +1,6 @@
 // What the page refuses before it builds a game or prepares bunching tables,
 // in the real window at the sizes users have (1200 x 800 and 1366 x 768): the
-// ICM tab's effective stack and lists, a refused fold-range text on the
+// ICM tab's fields, a build the native side refuses, a refused fold-range text on the
 // bunching screen, and bunching turned on after a solve. Screenshots:
 // refused-<what>-<width>.png.
 import assert from 'node:assert/strict'
@@ -99,6 +99,72 @@ for (const [width, height] of [
       await clickButton('Run Solver')
       await click('[data-action=build-tree]')
       await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the ICM build')
+    })
+
+    it('flags in the ICM tab exactly what Build Tree refuses, and builds heads-up with Stacks left empty', async () => {
+      const redFields = () =>
+        driver.executeScript(
+          'return [...document.querySelectorAll("[data-role=game-panel] input.input-error")].map((input) => input.dataset.role).sort()',
+        )
+      await clickButton('Config')
+      const refused = {
+        'starting-pot': '20.5',
+        'effective-stack': '50.5',
+        'oop-stack-icm': '20000',
+        payouts: '37.5, 25, 12.5',
+        stacks: '2000, 0',
+      }
+      for (const [role, text] of Object.entries(refused)) await type(`[data-role=${role}]`, text)
+      await screenshot('icm-fields')
+
+      // Each repair takes away one red field and uncovers the next refusal.
+      const repairs = [
+        ['starting-pot', 'Starting pot must be an integer', '20'],
+        ['effective-stack', 'Effective stack must be an integer', '1000'],
+        ['oop-stack-icm', 'OOP stack ICM must not exceed 15000', '1000'],
+        ['payouts', 'Payouts: 37.5 is not a whole number', '0, 0'],
+        ['payouts', 'Payouts add up to 0: no place is paid', '70, 30'],
+        ['stacks', 'Stacks: entry 2 is 0; list only the players who still have chips', ''],
+      ]
+      for (const [step, [role, message, repair]] of repairs.entries()) {
+        const stillRed = [...new Set(repairs.slice(step).map(([field]) => field))].sort()
+        assert.deepEqual(await redFields(), stillRed, `red before the repair of ${role}`)
+        await clickButton('Run Solver')
+        assert.equal(await textOf(buildStatus), message)
+        assert.equal(await enabled('[data-action=build-tree]'), false)
+        if (step === 3) await screenshot('icm-decimal-payouts')
+        await clickButton('Config')
+        await type(`[data-role=${role}]`, repair)
+      }
+      assert.deepEqual(await redFields(), [], 'an empty Stacks field is heads-up')
+      assert.match(await textOf('[data-part=icm-note]'), /not counting the pot.*other players' stacks/s)
+      await screenshot('icm-heads-up')
+
+      await clickButton('Run Solver')
+      await inPage(`const handler = window.webkit.messageHandlers.varnel;
+        const post = handler.postMessage.bind(handler);
+        window.__sent = [];
+        handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); post(text); };`)
+      await click('[data-action=build-tree]')
+      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the heads-up build')
+      const init = await inPage('return window.__sent.find((message) => message.cmd === "game_init")')
+      assert.deepEqual([init.payoutsIcm, init.stacksIcm, init.startingPot, init.effectiveStack], [[70, 30], [], 20, 1000])
+    })
+
+    it('ends a build the native side refuses with its message, and builds again once mended', async () => {
+      // a list that reached the game without the page's check, as a stale conversion would
+      await inPage('store("config").payoutsICM = [37.5, 25, 12.5]')
+      await click('[data-action=build-tree]')
+      await until(async () => /^Error: .*37\.5/.test(await textOf(buildStatus)), 'the refusal to show')
+      assert.equal(await shown('[data-action=solve]'), false)
+      assert.equal(await enabled('[data-action=build-tree]'), true)
+      await screenshot('native-refusal')
+
+      await clickButton('Config')
+      await type('[data-role=payouts]', '70, 30')
+      await clickButton('Run Solver')
+      await click('[data-action=build-tree]')
+      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the build once mended')
     })
 
     it('refuses to prepare bunching tables while a fold-range text has an error', async () => {

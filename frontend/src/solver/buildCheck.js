@@ -1,14 +1,8 @@
 // The run-solver screen's check of the spot before it is built: the first
 // broken rule gives the message shown to the user.
 import { sanitizeBetSizes } from '../betSizes.js'
-import {
-  exceedsIcmStacks,
-  linesProblem,
-  MAX_POT_OR_STACK,
-  numberListProblem,
-  SIZE_FIELDS,
-  smallerIcmStack,
-} from '../configChecks.js'
+import { linesProblem, SIZE_FIELDS } from '../configChecks.js'
+import { gameFieldProblem } from '../gameFieldChecks.js'
 
 const MIN_BOARD = 3
 
@@ -33,34 +27,10 @@ function refusedTextProblem(refused) {
   return { message: `${PLAYER_RANGES[player]}: its text has an error and is not the range in use` }
 }
 
-function potProblem(config) {
-  const pot = Number(config.startingPot)
-  if (!(pot > 0)) return { message: 'Starting pot must be positive' }
-  if (pot > MAX_POT_OR_STACK) return { message: 'Starting pot is too large' }
-  return null
-}
-
-function icmProblem(config) {
-  if (!(Number(config.oopStackICM) > 0)) return { message: 'oop stack ICM not set' }
-  if (!(Number(config.ipStackICM) > 0)) return { message: 'ip stack ICM not set' }
-  const payouts = config.payoutsICM
-  if (payouts.length === 1 && payouts[0] === 0) return { message: 'payouts not set', print: String(payouts[0]) }
-  // The lists as typed: their conversion reads an entry that is not a number as 0.
-  const list = numberListProblem(config.payoutsText, 'Payouts') ?? numberListProblem(config.stacksText, 'Stacks')
-  if (list) return { message: list }
-  if (exceedsIcmStacks(config)) {
-    return { message: `Effective stack must not exceed the smaller ICM stack (${smallerIcmStack(config)})` }
-  }
-  return null
-}
-
-function cashProblem(config) {
-  if (!Number.isInteger(Number(config.startingPot))) return { message: 'Starting pot must be an integer' }
-  const stack = Number(config.effectiveStack)
-  if (!(stack > 0)) return { message: 'Effective stack must be positive' }
-  if (stack > MAX_POT_OR_STACK) return { message: 'Effective stack is too large' }
-  if (!Number.isInteger(stack)) return { message: 'Effective stack must be an integer' }
-  return null
+// The pot, the stacks and the rake or the tournament, as the panel flags them.
+function gameField(config) {
+  const found = gameFieldProblem(config)
+  return found && { message: found.message, ...(found.print && { print: found.print }) }
 }
 
 function sizeProblem(config) {
@@ -97,8 +67,7 @@ export function buildProblem(ranges, config, refusedTexts = []) {
   if (isEmptyGrid(ranges[1])) return { message: 'Range issue' }
   if (config.board.length < MIN_BOARD) return { message: 'Board must consist of at least three cards' }
   return (
-    potProblem(config) ??
-    (config.usingICM ? icmProblem(config) : cashProblem(config)) ??
+    gameField(config) ??
     sizeProblem(config) ??
     thresholdProblem(config) ??
     boardLengthProblem(config) ??

@@ -6,7 +6,7 @@ import { bunchingClear, bunchingInit, bunchingProgress, setNumThreads } from '..
 import { useAppStore } from '../stores/app.js'
 import { useConfigStore } from '../stores/config.js'
 import { useRangeEditing } from '../composables/useRangeEditing.js'
-import { isValidThreadCount } from './solverRun.js'
+import { isValidThreadCount, refusalText } from './solverRun.js'
 import { bunchingRamUsage } from './formats.js'
 
 export const FOLD_SLOTS = [2, 3, 4, 5]
@@ -87,6 +87,18 @@ export function useBunchingRun() {
     app.isBunchingRunning = false
   }
 
+  // A refused step ends the run with its text shown and the controls usable
+  // again; the page's error reporting still gets it.
+  async function guardedLoop() {
+    try {
+      await progressLoop()
+    } catch (error) {
+      app.isBunchingRunning = false
+      state.status = refusalText(error)
+      throw error
+    }
+  }
+
   async function run() {
     app.bunchingFlop = []
     const board = [...config.board]
@@ -100,7 +112,7 @@ export function useBunchingRun() {
     state.percent = 0
     state.pendingFlop = board.slice(0, 3)
     state.elapsedMs = 0
-    await progressLoop()
+    await guardedLoop()
   }
 
   async function clear() {
@@ -127,6 +139,6 @@ export function useBunchingRun() {
     run,
     clear,
     pause,
-    resume: progressLoop,
+    resume: guardedLoop,
   }
 }

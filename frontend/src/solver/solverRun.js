@@ -23,6 +23,7 @@ import { printNative } from '../nativeConsole.js'
 import { appendPercentSuffix, sanitizeBetSizes } from '../betSizes.js'
 import { useAppStore } from '../stores/app.js'
 import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../stores/config.js'
+import { otherPlayersStacks } from '../configFile.js'
 import { buildProblem } from './buildCheck.js'
 import { sameFlop } from './board.js'
 import { ALLOCATING, PREPARING_BUNCHING } from './formats.js'
@@ -37,6 +38,9 @@ const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
 const SOLVER_FLAGS = ['isSolverRunning', 'isSolverPaused', 'isSolverFinished', 'isSolverError', 'isFinalizing']
 
 export const isValidThreadCount = (n) => Number.isInteger(n) && n >= 1 && n <= MAX_THREADS
+
+// A command's refusal as the screen shows it.
+export const refusalText = (error) => `Error: ${error?.message ?? error}`
 
 const wait = (ms) => new Promise((done) => setTimeout(done, ms))
 
@@ -64,12 +68,20 @@ export function gameInitArgs(spot) {
     addedLines: spot.addedLines,
     removedLines: spot.removedLines,
     usingIcm: spot.usingICM,
-    payoutsIcm: [...spot.payoutsICM],
-    stacksIcm: [...spot.stacksICM],
-    oopStackIcm: Number(spot.oopStackICM),
-    ipStackIcm: Number(spot.ipStackICM),
+    ...(spot.usingICM ? tournamentArgs(spot) : NO_TOURNAMENT),
   }
 }
+
+// A cash spot sends no tournament: the command table types these arguments
+// even when ICM is off, and would refuse what the hidden ICM tab was left holding.
+const NO_TOURNAMENT = { payoutsIcm: [], stacksIcm: [], oopStackIcm: 0, ipStackIcm: 0 }
+
+const tournamentArgs = (spot) => ({
+  payoutsIcm: [...spot.payoutsICM],
+  stacksIcm: otherPlayersStacks(spot.stacksICM),
+  oopStackIcm: Number(spot.oopStackICM),
+  ipStackIcm: Number(spot.ipStackICM),
+})
 
 export function useSolverRun() {
   const app = useAppStore()
@@ -155,22 +167,28 @@ export function useSolverRun() {
     state.builtSpot = spotKey(tmpConfig)
     state.isBuilding = true
     state.buildStatus = 'Building tree...'
-    const error = await gameInit(gameInitArgs(tmpConfig))
-    if (error) {
+    try {
+      const error = await gameInit(gameInitArgs(tmpConfig))
+      if (error) {
+        state.buildStatus = `Error: ${error}`
+        return
+      }
+      savedConfig.copyTmpToSaved()
+      // the first figure is for uncompressed storage, which this screen never uses
+      ;[, state.memoryUsageCompressed] = await gameMemoryUsage()
+      state.memoryUsageBunching = await gameMemoryUsageBunching()
+      ;[state.availableMemory, state.totalMemory] = await memory()
+      await wait(BUILD_SETTLE_MS)
+      state.isBuilt = true
+      state.buildStatus = 'Successfully built tree'
+      resetFlags()
+    } catch (error) {
+      // The refusal is shown with Build Tree usable again, and still reported.
+      state.buildStatus = refusalText(error)
+      throw error
+    } finally {
       state.isBuilding = false
-      state.buildStatus = `Error: ${error}`
-      return
     }
-    savedConfig.copyTmpToSaved()
-    // the first figure is for uncompressed storage, which this screen never uses
-    ;[, state.memoryUsageCompressed] = await gameMemoryUsage()
-    state.memoryUsageBunching = await gameMemoryUsageBunching()
-    ;[state.availableMemory, state.totalMemory] = await memory()
-    await wait(BUILD_SETTLE_MS)
-    state.isBuilding = false
-    state.isBuilt = true
-    state.buildStatus = 'Successfully built tree'
-    resetFlags()
   }
 
   const measure = async () => Math.max(await gameExploitability(), 0)
@@ -260,7 +278,7 @@ export function useSolverRun() {
     } catch (error) {
       // A refused command ends the run where the user can see it and build
       // again; the page's error reporting still gets it.
-      fail(`Error: ${error?.message ?? error}`)
+      fail(refusalText(error))
       throw error
     }
   }

@@ -1,0 +1,124 @@
+// The game panel's fields and the rules Build Tree holds them to, in the order
+// it checks them. A field is flagged exactly when one of its rules fails, so
+// that what is red is what the build refuses, and the other way round.
+import { isPlainNumber } from './betSizes.js'
+import { MAX_POT_OR_STACK, rakeCapProblem, rakePercentProblem } from './configChecks.js'
+import { parseNumberList } from './configFile.js'
+
+// The largest whole number the native side takes for a chip count or a payout.
+export const MAX_NATIVE_INT = 2 ** 31 - 1
+
+const isWhole = (value) => Number.isInteger(Number(value))
+
+// With ICM the tree's stacks are played out of both tournament stacks, so
+// the effective stack cannot be larger than the smaller of them.
+const smallerIcmStack = (config) => Math.min(Number(config.oopStackICM), Number(config.ipStackICM))
+
+const entriesOf = (text) => (text.trim() === '' ? [] : text.split(',').map((entry) => entry.trim()))
+
+// The first entry of an ICM list that the native side cannot take as it
+// reads, headed by the list's name. Conversion would read an entry that is
+// not a number as 0, so such an entry is refused rather than converted.
+function entryProblem(entries, name) {
+  for (const [index, entry] of entries.entries()) {
+    if (entry === '') return `${name}: entry ${index + 1} is empty`
+    if (!isPlainNumber(entry)) return `${name}: ${entry} is not a number`
+    if (!isWhole(entry)) return `${name}: ${entry} is not a whole number`
+    if (Number(entry) > MAX_NATIVE_INT) return `${name}: ${entry} is larger than ${MAX_NATIVE_INT}`
+  }
+  return null
+}
+
+// A blank list, and a lone 0 (as older saved configurations hold), convert to
+// [0]: payouts "not set".
+const convertsToZero = (text) => {
+  const list = parseNumberList(text)
+  return list.length === 1 && list[0] === 0
+}
+
+function payoutsProblem(text) {
+  const entries = entriesOf(text)
+  const problem = entryProblem(entries, 'Payouts')
+  if (problem) return problem
+  // the native side adds the payouts up in the same integers
+  const total = entries.reduce((sum, entry) => sum + Number(entry), 0)
+  if (total > MAX_NATIVE_INT) return `Payouts add up to more than ${MAX_NATIVE_INT}`
+  if (total === 0) return 'Payouts add up to 0: no place is paid'
+  return null
+}
+
+// The other players still in the tournament: none when the list is blank,
+// or a lone 0 as older saved configurations hold.
+function stacksProblem(text) {
+  const entries = entriesOf(text)
+  const problem = entryProblem(entries, 'Stacks')
+  if (problem) return problem
+  const busted = entries.findIndex((entry) => Number(entry) === 0)
+  if (busted < 0 || entries.length === 1) return null
+  return `Stacks: entry ${busted + 1} is 0; list only the players who still have chips`
+}
+
+const positive = (key, message) => (config) => (Number(config[key]) > 0 ? null : message)
+const atMost = (key, limit, message) => (config) => (Number(config[key]) > limit ? message : null)
+const whole = (key, message) => (config) => (isWhole(config[key]) ? null : message)
+
+// {field, mode, check}: `mode` "icm" or "cash" when the rule belongs to one
+// tab only; `check` answers a message, or null when the rule holds.
+const RULES = [
+  { field: 'startingPot', check: positive('startingPot', 'Starting pot must be positive') },
+  { field: 'startingPot', check: atMost('startingPot', MAX_POT_OR_STACK, 'Starting pot is too large') },
+  { field: 'oopStackICM', mode: 'icm', check: positive('oopStackICM', 'oop stack ICM not set') },
+  { field: 'ipStackICM', mode: 'icm', check: positive('ipStackICM', 'ip stack ICM not set') },
+  {
+    field: 'payouts',
+    mode: 'icm',
+    // the console line is the first payout, which is 0 here
+    check: (config) => (convertsToZero(config.payoutsText) ? { message: 'payouts not set', print: '0' } : null),
+  },
+  { field: 'startingPot', check: whole('startingPot', 'Starting pot must be an integer') },
+  { field: 'effectiveStack', check: positive('effectiveStack', 'Effective stack must be positive') },
+  { field: 'effectiveStack', check: atMost('effectiveStack', MAX_POT_OR_STACK, 'Effective stack is too large') },
+  { field: 'effectiveStack', check: whole('effectiveStack', 'Effective stack must be an integer') },
+  { field: 'rakePercent', mode: 'cash', check: (config) => rakePercentProblem(config.rakePercent) },
+  { field: 'rakeCap', mode: 'cash', check: (config) => rakeCapProblem(config.rakeCap) },
+  ...[
+    ['oopStackICM', 'OOP stack ICM'],
+    ['ipStackICM', 'IP stack ICM'],
+  ].flatMap(([field, name]) => [
+    { field, mode: 'icm', check: atMost(field, MAX_POT_OR_STACK, `${name} must not exceed ${MAX_POT_OR_STACK}`) },
+    { field, mode: 'icm', check: whole(field, `${name} must be an integer`) },
+  ]),
+  { field: 'payouts', mode: 'icm', check: (config) => payoutsProblem(config.payoutsText) },
+  { field: 'stacks', mode: 'icm', check: (config) => stacksProblem(config.stacksText) },
+  {
+    field: 'effectiveStack',
+    mode: 'icm',
+    check: (config) =>
+      Number(config.effectiveStack) > smallerIcmStack(config)
+        ? `Effective stack must not exceed the smaller ICM stack (${smallerIcmStack(config)})`
+        : null,
+  },
+]
+
+// Each failing rule of the tab in use, in order, as {field, message, print?}:
+// `print` is a line for the native console that the build writes first.
+function* failures(config) {
+  const mode = config.usingICM ? 'icm' : 'cash'
+  for (const { field, mode: only, check } of RULES) {
+    if (only && only !== mode) continue
+    const found = check(config)
+    if (found) yield { field, ...(typeof found === 'string' ? { message: found } : found) }
+  }
+}
+
+// The first rule the game fields break, or null.
+export function gameFieldProblem(config) {
+  return failures(config).next().value ?? null
+}
+
+// field -> the first message of its rules, for the fields that break one.
+export function gameFieldProblems(config) {
+  const problems = {}
+  for (const { field, message } of failures(config)) problems[field] ??= message
+  return problems
+}

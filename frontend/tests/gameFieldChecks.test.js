@@ -1,0 +1,101 @@
+import { describe, expect, it } from 'vitest'
+import { gameFieldProblem, gameFieldProblems } from '../src/gameFieldChecks.js'
+
+// A tournament spot that passes every rule; cases change a field or two.
+const icmSpot = (change = {}) => ({
+  usingICM: true,
+  startingPot: 20,
+  effectiveStack: 100,
+  rakePercent: 0,
+  rakeCap: 0,
+  oopStackICM: 1000,
+  ipStackICM: 1500,
+  payoutsText: '50, 30, 20',
+  stacksText: '2000, 300',
+  ...change,
+})
+const cashSpot = (change = {}) => icmSpot({ usingICM: false, ...change })
+
+describe('the game fields', () => {
+  it.each([
+    { value: 15000, problem: undefined },
+    { value: '100', problem: undefined, why: 'a numeric text' },
+    { value: 15001, problem: 'Starting pot is too large' },
+    { value: 20.5, problem: 'Starting pot must be an integer' },
+    { value: 0, problem: 'Starting pot must be positive' },
+    { value: '', problem: 'Starting pot must be positive', why: 'an emptied input' },
+    { value: NaN, problem: 'Starting pot must be positive', why: 'a number missing from a file' },
+  ])('starting pot $value in both tabs: $problem', ({ value, problem }) => {
+    expect(gameFieldProblems(cashSpot({ startingPot: value })).startingPot).toBe(problem)
+    expect(gameFieldProblems(icmSpot({ startingPot: value })).startingPot).toBe(problem)
+  })
+
+  it('bounds the rake and its cap in the cash tab only', () => {
+    const rake = (rakePercent) => gameFieldProblems(cashSpot({ rakePercent })).rakePercent ?? null
+    const cap = (rakeCap) => gameFieldProblems(cashSpot({ rakeCap })).rakeCap ?? null
+    expect([0, 100, 37.5, -0.5, 100.5].map(rake)).toEqual([
+      null, null, null, 'Rake must be non-negative', 'Rake must not exceed 100%',
+    ])
+    expect([0, 45000, 45001, -1].map(cap)).toEqual([
+      null, null, 'Rake cap must not exceed 45000', 'Rake cap must be non-negative',
+    ])
+    expect(gameFieldProblems(icmSpot({ rakePercent: 101, rakeCap: -1 }))).toEqual({})
+  })
+
+  it.each([
+    { change: {}, problems: {}, why: 'a sane tournament spot' },
+    { change: { oopStackICM: 20000 }, problems: { oopStackICM: 'OOP stack ICM must not exceed 15000' }, why: 'a stack above the limit' },
+    { change: { ipStackICM: 999.5 }, problems: { ipStackICM: 'IP stack ICM must be an integer' }, why: 'half a chip' },
+    { change: { oopStackICM: 0 }, problems: { oopStackICM: 'oop stack ICM not set', effectiveStack: 'Effective stack must not exceed the smaller ICM stack (0)' }, why: 'a stack not set' },
+    { change: { effectiveStack: 50.5 }, problems: { effectiveStack: 'Effective stack must be an integer' }, why: 'a decimal effective stack' },
+    { change: { startingPot: 20.5 }, problems: { startingPot: 'Starting pot must be an integer' }, why: 'a decimal pot' },
+    { change: { effectiveStack: 1001 }, problems: { effectiveStack: 'Effective stack must not exceed the smaller ICM stack (1000)' }, why: 'more than a player has' },
+    { change: { payoutsText: '' }, problems: { payouts: 'payouts not set' }, why: 'no payouts' },
+    { change: { payoutsText: '0' }, problems: { payouts: 'payouts not set' }, why: 'a lone 0 payout' },
+    { change: { payoutsText: '0, 0' }, problems: { payouts: 'Payouts add up to 0: no place is paid' }, why: 'payouts that pay nothing' },
+    { change: { payoutsText: '1000, 500, 300, 0' }, problems: {}, why: 'an unpaid place among paid ones' },
+    { change: { payoutsText: '37.5, 25, 12.5' }, problems: { payouts: 'Payouts: 37.5 is not a whole number' }, why: 'decimal payouts' },
+    { change: { payoutsText: '50, 3000000000' }, problems: { payouts: 'Payouts: 3000000000 is larger than 2147483647' }, why: 'a payout beyond the native integers' },
+    { change: { payoutsText: '2147483647' }, problems: {}, why: 'the largest payout' },
+    { change: { payoutsText: '2000000000, 2000000000' }, problems: { payouts: 'Payouts add up to more than 2147483647' }, why: 'a total the native sum cannot hold' },
+    { change: { payoutsText: '1000, 500, x' }, problems: { payouts: 'Payouts: x is not a number' }, why: 'an entry that would convert to 0' },
+    { change: { payoutsText: '1000,,500' }, problems: { payouts: 'Payouts: entry 2 is empty' }, why: 'an empty entry' },
+    { change: { payoutsText: '1000, 500,' }, problems: { payouts: 'Payouts: entry 3 is empty' }, why: 'a trailing comma' },
+    { change: { payoutsText: '1e3, 500' }, problems: { payouts: 'Payouts: 1e3 is not a number' }, why: 'an exponent' },
+    { change: { stacksText: '' }, problems: {}, why: 'no other player: heads-up' },
+    { change: { stacksText: '  ' }, problems: {}, why: 'blanks only' },
+    { change: { stacksText: '0' }, problems: {}, why: 'a lone 0, as older saved configurations hold' },
+    { change: { stacksText: '2000, 0, 300' }, problems: { stacks: 'Stacks: entry 2 is 0; list only the players who still have chips' }, why: 'a busted player among others' },
+    { change: { stacksText: '2000, -5' }, problems: { stacks: 'Stacks: -5 is not a number' }, why: 'a sign' },
+    { change: { stacksText: '10 00' }, problems: { stacks: 'Stacks: 10 00 is not a number' }, why: 'two numbers in one entry' },
+    { change: { stacksText: '2000.5' }, problems: { stacks: 'Stacks: 2000.5 is not a whole number' }, why: 'a decimal stack' },
+    { change: { stacksText: '3000000000' }, problems: { stacks: 'Stacks: 3000000000 is larger than 2147483647' }, why: 'a stack beyond the native integers' },
+    { change: { stacksText: '20000' }, problems: {}, why: 'another player may hold more than the tree allows' },
+  ])('tournament: $why', ({ change, problems }) => {
+    expect(gameFieldProblems(icmSpot(change))).toEqual(problems)
+  })
+
+  it('leaves the tournament fields to the ICM tab', () => {
+    const tournamentless = { oopStackICM: 0, ipStackICM: 20000, payoutsText: '0, 0', stacksText: '5, 0', effectiveStack: 5000 }
+    expect(gameFieldProblems(cashSpot(tournamentless))).toEqual({})
+  })
+
+  it('gives the first refusal of the rules in order, with a console line for unset payouts', () => {
+    const spot = icmSpot({ startingPot: 20.5, oopStackICM: 0, ipStackICM: 20000, payoutsText: '', stacksText: '1, 0' })
+    const order = []
+    for (const [field, repair] of [
+      ['oopStackICM', { oopStackICM: 1000 }],
+      ['payouts', { payoutsText: '70, 30' }],
+      ['startingPot', { startingPot: 20 }],
+      ['ipStackICM', { ipStackICM: 1500 }],
+      ['stacks', { stacksText: '' }],
+    ]) {
+      order.push(gameFieldProblem(spot).field)
+      expect(gameFieldProblems(spot)[field]).toBe(gameFieldProblem(spot).message)
+      Object.assign(spot, repair)
+    }
+    expect(order).toEqual(['oopStackICM', 'payouts', 'startingPot', 'ipStackICM', 'stacks'])
+    expect(gameFieldProblem(spot)).toBeNull()
+    expect(gameFieldProblem(icmSpot({ payoutsText: ' 0 ' }))).toEqual({ field: 'payouts', message: 'payouts not set', print: '0' })
+  })
+})
