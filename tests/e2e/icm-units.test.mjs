@@ -204,6 +204,73 @@ describe('an ICM spot against the same spot in chips', () => {
     await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the results')
     const wide = await readCompare()
     await saveScreenshot(driver, 'icm-units-icm-results-1366.png')
+    await clickOn(driver, await find('[data-switch="mode"]'))
     expectSameValues(wide, chips.compare, '1366 wide')
+  })
+
+  // A bubble: four players left, three paid; OOP moves all in on the river.
+  // Q♥T♥ and its like mix between folding and calling, so both must be worth
+  // the same to them, in the unit the table shows.
+  it('shows a hand that mixes against an all-in on the bubble as worth the same folding and calling', async () => {
+    await driver.manage().window().setRect({ width: 1200, height: 800 })
+    await click('[data-back]')
+    await setRange(0, 'AA,KK,QQ,AK,AQs,KQs,T9s,A5s,65s')
+    await setRange(1, 'QQ-88,AQ,KQ,QJ,QTs,JTs,KJs')
+    await clickButton('Config')
+    await clickButton('ICM')
+    await type('[data-role=starting-pot]', 100)
+    await type('[data-role=oop-stack-icm]', 1000)
+    await type('[data-role=ip-stack-icm]', 1500)
+    await type('[data-role=effective-stack]', 1000)
+    await type('[data-role=payouts]', '50, 30, 20')
+    await type('[data-role=stacks]', '2000, 300')
+    await clickButton('OOP Bets')
+    await type('[data-size=oopRiverBet]', '1000') // the whole stack: all in
+    await clickButton('IP Bets')
+    await type('[data-size=ipRiverBet]', '')
+    await saveScreenshot(driver, 'icm-units-bubble-config.png')
+    await clickButton('Run Solver')
+    // The turn board of the spot before, and a river.
+    await click('[data-part=board-selector] > div:first-child [data-card="7c"]')
+    await click('[data-action=build-tree]')
+    await waitForText('[data-part=build-status]', /^Successfully built tree$/, 'the bubble tree')
+    // Indifference holds at the equilibrium: a tenth of the default target.
+    await type('[data-input=target]', '0.03')
+    await click('[data-action=solve]')
+    await waitForText('[data-part=run-status]', /^Done$/, 'the bubble solve')
+    await click('[data-action=strategy]')
+    await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the bubble results')
+    await click('[data-spot-index="1"] [data-action-index="1"]')
+    await until(() => inPage('return document.querySelector(\'[data-spot-index="2"]\')?.dataset.current === "true"'), 'IP facing the all-in')
+    // The combinations of each of IP's hand classes, as hovering its cell shows them.
+    const rows = []
+    for (const cls of ['AQs', 'AQo', 'KQs', 'KQo', 'QJs', 'QJo', 'QTs', 'JTs', 'KJs', 'QQ', 'JJ', 'TT', '99', '88']) {
+      await driver.executeScript(
+        `const target = document.querySelector('[data-layout="strategy"] [data-player="ip"] [data-cell="' + arguments[0] + '"]');
+         const box = target.getBoundingClientRect();
+         const at = { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+         for (const type of ['mouseover', 'mouseenter', 'mousemove']) target.dispatchEvent(new MouseEvent(type, at));`,
+        cls,
+      )
+      const shown = `[...document.querySelectorAll('[data-table-row] [data-column=hand]')].map((cell) => cell.textContent.trim())`
+      await until(
+        () => inPage(`const hands = ${shown}; return hands.length > 0 && hands.every((h) => h[0] === arguments[0][0] && h[2] === arguments[0][1])`, cls),
+        `the ${cls} combinations`,
+      )
+      rows.push(
+        ...(await inPage(
+          `return [...document.querySelectorAll('[data-table-row]')].map((row) =>
+             Object.fromEntries([...row.querySelectorAll('[data-column]')].map((cell) => [cell.dataset.column, cell.textContent.trim()])))`,
+        )),
+      )
+      if (cls === 'QTs') await saveScreenshot(driver, 'icm-units-bubble-facing-all-in.png')
+    }
+    const mixing = rows.filter((row) => parseFloat(row['strategy-0']) > 5 && parseFloat(row['strategy-0']) < 95)
+    assert.ok(mixing.length > 0, `a combination that mixes: ${JSON.stringify(rows.map((row) => [row.hand, row['strategy-0']]))}`)
+    for (const row of mixing) {
+      const [fold, call] = [parseFloat(row['actionEv-0']), parseFloat(row['actionEv-1'])]
+      assert.ok(fold > 0, `folding keeps chips worth something on the bubble: ${JSON.stringify(row)}`)
+      assert.ok(Math.abs(fold - call) <= 0.02 * 100, `fold ${fold} and call ${call} within 2 % of the pot: ${JSON.stringify(row)}`)
+    }
   })
 })
