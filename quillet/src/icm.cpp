@@ -90,4 +90,16 @@ std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
     return equities;
 }
 
+std::int64_t icm_contested_prizes(const std::vector<std::int32_t>& payouts, std::size_t players) {
+    std::vector<std::int32_t> prizes = payouts;
+    std::sort(prizes.begin(), prizes.end(), std::greater<>());
+    const std::size_t places = std::min(prizes.size(), players);
+    std::int64_t contested = 0;
+    for (std::size_t k = 0; k < places; ++k) contested += prizes[k];
+    if (places == players && places > 0) {
+        contested -= static_cast<std::int64_t>(players) * prizes[places - 1];
+    }
+    return contested;
+}
+
 }  // namespace quillet

@@ -12,6 +12,7 @@
 // a result is reproducible to the last bit. Cost: O(n * (n - 1)! / (n - k)!)
 // for n players and k paid places; callers keep n to a handful and cache.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +23,11 @@ namespace quillet {
 // payouts or stacks give an empty result.
 std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
                                  const std::vector<std::int32_t>& stacks);
+
+// The prize money that `players` remaining players still play for: the prizes
+// of the first `players` places (the others are already decided), less what
+// each player is sure of, which is the last of those prizes when every player
+// is paid. Payouts may come in any order; summed in 64 bits.
+std::int64_t icm_contested_prizes(const std::vector<std::int32_t>& payouts, std::size_t players);
 
 }  // namespace quillet

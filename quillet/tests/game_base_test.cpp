@@ -512,5 +512,76 @@ TEST(GameSetUp, IcmChipsPerPayoutUnit) {
     }
 }
 
+// Heads-up, tournament equity is linear in chips: every chip moved moves the
+// same equity, whatever the payouts. The rate must be the chips that move one
+// payout unit, measured here from the equities themselves; prize money both
+// players are sure of moves with no chip.
+TEST(GameSetUp, HeadsUpChipsPerPayoutUnitIsTheSlopeOfEquity) {
+    struct Case {
+        std::vector<std::int32_t> payouts;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{70, 30}, "second place is paid: 30 each is sure"},
+        {{100}, "winner takes all"},
+        {{20, 50, 30}, "any order, and a third prize nobody left can win"},
+        {{60, 25, 10, 5}, "places below second are decided"},
+    };
+    // Start stacks 489 + 11 and 489 + 11: 1000 chips.
+    constexpr std::int32_t kMoved = 250;
+    for (const Case& c : cases) {
+        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
+        ActionTreeConfig config = testing::tree_config_of(spot);
+        config.using_icm = true;
+        config.icm_payouts = c.payouts;
+        config.oop_icm_stack = 489;
+        config.ip_icm_stack = 489;
+        auto tree = ActionTree::create(config);
+        ASSERT_TRUE(tree.ok());
+        PostFlopGame game;
+        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        const double even = icm_equities(c.payouts, {500, 500})[0];
+        const double ahead = icm_equities(c.payouts, {500 + kMoved, 500 - kMoved})[0];
+        ASSERT_GT(ahead, even) << c.why;
+        // Equities are cut to cents: the slope is exact to a few cents in 5 units.
+        const double slope = kMoved / (ahead - even);
+        EXPECT_NEAR(game.chips_per_payoff_unit(), slope, 0.01 * slope) << c.why;
+    }
+}
+
+// Three players all paid: each is sure of third prize, and the chips contest
+// the rest. Four players for three prizes: nobody is sure of anything.
+TEST(GameSetUp, ChipsPerPayoutUnitCountsOnlyContestedPrizes) {
+    struct Case {
+        std::vector<std::int32_t> others;
+        std::vector<std::int32_t> payouts;
+        double contested;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{1000}, {50, 30, 20}, 100 - 3 * 20, "three left, three paid"},
+        {{1000}, {50, 30, 20, 10}, 100 - 3 * 20, "fourth prize decided"},
+        {{1000, 500}, {50, 30, 20}, 100, "a player still to bust"},
+        {{1000}, {40, 40, 40}, 0, "every prize equal: nothing contested"},
+    };
+    for (const Case& c : cases) {
+        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
+        ActionTreeConfig config = testing::tree_config_of(spot);
+        config.using_icm = true;
+        config.icm_payouts = c.payouts;
+        config.icm_stacks = c.others;
+        config.oop_icm_stack = 900;
+        config.ip_icm_stack = 400;
+        auto tree = ActionTree::create(config);
+        ASSERT_TRUE(tree.ok());
+        PostFlopGame game;
+        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        double chips = 911 + 411;
+        for (std::int32_t stack : c.others) chips += stack;
+        EXPECT_DOUBLE_EQ(game.chips_per_payoff_unit(), c.contested > 0 ? chips / c.contested : 0.0)
+            << c.why;
+    }
+}
+
 }  // namespace
 }  // namespace quillet

@@ -349,5 +349,43 @@ TEST(ExpectedValuesAtAFold, FolderKeepsNothingAndTheOtherTakesThePot) {
     }
 }
 
+// On a bubble a chip lost hurts less than a chip won helps, so a fold is not
+// worth 0 chips: its row holds what the folder keeps, which a second method
+// gives, the folder's value at the fold itself.
+TEST(ExpectedValuesAtAFold, InAnIcmSpotTheFoldRowIsTheFoldersValue) {
+    Spot spot{.board = "QsJh2h8d7c", .oop = "AA,KK,QQ,AK,76s", .ip = "QQ-99,AQs,KJs,QTs", .pot = 100};
+    spot.stack = 1000;
+    ActionTreeConfig config = tree_config_of(spot);
+    config.using_icm = true;
+    config.icm_payouts = {50, 30, 20};
+    config.icm_stacks = {2000, 300};
+    config.oop_icm_stack = 1000;
+    config.ip_icm_stack = 1500;
+    auto game = game_of(card_config_of(spot), config);
+    solve_and_finalize(*game, 20);
+    play(*game, index_of(*game, Action::check()));
+    play(*game, index_of_kind(*game, ActionKind::Bet));
+    ASSERT_TRUE(game->refresh_weight_cache().ok());
+    const std::size_t fold = index_of(*game, Action::fold());
+    const std::size_t hands = game->private_hands[0].size();
+    const std::vector<float> rows = *game->action_expected_values(0);
+    const std::vector<float> before = game->normalised_weights[0];
+
+    play(*game, fold);
+    ASSERT_TRUE(game->refresh_weight_cache().ok());
+    const std::vector<float> at_fold = *game->hand_expected_values(0);
+    int compared = 0;
+    for (std::size_t h = 0; h < hands; ++h) {
+        if (game->normalised_weights[0][h] == 0.0f) continue;
+        EXPECT_NEAR(rows[fold * hands + h], at_fold[h], 1e-3) << "hand " << h;
+        EXPECT_GT(std::abs(at_fold[h]), 1.0f) << "a fold on the bubble is worth chips, hand " << h;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0) << "some hands fold";
+    for (std::size_t h = 0; h < hands; ++h) {
+        if (before[h] == 0.0f) EXPECT_EQ(rows[fold * hands + h], 0.0f) << "cannot be held, hand " << h;
+    }
+}
+
 }  // namespace
 }  // namespace quillet

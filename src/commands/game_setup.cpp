@@ -14,6 +14,23 @@ namespace {
 
 constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
 
+// A tournament needs chips in every stack and something to pay: a player
+// without chips is out, and a payout of nothing makes every spot worth 0.
+Result<void> check_icm_inputs(const TreeFields& fields) {
+    if (!fields.using_icm) return {};
+    for (std::size_t i = 0; i < fields.stacks_icm.size(); ++i) {
+        if (fields.stacks_icm[i] <= 0) {
+            return quillet::fail("Other players' stacks must be positive: stack " +
+                                 std::to_string(i + 1) + " is " +
+                                 std::to_string(fields.stacks_icm[i]));
+        }
+    }
+    std::int64_t paid = 0;
+    for (std::int32_t payout : fields.payouts_icm) paid += payout;
+    if (paid <= 0) return quillet::fail("Payouts must total more than 0");
+    return {};
+}
+
 // The tree with its line edits, built without touching the game.
 Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_street) {
     auto config = tree_config(args.tree, initial_street);
@@ -44,6 +61,7 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
 
     // Step 3. The ICM inputs, then the tree; a failure keeps the old game.
     print_icm_inputs(args.tree);
+    if (auto icm = check_icm_inputs(args.tree); !icm) return icm;
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 

@@ -7,8 +7,10 @@
 // tree editor is neither read nor changed), reading the added and removed
 // lines in the line text of action_text.hpp, where an empty piece, such as
 // the one after a trailing ",", is a bad line. Checks run in a fixed order:
-// board length, before any lock; then, under the range lock, the size texts,
-// the tree and its lines, each of which leaves the old game untouched; then,
+// board length, before any lock; then, under the range lock, the ICM inputs
+// of a spot with ICM (every other player has chips, the payouts pay something),
+// the size texts, the tree and its lines, each of which leaves the old game
+// untouched; then,
 // under the game lock as well, the game is marked not set up before the tree's
 // terminals, the cards and the arena are checked, so a failure from there on
 // leaves no game ("Game is not successfully initialized") until the next

@@ -1,9 +1,10 @@
-// An ICM spot in the real window, against the same spot in chips. With two
-// players, no other stacks and one payout of ten times the chips in play,
-// tournament equity is linear in chips (one chip is worth 10 payout units),
-// so the ICM spot is the chip spot at ten times the scale: the page's solve
-// loop must reach its target in about as many iterations, and every value
-// shown in chips must be the chip spot's. The screens say which unit.
+// An ICM spot in the real window, against the same spot in chips. Heads-up
+// for first and second prize (70 and 30, no other player), tournament equity
+// is linear in chips: each player is sure of 30, and the chips in play
+// contest the other 40. So the ICM spot is the chip spot: the page's solve
+// loop must read the same first exploitability, reach its target in about as
+// many iterations, and show the same values in chips, at either window size.
+// The screens say which unit.
 
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
@@ -26,12 +27,11 @@ const OOP_RANGE = 'AA,QQ,JJ,AKs,KTs,54s'
 const IP_RANGE = 'KK,TT,AQs,AJs,KQs,T9s'
 const POT = 20
 const STACK = 100
-// Both start stacks are the stack plus half the pot: 220 chips in play.
-const PAYOUT = 10 * 2 * (STACK + POT / 2)
+const PAYOUTS = '70, 30'
 const TURN_BOARD = ['Qs', 'Jh', '2h', '8d']
 // Half a percent of the pot, in chips and in percent of the pot.
 const TOLERANCE = 0.005 * POT
-const UNIT_NOTE = 'ICM: values in chips, one payout unit counted as chips in play ÷ total payout'
+const UNIT_NOTE = 'ICM: values in chips, one payout unit counted as chips in play ÷ prize money still contested'
 
 describe('an ICM spot against the same spot in chips', () => {
   let fakes, home, app, driver
@@ -83,13 +83,42 @@ describe('an ICM spot against the same spot in chips', () => {
     assert.match(seen, pattern, `waiting for ${what}`)
   }
 
+  // Every exploitability the run-solver screen shows from the next solve on,
+  // as it shows it: an observer sees each change the page makes. What the
+  // screen shows before (the last solve's figure) is no reading of this one.
+  const recordReadings = () =>
+    driver.executeScript(`
+      const reading = () =>
+        document.querySelector('[data-part=exploitability]')?.textContent.trim().match(/^Exploitability: ([\\d.]+)%$/)?.[1]
+      let last = reading()
+      window.readings = []
+      window.readingsObserver?.disconnect()
+      window.readingsObserver = new MutationObserver(() => {
+        const seen = reading()
+        if (seen !== undefined && seen !== last) window.readings.push((last = seen))
+      })
+      window.readingsObserver.observe(document.body, { childList: true, subtree: true, characterData: true })`)
+
+  // What the results screen shows in Ranges mode: both players' summary rows.
+  async function readCompare() {
+    await clickOn(driver, await find('[data-switch="mode"]'))
+    await until(() => inPage('return document.querySelector("[data-compare-row=EV]") !== null'), 'the ranges view')
+    const compare = {}
+    for (const row of ['Combos', 'Equity', 'EV']) {
+      compare[row] = (await texts(`[data-compare-row="${row}"] > div:nth-child(2) > span`)).map(parseFloat)
+    }
+    return compare
+  }
+
   // Build, solve to the default target, and read what the two screens show.
   async function solveAndRead(name) {
     await clickButton('Run Solver')
     await click('[data-action=build-tree]')
     await waitForText('[data-part=build-status]', /^Successfully built tree$/, `the ${name} tree`)
+    await recordReadings()
     await click('[data-action=solve]')
     await waitForText('[data-part=run-status]', /^Done$/, `the ${name} solve`)
+    const readings = (await driver.executeScript('return window.readings')).map(Number)
     const iteration = Number((await text('[data-part=iteration]')).match(/Iteration: (\d+)/)[1])
     const exploitability = Number((await text('[data-part=exploitability]')).match(/^Exploitability: ([\d.]+)%$/)[1])
     const unitNote = await text('[data-part=solve-progress] [data-part=value-unit]')
@@ -97,20 +126,25 @@ describe('an ICM spot against the same spot in chips', () => {
 
     await click('[data-action=strategy]')
     await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), `the ${name} results`)
-    await clickOn(driver, await find('[data-switch="mode"]'))
-    await until(() => inPage('return document.querySelector("[data-compare-row=EV]") !== null'), 'the ranges view')
-    const compare = {}
-    for (const row of ['Combos', 'Equity', 'EV']) {
-      compare[row] = (await texts(`[data-compare-row="${row}"] > div:nth-child(2) > span`)).map(parseFloat)
-    }
+    const compare = await readCompare()
     const resultsNote = await text('[data-result-viewer] > [data-part=value-unit]')
     await saveScreenshot(driver, `icm-units-${name}-results.png`)
     await clickOn(driver, await find('[data-switch="mode"]'))
     await click('[data-back]')
-    return { iteration, exploitability, unitNote, compare, resultsNote }
+    return { readings, iteration, exploitability, unitNote, compare, resultsNote }
   }
 
-  it('solves the linear ICM spot as the chip spot and shows the same chips, saying so', async () => {
+  // The ICM spot shows the chip spot's numbers: equity is a share, so half a
+  // percent of the pot is half a percent point of it.
+  function expectSameValues(icm, chips, where) {
+    for (let p = 0; p < 2; p++) {
+      assert.ok(Math.abs(icm.EV[p] - chips.EV[p]) <= TOLERANCE, `${where} EV: ${icm.EV} vs ${chips.EV}`)
+      assert.ok(Math.abs(icm.Equity[p] - chips.Equity[p]) <= 0.5, `${where} equity: ${icm.Equity} vs ${chips.Equity}`)
+      assert.equal(icm.Combos[p], chips.Combos[p], `${where} combos`)
+    }
+  }
+
+  it('solves heads-up 70 / 30 as the chip spot and shows the same chips, saying so', async () => {
     await driver.manage().window().setRect({ width: 1200, height: 800 })
     await clickButton('Solve')
     await setRange(0, OOP_RANGE)
@@ -135,30 +169,108 @@ describe('an ICM spot against the same spot in chips', () => {
     await clickButton('ICM')
     await type('[data-role=oop-stack-icm]', STACK)
     await type('[data-role=ip-stack-icm]', STACK)
-    await type('[data-role=payouts]', PAYOUT)
-    await until(() => inPage('return store("config").payoutsICM[0] === arguments[0]', PAYOUT), 'the payout to be taken')
+    await type('[data-role=payouts]', PAYOUTS)
+    await type('[data-role=stacks]', '') // no other player
+    await until(() => inPage('return store("config").payoutsICM.join() === "70,30"'), 'the payouts to be taken')
+    await saveScreenshot(driver, 'icm-units-icm-tab.png')
     const icm = await solveAndRead('icm')
     assert.equal(icm.unitNote, UNIT_NOTE)
     assert.equal(icm.resultsNote, UNIT_NOTE)
+
+    // The first reading measures the same strategies in both spots.
+    assert.ok(chips.readings.length > 1 && icm.readings.length > 1, `readings: ${chips.readings} / ${icm.readings}`)
+    assert.ok(
+      Math.abs(icm.readings[0] - chips.readings[0]) <= 0.02 * chips.readings[0],
+      `first exploitability: chips ${chips.readings[0]}%, ICM ${icm.readings[0]}%`,
+    )
     assert.ok(chips.iteration > 0)
     assert.ok(
       Math.abs(icm.iteration - chips.iteration) <= 0.25 * chips.iteration,
       `iterations to the target: chips ${chips.iteration}, ICM ${icm.iteration}`,
     )
     assert.ok(icm.exploitability <= 0.3, 'the target reached, in chips')
-    assert.ok(Math.abs(icm.exploitability - chips.exploitability) <= 0.5, 'within half a percent of the pot')
-    for (let p = 0; p < 2; p++) {
-      assert.ok(Math.abs(icm.compare.EV[p] - chips.compare.EV[p]) <= TOLERANCE, `EV: ${icm.compare.EV} vs ${chips.compare.EV}`)
-      // equity is a share: half a percent of the pot in percent points of it
-      assert.ok(Math.abs(icm.compare.Equity[p] - chips.compare.Equity[p]) <= 0.5, `equity: ${icm.compare.Equity}`)
-      assert.equal(icm.compare.Combos[p], chips.compare.Combos[p])
-    }
+    assert.equal(icm.exploitability, icm.readings.at(-1))
+    expectSameValues(icm.compare, chips.compare, '1200 wide')
 
+    // The same solve at 1366 x 768: the screens show the same numbers.
     await driver.manage().window().setRect({ width: 1366, height: 768 })
     await until(() => driver.executeScript('return innerWidth === 1366'), 'the window 1366 wide')
+    await clickButton('Run Solver')
+    assert.equal(await text('[data-part=exploitability]'), `Exploitability: ${icm.exploitability.toFixed(2)}%`)
+    assert.equal(Number((await text('[data-part=iteration]')).match(/Iteration: (\d+)/)[1]), icm.iteration)
+    assert.equal(await text('[data-part=solve-progress] [data-part=value-unit]'), UNIT_NOTE)
     await saveScreenshot(driver, 'icm-units-icm-run-solver-1366.png')
     await click('[data-action=strategy]')
     await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the results')
+    const wide = await readCompare()
     await saveScreenshot(driver, 'icm-units-icm-results-1366.png')
+    await clickOn(driver, await find('[data-switch="mode"]'))
+    expectSameValues(wide, chips.compare, '1366 wide')
+  })
+
+  // A bubble: four players left, three paid; OOP moves all in on the river.
+  // Q♥T♥ and its like mix between folding and calling, so both must be worth
+  // the same to them, in the unit the table shows.
+  it('shows a hand that mixes against an all-in on the bubble as worth the same folding and calling', async () => {
+    await driver.manage().window().setRect({ width: 1200, height: 800 })
+    await click('[data-back]')
+    await setRange(0, 'AA,KK,QQ,AK,AQs,KQs,T9s,A5s,65s')
+    await setRange(1, 'QQ-88,AQ,KQ,QJ,QTs,JTs,KJs')
+    await clickButton('Config')
+    await clickButton('ICM')
+    await type('[data-role=starting-pot]', 100)
+    await type('[data-role=oop-stack-icm]', 1000)
+    await type('[data-role=ip-stack-icm]', 1500)
+    await type('[data-role=effective-stack]', 1000)
+    await type('[data-role=payouts]', '50, 30, 20')
+    await type('[data-role=stacks]', '2000, 300')
+    await clickButton('OOP Bets')
+    await type('[data-size=oopRiverBet]', '1000') // the whole stack: all in
+    await clickButton('IP Bets')
+    await type('[data-size=ipRiverBet]', '')
+    await saveScreenshot(driver, 'icm-units-bubble-config.png')
+    await clickButton('Run Solver')
+    // The turn board of the spot before, and a river.
+    await click('[data-part=board-selector] > div:first-child [data-card="7c"]')
+    await click('[data-action=build-tree]')
+    await waitForText('[data-part=build-status]', /^Successfully built tree$/, 'the bubble tree')
+    // Indifference holds at the equilibrium: a tenth of the default target.
+    await type('[data-input=target]', '0.03')
+    await click('[data-action=solve]')
+    await waitForText('[data-part=run-status]', /^Done$/, 'the bubble solve')
+    await click('[data-action=strategy]')
+    await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the bubble results')
+    await click('[data-spot-index="1"] [data-action-index="1"]')
+    await until(() => inPage('return document.querySelector(\'[data-spot-index="2"]\')?.dataset.current === "true"'), 'IP facing the all-in')
+    // The combinations of each of IP's hand classes, as hovering its cell shows them.
+    const rows = []
+    for (const cls of ['AQs', 'AQo', 'KQs', 'KQo', 'QJs', 'QJo', 'QTs', 'JTs', 'KJs', 'QQ', 'JJ', 'TT', '99', '88']) {
+      await driver.executeScript(
+        `const target = document.querySelector('[data-layout="strategy"] [data-player="ip"] [data-cell="' + arguments[0] + '"]');
+         const box = target.getBoundingClientRect();
+         const at = { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+         for (const type of ['mouseover', 'mouseenter', 'mousemove']) target.dispatchEvent(new MouseEvent(type, at));`,
+        cls,
+      )
+      const shown = `[...document.querySelectorAll('[data-table-row] [data-column=hand]')].map((cell) => cell.textContent.trim())`
+      await until(
+        () => inPage(`const hands = ${shown}; return hands.length > 0 && hands.every((h) => h[0] === arguments[0][0] && h[2] === arguments[0][1])`, cls),
+        `the ${cls} combinations`,
+      )
+      rows.push(
+        ...(await inPage(
+          `return [...document.querySelectorAll('[data-table-row]')].map((row) =>
+             Object.fromEntries([...row.querySelectorAll('[data-column]')].map((cell) => [cell.dataset.column, cell.textContent.trim()])))`,
+        )),
+      )
+      if (cls === 'QTs') await saveScreenshot(driver, 'icm-units-bubble-facing-all-in.png')
+    }
+    const mixing = rows.filter((row) => parseFloat(row['strategy-0']) > 5 && parseFloat(row['strategy-0']) < 95)
+    assert.ok(mixing.length > 0, `a combination that mixes: ${JSON.stringify(rows.map((row) => [row.hand, row['strategy-0']]))}`)
+    for (const row of mixing) {
+      const [fold, call] = [parseFloat(row['actionEv-0']), parseFloat(row['actionEv-1'])]
+      assert.ok(fold > 0, `folding keeps chips worth something on the bubble: ${JSON.stringify(row)}`)
+      assert.ok(Math.abs(fold - call) <= 0.02 * 100, `fold ${fold} and call ${call} within 2 % of the pot: ${JSON.stringify(row)}`)
+    }
   })
 })

@@ -266,13 +266,13 @@ void PostFlopGame::set_up_icm() {
     }
     icm_effective_stack = std::min(tree_config.oop_icm_stack, tree_config.ip_icm_stack);
     // Summed in 64 bits, unlike the total above: a rate from wrapped sums
-    // would be no rate at all.
+    // would be no rate at all. Prize money every player is sure of changes
+    // hands with no chip, so only the contested money buys chips.
     std::int64_t chips = 0;
     for (std::int32_t stack : sorted) chips += stack;
-    std::int64_t paid = 0;
-    for (std::int32_t payout : tree_config.icm_payouts) paid += payout;
+    const std::int64_t contested = icm_contested_prizes(tree_config.icm_payouts, sorted.size());
     icm_chips_per_payout_unit =
-        paid > 0 ? static_cast<double>(chips) / static_cast<double>(paid) : 0.0;
+        contested > 0 ? static_cast<double>(chips) / static_cast<double>(contested) : 0.0;
 }
 
 // ---------------------------------------------------------------------------

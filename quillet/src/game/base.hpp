@@ -198,17 +198,18 @@ struct PostFlopGame {
     std::int32_t icm_total_payout = 0;
     std::int32_t icm_effective_stack = 0;
     // All chips in play (the other stacks and both start stacks) over the
-    // total payout: the tournament's chips per payout unit; 0 when nothing is
-    // paid, as every ICM payoff is then 0.
+    // prize money they still contest (icm_contested_prizes): the tournament's
+    // chips per payout unit; 0 when nothing is contested, as every ICM payoff
+    // is then 0.
     double icm_chips_per_payout_unit = 1.0;
 
     // Chips that one unit of the terminal payoffs is worth: the ICM payoffs
     // are changes of tournament equity, in payout units; the others (and the
     // bunching payoffs, which take no ICM) are chips. What the interpreter
     // reports as chips is converted at this one rate.
-    double chips_per_payoff_unit() const {
-        return icm_enabled && bunching_dead_cards == 0 ? icm_chips_per_payout_unit : 1.0;
-    }
+    double chips_per_payoff_unit() const { return pays_icm() ? icm_chips_per_payout_unit : 1.0; }
+    // Whether the terminal payoffs are ICM values (the bunching payoffs take none).
+    bool pays_icm() const { return icm_enabled && bunching_dead_cards == 0; }
 
     // ---- Status.
     GameState state = GameState::New;

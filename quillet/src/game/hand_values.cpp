@@ -202,7 +202,9 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
     for (std::size_t r = 0; r < rows; ++r) {
         std::span<float> row(x.data() + r * hands, hands);
         apply_suit_swaps(*this, row, player, false);
-        if (per_action && node.child(r).prev_action.kind() == ActionKind::Fold) {
+        // In chips a fold keeps none of the pot: 0. In tournament equity the
+        // chips it gives up are worth more or less than chips, as stored.
+        if (per_action && !pays_icm() && node.child(r).prev_action.kind() == ActionKind::Fold) {
             std::fill(row.begin(), row.end(), 0.0f);
             continue;
         }

@@ -196,6 +196,48 @@ TEST(GameInit, IcmStartStacksAndValuesArePrinted) {
     EXPECT_LT(value, 50.0) << "less than the first";
 }
 
+// A player without chips is out of the tournament, and payouts that pay
+// nothing leave nothing to play for: both are refused before the old game
+// goes. No other stacks at all is heads-up, and inputs of a spot without ICM
+// are not read.
+TEST(GameInit, IcmInputsWithoutChipsOrPrizesAreRefused) {
+    struct Case {
+        bool using_icm;
+        Json stacks, payouts;
+        Json reply;
+    } cases[] = {
+        {true, {0}, {70, 30}, "Other players' stacks must be positive: stack 1 is 0"},
+        {true, {1000, 0, 500}, {50, 30, 20}, "Other players' stacks must be positive: stack 2 is 0"},
+        {true, {-300}, {50, 30, 20}, "Other players' stacks must be positive: stack 1 is -300"},
+        {true, {1000}, {0}, "Payouts must total more than 0"},
+        {true, {1000}, {0, 0}, "Payouts must total more than 0"},
+        {true, {1000}, Json::array(), "Payouts must total more than 0"},
+        {true, Json::array(), {70, 30}, nullptr},
+        {false, {0}, {0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        CommandHarness app;
+        solved_game(app, kRiverBoard);
+        const Json old_results = app.value("game_get_results");
+        Json args = spot_args(kRiverBoard);
+        args["usingIcm"] = c.using_icm;
+        args["stacksIcm"] = c.stacks;
+        args["payoutsIcm"] = c.payouts;
+        args["oopStackIcm"] = 100;
+        args["ipStackIcm"] = 100;
+        const std::string inputs = c.stacks.dump() + " " + c.payouts.dump();
+        Printed init = init_printing(app, args);
+        EXPECT_EQ(init.answer.value, c.reply) << inputs;
+        if (c.reply.is_null()) {
+            allocate(app);
+            solve_steps(app, 0, 2);
+            EXPECT_GT(app.value("game_exploitability").get<double>(), 0.0) << inputs;
+        } else {
+            EXPECT_EQ(app.value("game_get_results"), old_results) << "still solved: " << inputs;
+        }
+    }
+}
+
 TEST(GameInit, TotalPayoutWrapsAt32Bits) {
     CommandHarness app;
     set_ranges(app);

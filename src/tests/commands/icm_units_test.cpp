@@ -14,6 +14,7 @@
 #include <cmath>
 #include <string>
 
+#include "src/tests/commands/page_solve.hpp"
 #include "src/tests/commands/spot_fixture.hpp"
 
 namespace varnel {
@@ -41,60 +42,24 @@ double printed_exploitability(CommandHarness& app) {
     return std::stod(line.substr(line.find(mark) + mark.size()));
 }
 
-// The page's solve loop: measure, then two steps and a measurement until the
-// exploitability is at most the target. Answers the steps taken.
-int solve_to_target(CommandHarness& app, double target) {
-    testing::internal::CaptureStdout();  // an ICM game's line at each measurement
-    int t = 0;
-    double exploit = std::max(app.value("game_exploitability").get<double>(), 0.0);
-    while (exploit > target && t < 500) {
-        solve_steps(app, t, t + 2);
-        t += 2;
-        exploit = std::max(app.value("game_exploitability").get<double>(), 0.0);
-    }
-    app.value("game_finalize");
-    testing::internal::GetCapturedStdout();
-    return t;
-}
-
 struct Solved {
     CommandHarness app;
-    double first = 0;  // the first exploitability the page gets
-    int steps = 0;
+    SolveRun run;
 };
 
+// Ranges, set-up, storage and the page's solve loop, with an ICM game's
+// lines kept out of the test's output.
 void solve(Solved& s, const Json& args, bool compressed) {
     set_ranges(s.app);
     testing::internal::CaptureStdout();
     init_game(s.app, args);
     allocate(s.app, compressed);
-    s.first = s.app.value("game_exploitability").get<double>();
+    s.run = solve_to_target(s.app, kTarget);
     testing::internal::GetCapturedStdout();
-    s.steps = solve_to_target(s.app, kTarget);
 }
 
-// Every number of two replies at the same place, as the page reads them:
-// chips within kTolerance; a realisation, EV / (pot x equity), within what
-// that tolerance moves it at an equity of 10 % or more.
-void expect_same_values(const Json& chips, const Json& icm, const std::string& where,
-                        double tolerance = kTolerance) {
-    ASSERT_EQ(chips.type(), icm.type()) << where;
-    if (chips.is_object()) {
-        for (auto it = chips.begin(); it != chips.end(); ++it) {
-            const bool shares = it.key() == "eqr";
-            expect_same_values(*it, icm.at(it.key()), where + "/" + it.key(),
-                               shares ? kTolerance / (kPot * 0.1) : tolerance);
-        }
-    } else if (chips.is_array()) {
-        ASSERT_EQ(chips.size(), icm.size()) << where;
-        for (size_t i = 0; i < chips.size(); ++i) {
-            expect_same_values(chips[i], icm[i], where + "/" + std::to_string(i), tolerance);
-        }
-    } else if (chips.is_number()) {
-        EXPECT_NEAR(icm.get<double>(), chips.get<double>(), tolerance) << where;
-    } else {
-        EXPECT_EQ(icm, chips) << where;
-    }
+void expect_same_values(const Json& chips, const Json& icm, const std::string& where) {
+    varnel::expect_same_values(chips, icm, where, kTolerance, kPot);
 }
 
 TEST(IcmUnits, LinearTournamentEquityGivesTheChipSpotsValues) {
@@ -110,44 +75,54 @@ TEST(IcmUnits, LinearTournamentEquityGivesTheChipSpotsValues) {
         testing::internal::GetCapturedStdout();
         allocate(fresh, true);
         EXPECT_FLOAT_EQ(static_cast<float>(printed_exploitability(fresh)),
-                        static_cast<float>(10 * chips.first));
+                        static_cast<float>(10 * chips.run.first()));
         // The page's solve, compressed: the 16-bit codes of values ten times as
         // large round differently, and the two runs drift apart, but reach the
         // target in about as many steps.
         Solved icm;
         solve(icm, linear_icm_args(kTurnBoard), true);
-        EXPECT_FLOAT_EQ(static_cast<float>(icm.first), static_cast<float>(chips.first));
-        EXPECT_GT(chips.steps, 0);
-        EXPECT_LE(std::abs(icm.steps - chips.steps), 0.25 * chips.steps)
-            << "steps to the target: chips " << chips.steps << ", ICM " << icm.steps;
+        EXPECT_FLOAT_EQ(static_cast<float>(icm.run.first()), static_cast<float>(chips.run.first()));
+        EXPECT_GT(chips.run.steps, 0);
+        EXPECT_LE(std::abs(icm.run.steps - chips.run.steps), 0.25 * chips.run.steps)
+            << "steps to the target: chips " << chips.run.steps << ", ICM " << icm.run.steps;
     }
 
-    // Uncompressed, the two runs stay together, and so do the values of
-    // hands off the equilibrium's path, which the drift of compressed runs
-    // moves beyond the tolerance.
+    // Uncompressed, the values stay together, those of hands off the
+    // equilibrium's path included, which the drift of compressed runs moves
+    // beyond the tolerance: against the chip spot solved as many steps as
+    // the ICM spot took. Which measurement first meets the target is left to
+    // rounding, as a reading near the target may fall on either side of it.
     Solved chips, icm;
     solve(chips, spot_args(kTurnBoard), false);
     solve(icm, linear_icm_args(kTurnBoard), false);
-    EXPECT_EQ(icm.steps, chips.steps);
+    EXPECT_LE(std::abs(icm.run.steps - chips.run.steps), 0.25 * chips.run.steps);
+    Solved same_steps;
+    set_ranges(same_steps.app);
+    init_game(same_steps.app, spot_args(kTurnBoard));
+    allocate(same_steps.app);
+    solve_steps_as_page(same_steps.app, icm.run.steps);
 
     // The results where the page shows values: the root, a river card to
     // come after a bet and a call, and the river dealt; then the chance
     // reports of the river cards.
     const Json lines[] = {Json::array(), {1, 1}, {1, 1, 0}, {1, 1, 0, 1}};
     for (const Json& line : lines) {
-        for (Solved* s : {&chips, &icm}) s->app.value("game_apply_history", {{"history", line}});
-        expect_same_values(chips.app.value("game_get_results"), icm.app.value("game_get_results"),
-                           "results after " + line.dump());
+        for (Solved* s : {&same_steps, &icm}) {
+            s->app.value("game_apply_history", {{"history", line}});
+        }
+        expect_same_values(same_steps.app.value("game_get_results"),
+                           icm.app.value("game_get_results"), "results after " + line.dump());
     }
     const Json reports = {{"append", {255}}, {"numActions", 2}};
-    for (Solved* s : {&chips, &icm}) s->app.value("game_apply_history", {{"history", {1, 1}}});
-    expect_same_values(chips.app.value("game_get_chance_reports", reports),
+    for (Solved* s : {&same_steps, &icm}) s->app.value("game_apply_history", {{"history", {1, 1}}});
+    expect_same_values(same_steps.app.value("game_get_chance_reports", reports),
                        icm.app.value("game_get_chance_reports", reports), "chance reports");
 }
 
 // Three paid places and a third player: the equity is no longer linear, and
-// a payout unit is worth (2000 + 2010 + 3010) / 100 chips. The first reading
-// is far above the target in chips, though below it as payout units.
+// a payout unit is worth (2000 + 2010 + 3010) chips over the 100 - 3 x 20
+// that the three still contest. The first reading is far above the target in
+// chips, though below it as payout units.
 TEST(IcmUnits, ThreePaidPlacesSolveBeyondTheFirstReading) {
     CommandHarness app;
     set_ranges(app);
@@ -165,12 +140,14 @@ TEST(IcmUnits, ThreePaidPlacesSolveBeyondTheFirstReading) {
     testing::internal::CaptureStdout();
     const double first = app.value("game_exploitability").get<double>();
     testing::internal::GetCapturedStdout();
-    EXPECT_FLOAT_EQ(static_cast<float>(first), static_cast<float>(engine * 70.2));
+    EXPECT_FLOAT_EQ(static_cast<float>(first), static_cast<float>(engine * 175.5));
     EXPECT_LT(engine, kTarget) << "read as chips, it would end the solve at once";
     EXPECT_GT(first, kTarget);
-    const int steps = solve_to_target(app, kTarget);
-    EXPECT_GT(steps, 2);
-    EXPECT_LT(steps, 500);
+    testing::internal::CaptureStdout();
+    const SolveRun run = solve_to_target(app, kTarget);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(run.steps, 2);
+    EXPECT_LT(run.steps, 1000);
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ TEST(SolveCommands, IcmExploitabilityPrintsItsLine) {
     ASSERT_EQ(printed.rfind(prefix, 0), 0u) << printed;
     ASSERT_EQ(printed.back(), '\n') << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    // The page gets it in chips: 1000 + 910 + 710 chips in play over a
-    // payout of 100.
-    EXPECT_FLOAT_EQ(std::stof(printed.substr(prefix.size())) * 26.2f, exploit)
+    // The page gets it in chips: 1000 + 910 + 710 chips in play over the
+    // 100 - 3 x 20 of prize money that the three players still contest.
+    EXPECT_FLOAT_EQ(std::stof(printed.substr(prefix.size())) * 65.5f, exploit)
         << "the value the page gets";
 
     set_ranges(app);
