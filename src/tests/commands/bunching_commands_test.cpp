@@ -222,6 +222,7 @@ TEST(GameSetBunching, TablesPreparedAgainAfterAFoldedPlayerLeavesSolveAsFreshOne
     set_range(edited, 3, kSecondFolded);
     edited.value("set_num_threads", {{"numThreads", 1}});
     prepare(edited);
+    ASSERT_NE(solve_with_bunching(edited), expected) << "the second folded player plays a part";
     edited.value("range_clear", {{"player", 3}});
     init_game(edited, spot_args(kRiverBoard));
     EXPECT_EQ(edited.value("game_set_bunching"), kFoldRangesChanged) << "the two players' tables";
