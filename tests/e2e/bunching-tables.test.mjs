@@ -27,7 +27,7 @@ const IP_RANGE = 'KK,TT,AQs,AJs,KQs,T9s'
 const FOLD_RANGES = ['TT+,AKs', '99-66,KQs']
 const RIVER = ['Qs', 'Jh', '2h', '8d', '3s']
 const OTHER_RIVER = ['Ks', 'Jh', '2h', '8d', '3s']
-const STALE_STATUS = 'Status: Out of date: the fold ranges changed since this data was prepared. Run Precomputation again. [Flop: Qs Jh 2h]'
+const STALE_STATUS = 'Status: Out of date: the fold ranges changed since this data was prepared. Run Precomputation again.[Flop: Qs Jh 2h]'
 const TURN_OFF = 'run the precomputation again, or turn the bunching effect off.'
 
 describe('bunching tables that no longer match the fold ranges or the flop', () => {
@@ -107,6 +107,7 @@ describe('bunching tables that no longer match the fold ranges or the flop', () 
   }
 
   it('prepares tables for two folded players, then calls them out of date when one is cleared', async () => {
+    await clickButton('Solve')
     await clickButton('OOP Range')
     await typeRangeText(driver, 0, OOP_RANGE)
     await clickButton('IP Range')
@@ -170,7 +171,7 @@ describe('bunching tables that no longer match the fold ranges or the flop', () 
     await clickButton('Run Solver')
     await pickBoard(RIVER)
     await prepareTables()
-    assert.match(await text('[data-part=bunching-status]'), /^Status: Bunching data ready! \(Time: [\d.]+s\) \[Flop: Qs Jh 2h\]$/)
+    assert.match(await text('[data-part=bunching-status]'), /^Status: Bunching data ready! \(Time: [\d.]+s\)\[Flop: Qs Jh 2h\]$/)
     const preparedAgain = await solveOnOneThread()
     await saveScreenshot(driver, 'run-solver-bunching-prepared-again.png')
 
