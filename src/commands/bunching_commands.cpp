@@ -70,10 +70,10 @@ Result<void> apply_to_game(const BunchingData& data,
     auto locked = game.lock();
     if (!locked->is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
     if (!data.complete()) return quillet::fail(kBunchingNotReady);
-    if (!same_ranges(data.fold_ranges(), fold_ranges)) return quillet::fail(kFoldRangesChanged);
     std::array<quillet::Card, 3> flop = locked->card_config.flop;
     std::sort(flop.begin(), flop.end());
     if (flop != data.flop()) return quillet::fail("Flop cards do not match");
+    if (!same_ranges(data.fold_ranges(), fold_ranges)) return quillet::fail(kFoldRangesChanged);
     // apply_bunching turns the old effect off first, so a failure leaves none.
     return guard_allocation(
         [&] { return quillet::apply_bunching(*locked, data, available_memory()); });
