@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
 import { NO_DATA, useBunchingRun } from '../src/solver/bunchingRun.js'
+import { FOLD_SLOTS, STALE_STATUS } from '../src/solver/bunchingFit.js'
 import { useAppStore } from '../src/stores/app.js'
 import { useConfigStore } from '../src/stores/config.js'
 
@@ -153,6 +154,38 @@ describe('precomputation', () => {
     expect(fake.sent('bunching_clear')).toHaveLength(1)
     expect(bunching.state.status).toBe(NO_DATA)
     expect(app.bunchingFlop).toEqual([])
+  })
+
+  it.each([
+    { edit: () => bunching.foldRanges[0].clear(), why: 'its only fold range cleared' },
+    { edit: () => bunching.foldRanges[1].applyText('33'), why: 'a folded player added' },
+    { edit: () => bunching.foldRanges[0].applyText('22:0.25'), why: 'a weight changed' },
+  ])('says finished tables are out of date once the fold ranges change, until run again: $why', async ({ edit }) => {
+    await bunching.run()
+    expect(app.bunchingFoldRanges).toEqual([app.ranges[2]])
+    expect(bunching.statusText.value).toMatch(/^Bunching data ready! \(Time: /)
+    fake.handlers.range_get_weights = () => new Array(169).fill(0.25)
+    await edit()
+    expect(bunching.stale.value).toBe(true)
+    expect(bunching.statusText.value).toBe(STALE_STATUS)
+    expect(app.bunchingFlop).toEqual([51, 47, 43])
+
+    await bunching.foldRanges[2].applyText('44')
+    await bunching.run()
+    expect(bunching.stale.value).toBe(false)
+    expect(bunching.statusText.value).toMatch(/^Bunching data ready! \(Time: /)
+    expect(app.bunchingFoldRanges).toEqual(FOLD_SLOTS.map((slot) => app.ranges[slot]).filter((grid) => grid.some((w) => w > 0)))
+  })
+
+  it('does not resume tables whose fold ranges changed while paused', async () => {
+    step = ([phase, percent]) => phase === 1 && percent === 50 && bunching.pause()
+    await bunching.run()
+    expect(bunching.canResume.value).toBe(true)
+    fake.handlers.range_get_weights = () => new Array(169).fill(0.25)
+    await bunching.foldRanges[0].applyText('22:0.25')
+    expect(bunching.statusText.value).toBe(STALE_STATUS)
+    expect(bunching.canResume.value).toBe(false)
+    expect(bunching.canRun.value).toBe(true)
   })
 
   it('does not run while the solver does', () => {

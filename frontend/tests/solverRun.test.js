@@ -352,9 +352,41 @@ describe('solving', () => {
     expect(fake.sent('game_exploitability')).toHaveLength(0)
   })
 
-  it('refuses to solve with tables made for another flop', () => {
-    app.bunchingFlop = [0, 4, 8]
-    expect(run.canSolve.value).toBe(false)
+  // Tables prepared on the built board's flop (Qs Jh 2h, given in another
+  // order) from the grids of two folded players in slots 2 and 3.
+  const FLOP_OF_BOARD = [43, 51, 47]
+  const FIRST = Array.from({ length: 169 }, (_, i) => (i < 20 ? 100 : 0))
+  const SECOND = Array.from({ length: 169 }, (_, i) => (i % 13 === 0 ? 50 : 0))
+  const FLOP_MISMATCH = 'The bunching data is for the flop 2c 3c 4c: run the precomputation again, or turn the bunching effect off.'
+  const RANGES_MISMATCH =
+    'The fold ranges changed since the bunching data was prepared: run the precomputation again, or turn the bunching effect off.'
+
+  it.each([
+    { edit: () => {}, problem: null, why: 'the tables fit' },
+    { edit: () => (app.bunchingFlop = [0, 4, 8]), problem: FLOP_MISMATCH, why: 'tables of another flop' },
+    { edit: () => (app.ranges[3] = new Array(169).fill(0)), problem: RANGES_MISMATCH, why: 'a folded player cleared' },
+    { edit: () => (app.ranges[4] = [...FIRST]), problem: RANGES_MISMATCH, why: 'a folded player added' },
+    { edit: () => (app.ranges[2][0] = 50), problem: RANGES_MISMATCH, why: 'one weight changed' },
+    {
+      edit: () => ([app.ranges[3], app.ranges[5]] = [app.ranges[5], app.ranges[3]]),
+      problem: null,
+      why: 'a folded player moved to a later slot, as the native side reads the slots',
+    },
+    { edit: () => (app.ranges[0][0] = 0), problem: null, why: "a player's own range edited: the build goes out of date instead" },
+    { edit: () => (app.bunchingFlop = []), problem: null, why: 'no tables: the solve runs without them' },
+  ])('with bunching on, solves only with tables that fit: $why', async ({ edit, problem }) => {
+    app.ranges[2] = [...FIRST]
+    app.ranges[3] = [...SECOND]
+    Object.assign(app, { isBunchingEnabled: true, bunchingFlop: FLOP_OF_BOARD, bunchingFoldRanges: [FIRST, SECOND] })
+    edit()
+    expect(run.bunchingProblem.value).toBe(problem)
+    expect(run.canSolve.value).toBe(problem === null && !run.inputsChanged.value)
+
+    // with bunching off the tables play no part
+    app.isBunchingEnabled = false
+    await build()
+    expect(run.bunchingProblem.value).toBeNull()
+    expect(run.canSolve.value).toBe(true)
   })
 
   // Counting a solve is no part of it: whatever the counter does, the solve

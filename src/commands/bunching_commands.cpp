@@ -22,16 +22,22 @@ bool all_zero(const quillet::Range& range) {
                        [](float w) { return w == 0.0f; });
 }
 
+// The fold slots that hold hands, in slot order.
+std::vector<quillet::Range> filled_fold_ranges(const RangeManager& ranges) {
+    std::vector<quillet::Range> fold_ranges;
+    for (size_t slot = kFirstFoldSlot; slot < kNumRangeSlots; ++slot) {
+        if (!all_zero(ranges.ranges[slot])) fold_ranges.push_back(ranges.ranges[slot]);
+    }
+    return fold_ranges;
+}
+
 // Fresh bunching data from the fold ranges, in slot order, and the ascending
 // flop; a fold range must be suit-symmetric and one at least must hold hands.
 Result<BunchingData> new_bunching_data(const RangeManager& ranges,
                                        const std::vector<uint8_t>& board) {
-    std::vector<quillet::Range> fold_ranges;
-    for (size_t slot = kFirstFoldSlot; slot < kNumRangeSlots; ++slot) {
-        const quillet::Range& range = ranges.ranges[slot];
-        if (all_zero(range)) continue;
+    std::vector<quillet::Range> fold_ranges = filled_fold_ranges(ranges);
+    for (const quillet::Range& range : fold_ranges) {
         if (!range.is_suit_symmetric()) return quillet::fail("Fold ranges must be suit-symmetric");
-        fold_ranges.push_back(range);
     }
     if (fold_ranges.empty()) return quillet::fail("Fold ranges is empty");
     std::array<quillet::Card, 3> flop{board[0], board[1], board[2]};
@@ -48,15 +54,26 @@ uint64_t available_memory() {
     return available == 0 ? BunchingData::kUnknownMemory : available;
 }
 
+bool same_ranges(const std::vector<quillet::Range>& a, const std::vector<quillet::Range>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const quillet::Range& x, const quillet::Range& y) {
+                          return x.weights == y.weights;
+                      });
+}
+
 // `game_set_bunching` with the data already held: the game must be set up,
-// the data complete and made for the game's flop.
-Result<void> apply_to_game(const BunchingData& data, Managed<quillet::PostFlopGame>& game) {
+// the data complete and made for the game's flop and the fold ranges as they
+// are now.
+Result<void> apply_to_game(const BunchingData& data,
+                           const std::vector<quillet::Range>& fold_ranges,
+                           Managed<quillet::PostFlopGame>& game) {
     auto locked = game.lock();
     if (!locked->is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
     if (!data.complete()) return quillet::fail(kBunchingNotReady);
     std::array<quillet::Card, 3> flop = locked->card_config.flop;
     std::sort(flop.begin(), flop.end());
     if (flop != data.flop()) return quillet::fail("Flop cards do not match");
+    if (!same_ranges(data.fold_ranges(), fold_ranges)) return quillet::fail(kFoldRangesChanged);
     // apply_bunching turns the old effect off first, so a failure leaves none.
     return guard_allocation(
         [&] { return quillet::apply_bunching(*locked, data, available_memory()); });
@@ -100,11 +117,14 @@ Result<std::vector<uint8_t>> bunching_progress(Managed<std::optional<BunchingDat
     return std::vector<uint8_t>{data.phase(), data.percent()};
 }
 
-Result<std::optional<std::string>> game_set_bunching(Managed<std::optional<BunchingData>>& bunching,
+Result<std::optional<std::string>> game_set_bunching(Managed<RangeManager>& ranges,
+                                                     Managed<std::optional<BunchingData>>& bunching,
                                                      Managed<quillet::PostFlopGame>& game) {
+    // A copy, so that range edits need not wait for the weight lists.
+    const std::vector<quillet::Range> fold_ranges = filled_fold_ranges(*ranges.lock());
     auto locked = bunching.lock();
     if (!locked->has_value()) return std::optional<std::string>(kBunchingNotReady);
-    Result<void> applied = apply_to_game(**locked, game);
+    Result<void> applied = apply_to_game(**locked, fold_ranges, game);
     if (!applied) return std::optional<std::string>(applied.error());
     return std::optional<std::string>();
 }

@@ -15,9 +15,12 @@
 // it can still give (the engine checks each large table against it), and a
 // refused step leaves the data where it was.
 //
-// `game_set_bunching` takes the bunching data, then the game, and builds the
-// game's weight lists on its task's thread: it holds no pool, so the engine's
-// loops run one after another there.
+// `game_set_bunching` reads the fold ranges, then takes the bunching data and
+// the game, and builds the game's weight lists on its task's thread: it holds
+// no pool, so the engine's loops run one after another there. Tables made from
+// other fold ranges than the slots hold now are refused, so that editing a
+// folded player's range after the precomputation cannot leave the solve on
+// the old tables.
 //
 // Cost: `bunching_init` is linear in the four ranges; one progress step is one
 // percent of its phase (seconds at most with four folded players);
@@ -33,6 +36,7 @@
 namespace varnel {
 
 inline constexpr const char* kBunchingNotReady = "Bunching configuration is not ready";
+inline constexpr const char* kFoldRangesChanged = "Fold ranges do not match";
 
 // Null on success, else the text the page shows; both resolve. Only the first
 // three cards of `board` are read.
@@ -47,9 +51,11 @@ quillet::Result<std::vector<uint8_t>> bunching_progress(
     Managed<std::optional<BunchingData>>& bunching, Managed<SolverPool>& pool);
 
 // Null on success, else the text the page shows; both resolve. The data must
-// be complete and built for the game's flop, in any order of its cards.
+// be complete, built for the game's flop, in any order of its cards, and for
+// the fold ranges that slots 2 to 5 hold now.
 quillet::Result<std::optional<std::string>> game_set_bunching(
-    Managed<std::optional<BunchingData>>& bunching, Managed<quillet::PostFlopGame>& game);
+    Managed<RangeManager>& ranges, Managed<std::optional<BunchingData>>& bunching,
+    Managed<quillet::PostFlopGame>& game);
 
 // The bytes the game's bunching lists will take.
 quillet::Result<uint64_t> game_memory_usage_bunching(Managed<quillet::PostFlopGame>& game);

@@ -137,8 +137,9 @@ CommandTable command_table() {
                                         game_memory_usage_bunching),
         command<Result<void>(Game, bool)>("game_allocate_memory", kTask,
                                           {"gameState", "enableCompression"}, game_allocate_memory),
-        command<Result<MaybeText>(Bunching, Game)>(
-            "game_set_bunching", kTask, {"bunchingState", "gameState"}, game_set_bunching),
+        command<Result<MaybeText>(Ranges, Bunching, Game)>(
+            "game_set_bunching", kTask, {"rangeState", "bunchingState", "gameState"},
+            game_set_bunching),
         command<Result<void>(Game, Pool, uint32_t)>("game_solve_step", kTask,
                                                     {"gameState", "poolState", "currentIteration"},
                                                     game_solve_step),

@@ -8,8 +8,8 @@ import { useConfigStore } from '../stores/config.js'
 import { useRangeEditing } from '../composables/useRangeEditing.js'
 import { isValidThreadCount, refusalText } from './solverRun.js'
 import { bunchingRamUsage } from './formats.js'
+import { filledFoldRanges, FOLD_SLOTS, foldRangesChanged, STALE_STATUS } from './bunchingFit.js'
 
-export const FOLD_SLOTS = [2, 3, 4, 5]
 export const NO_DATA = 'No bunching data'
 const DONE = [3, 100]
 
@@ -24,6 +24,7 @@ export function useBunchingRun() {
     percent: 0,
     elapsedMs: 0,
     pendingFlop: [],
+    pendingFoldRanges: [],
     cancelRequested: false,
     pauseRequested: false,
     isPaused: false,
@@ -47,11 +48,21 @@ export function useBunchingRun() {
       foldedPlayers.value > 0 && !refusedRange.value && !app.isBunchingRunning && !solving.value && threadsValid.value,
   )
   const canClear = computed(() => app.bunchingFlop.length > 0 || app.isBunchingRunning || state.isPaused)
-  const canResume = computed(() => state.isPaused && !solving.value && threadsValid.value)
+  // Finished or paused tables of fold ranges edited since: resuming would
+  // finish them for ranges the slots no longer hold.
+  const stale = computed(
+    () =>
+      !app.isBunchingRunning &&
+      (app.bunchingFlop.length > 0 || state.isPaused) &&
+      foldRangesChanged(state.pendingFoldRanges, app.ranges),
+  )
+  const statusText = computed(() => (stale.value ? STALE_STATUS : state.status))
+  const canResume = computed(() => state.isPaused && !stale.value && !solving.value && threadsValid.value)
 
   async function dropData() {
     await bunchingClear()
     app.bunchingFlop = []
+    app.bunchingFoldRanges = []
     state.isPaused = false
     state.phase = 0
     state.percent = 0
@@ -77,6 +88,7 @@ export function useBunchingRun() {
       ;[state.phase, state.percent] = await bunchingProgress()
       if (state.phase === DONE[0] && state.percent === DONE[1]) {
         app.bunchingFlop = state.pendingFlop
+        app.bunchingFoldRanges = state.pendingFoldRanges
         state.status = 'Bunching data ready!'
         break
       }
@@ -101,7 +113,9 @@ export function useBunchingRun() {
 
   async function run() {
     app.bunchingFlop = []
+    app.bunchingFoldRanges = []
     const board = [...config.board]
+    const foldRanges = filledFoldRanges(app.ranges)
     const error = await bunchingInit(board)
     if (error) {
       state.status = `Error: ${error}`
@@ -111,6 +125,7 @@ export function useBunchingRun() {
     state.phase = 0
     state.percent = 0
     state.pendingFlop = board.slice(0, 3)
+    state.pendingFoldRanges = foldRanges
     state.elapsedMs = 0
     await guardedLoop()
   }
@@ -133,6 +148,8 @@ export function useBunchingRun() {
     foldedPlayers,
     ramUsage,
     refusedRange,
+    stale,
+    statusText,
     canRun,
     canClear,
     canResume,

@@ -25,7 +25,7 @@ import { useAppStore } from '../stores/app.js'
 import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../stores/config.js'
 import { otherPlayersStacks } from '../configFile.js'
 import { buildProblem } from './buildCheck.js'
-import { sameFlop } from './board.js'
+import { bunchingSolveProblem } from './bunchingFit.js'
 import { ALLOCATING, PREPARING_BUNCHING } from './formats.js'
 
 export const MAX_ITERATIONS = 500
@@ -132,6 +132,14 @@ export function useSolverRun() {
     () => state.isBuilt && !busy.value && (problem.value !== null || spotKey(config) !== state.builtSpot),
   )
 
+  const bunchingProblem = computed(() =>
+    bunchingSolveProblem(
+      { enabled: app.isBunchingEnabled, flop: app.bunchingFlop, foldRanges: app.bunchingFoldRanges },
+      savedConfig.board,
+      app.ranges,
+    ),
+  )
+
   const canBuild = computed(
     () => !state.isBuilding && !app.isSolverRunning && !app.isFinalizing && problem.value === null,
   )
@@ -142,7 +150,7 @@ export function useSolverRun() {
       !app.hasSolverRun &&
       !app.isBunchingRunning &&
       !exceedsMemory.value &&
-      (app.bunchingFlop.length === 0 || sameFlop(app.bunchingFlop, savedConfig.board)) &&
+      bunchingProblem.value === null &&
       threadsValid.value &&
       targetValid.value,
   )
@@ -294,6 +302,7 @@ export function useSolverRun() {
     exceedsMemory,
     targetValid,
     inputsChanged,
+    bunchingProblem,
     pot,
     canBuild,
     canSolve,

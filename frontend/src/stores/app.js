@@ -35,6 +35,8 @@ export const useAppStore = defineStore('app', {
     isBunchingEnabled: false,
     isBunchingRunning: false,
     bunchingFlop: [],
+    // The folded players' grids the ready tables were made from.
+    bunchingFoldRanges: [],
     isSolverRunning: false,
     isSolverPaused: false,
     isSolverFinished: false,

@@ -145,5 +145,90 @@ TEST(GameSetBunching, NeedsFinishedDataForTheGamesFlopInAnyOrder) {
     EXPECT_EQ(set_bunching(), "Flop cards do not match");
 }
 
+// Two folded players with few hands, so that their tables take little time.
+constexpr const char* kFirstFolded = "TT+,AKs";
+constexpr const char* kSecondFolded = "99-66,KQs";
+
+// Tables for the folded players' ranges now in the slots, on the spot
+// fixture's flop.
+void prepare(CommandHarness& app) {
+    EXPECT_EQ(init(app, kFlop), Json(nullptr));
+    complete(app);
+}
+
+TEST(GameSetBunching, RefusesTablesMadeFromOtherFoldRangesThanTheSlotsHold) {
+    CommandHarness app;
+    set_ranges(app);
+    set_range(app, 2, kFirstFolded);
+    set_range(app, 3, kSecondFolded);
+    prepare(app);
+    init_game(app, spot_args(kRiverBoard));
+    auto restore = [&] {
+        set_range(app, 2, kFirstFolded);
+        set_range(app, 3, kSecondFolded);
+        app.value("range_clear", {{"player", 4}});
+    };
+    struct Case {
+        std::function<void()> edit;
+        Json reply;
+        const char* why;
+    } cases[] = {
+        {[&] { app.value("range_clear", {{"player", 3}}); }, kFoldRangesChanged,
+         "a folded player's range cleared"},
+        {[&] { set_range(app, 4, "AA"); }, kFoldRangesChanged, "a folded player added"},
+        {[&] { set_range(app, 2, "TT+:0.5,AKs"); }, kFoldRangesChanged, "a weight changed"},
+        {[&] { app.value("range_invert", {{"player", 3}}); }, kFoldRangesChanged,
+         "a range inverted"},
+        {[&] { set_range(app, 2, kFirstFolded); }, Json(nullptr), "the same range typed again"},
+        {[&] { set_range(app, 0, "AA"); }, Json(nullptr), "a player's own range edited"},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        EXPECT_EQ(app.value("game_set_bunching"), c.reply) << c.why;
+        restore();
+        EXPECT_EQ(app.value("game_set_bunching"), Json(nullptr)) << "restored after: " << c.why;
+    }
+}
+
+// Set-up with the bunching effect, a few steps with their exploitabilities, and
+// the finished root's results. One thread, so that the sums of the tables and
+// of the solve add up in one order and two runs can be compared bit for bit.
+Json solve_with_bunching(CommandHarness& app) {
+    app.value("set_num_threads", {{"numThreads", 1}});
+    init_game(app, spot_args(kRiverBoard));
+    allocate(app);
+    Json seen = {app.value("game_set_bunching")};
+    for (int t = 0; t < 6; ++t) {
+        app.value("game_solve_step", {{"currentIteration", t}});
+        seen.push_back(app.value("game_exploitability"));
+    }
+    app.value("game_finalize");
+    seen.push_back(app.value("game_get_results"));
+    return seen;
+}
+
+TEST(GameSetBunching, TablesPreparedAgainAfterAFoldedPlayerLeavesSolveAsFreshOnes) {
+    CommandHarness fresh;
+    set_ranges(fresh);
+    set_range(fresh, 2, kFirstFolded);
+    fresh.value("set_num_threads", {{"numThreads", 1}});
+    prepare(fresh);
+    const Json expected = solve_with_bunching(fresh);
+    ASSERT_EQ(expected[0], Json(nullptr));
+
+    CommandHarness edited;
+    set_ranges(edited);
+    set_range(edited, 2, kFirstFolded);
+    set_range(edited, 3, kSecondFolded);
+    edited.value("set_num_threads", {{"numThreads", 1}});
+    prepare(edited);
+    ASSERT_NE(solve_with_bunching(edited), expected) << "the second folded player plays a part";
+    edited.value("range_clear", {{"player", 3}});
+    init_game(edited, spot_args(kRiverBoard));
+    EXPECT_EQ(edited.value("game_set_bunching"), kFoldRangesChanged) << "the two players' tables";
+    prepare(edited);
+    EXPECT_EQ(solve_with_bunching(edited), expected);
+}
+
 }  // namespace
 }  // namespace varnel
