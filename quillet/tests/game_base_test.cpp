@@ -437,6 +437,28 @@ TEST(GameStorage, RefusedAllocationLeavesTheGameSetUpWithoutStorage) {
 namespace quillet {
 namespace {
 
+// The river spot of the ICM tests: a pot of 21, whose larger half is 11.
+const Spot kIcmSpot{.board = "Qh7h2h5c9d", .pot = 21};
+
+ActionTreeConfig icm_config(std::vector<std::int32_t> payouts, std::vector<std::int32_t> others,
+                            std::int32_t oop_stack, std::int32_t ip_stack) {
+    ActionTreeConfig config = testing::tree_config_of(kIcmSpot);
+    config.using_icm = true;
+    config.icm_payouts = std::move(payouts);
+    config.icm_stacks = std::move(others);
+    config.oop_icm_stack = oop_stack;
+    config.ip_icm_stack = ip_stack;
+    return config;
+}
+
+::testing::AssertionResult set_up_icm_game(PostFlopGame& game, const ActionTreeConfig& config) {
+    auto tree = ActionTree::create(config);
+    if (!tree.ok()) return ::testing::AssertionFailure() << tree.error();
+    auto set_up = game.set_up(testing::card_config_of(kIcmSpot), *tree);
+    if (!set_up.ok()) return ::testing::AssertionFailure() << set_up.error();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(GameSetUp, IcmValuesOfBothStartStacks) {
     struct Case {
         std::int32_t oop_stack, ip_stack;
@@ -451,17 +473,9 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
         {900, 400, {}, {411, 500, 911, 1000}, 2, 0, "no payouts: nothing to win"},
     };
     for (const Case& c : cases) {
-        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
-        ActionTreeConfig config = testing::tree_config_of(spot);
-        config.using_icm = true;
-        config.icm_payouts = c.payouts;
-        config.icm_stacks = {1000, 500};
-        config.oop_icm_stack = c.oop_stack;
-        config.ip_icm_stack = c.ip_stack;
-        auto tree = ActionTree::create(config);
-        ASSERT_TRUE(tree.ok());
+        const ActionTreeConfig config = icm_config(c.payouts, {1000, 500}, c.oop_stack, c.ip_stack);
         PostFlopGame game;
-        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        ASSERT_TRUE(set_up_icm_game(game, config)) << c.why;
 
         EXPECT_EQ(icm_sorted_stacks(config), c.sorted) << c.why;
         EXPECT_TRUE(game.icm_enabled);
@@ -494,17 +508,8 @@ TEST(GameSetUp, IcmChipsPerPayoutUnit) {
         {{2'000'000'000, 2'000'000'000}, 2822.0 / 4e9, "a total beyond 32 bits does not wrap"},
     };
     for (const Case& c : cases) {
-        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
-        ActionTreeConfig config = testing::tree_config_of(spot);
-        config.using_icm = true;
-        config.icm_payouts = c.payouts;
-        config.icm_stacks = {1000, 500};
-        config.oop_icm_stack = 900;
-        config.ip_icm_stack = 400;
-        auto tree = ActionTree::create(config);
-        ASSERT_TRUE(tree.ok());
         PostFlopGame game;
-        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, {1000, 500}, 900, 400))) << c.why;
         EXPECT_DOUBLE_EQ(game.chips_per_payoff_unit(), c.chips_per_unit) << c.why;
         // The bunching payoffs take no ICM: they are chips.
         game.bunching_dead_cards = 2;
@@ -530,16 +535,8 @@ TEST(GameSetUp, HeadsUpChipsPerPayoutUnitIsTheSlopeOfEquity) {
     // Start stacks 489 + 11 and 489 + 11: 1000 chips.
     constexpr std::int32_t kMoved = 250;
     for (const Case& c : cases) {
-        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
-        ActionTreeConfig config = testing::tree_config_of(spot);
-        config.using_icm = true;
-        config.icm_payouts = c.payouts;
-        config.oop_icm_stack = 489;
-        config.ip_icm_stack = 489;
-        auto tree = ActionTree::create(config);
-        ASSERT_TRUE(tree.ok());
         PostFlopGame game;
-        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, {}, 489, 489))) << c.why;
         const double even = icm_equities(c.payouts, {500, 500})[0];
         const double ahead = icm_equities(c.payouts, {500 + kMoved, 500 - kMoved})[0];
         ASSERT_GT(ahead, even) << c.why;
@@ -565,17 +562,8 @@ TEST(GameSetUp, ChipsPerPayoutUnitCountsOnlyContestedPrizes) {
         {{1000}, {40, 40, 40}, 0, "every prize equal: nothing contested"},
     };
     for (const Case& c : cases) {
-        Spot spot{.board = "Qh7h2h5c9d", .pot = 21};
-        ActionTreeConfig config = testing::tree_config_of(spot);
-        config.using_icm = true;
-        config.icm_payouts = c.payouts;
-        config.icm_stacks = c.others;
-        config.oop_icm_stack = 900;
-        config.ip_icm_stack = 400;
-        auto tree = ActionTree::create(config);
-        ASSERT_TRUE(tree.ok());
         PostFlopGame game;
-        ASSERT_TRUE(game.set_up(testing::card_config_of(spot), *tree).ok()) << c.why;
+        ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, c.others, 900, 400))) << c.why;
         double chips = 911 + 411;
         for (std::int32_t stack : c.others) chips += stack;
         EXPECT_DOUBLE_EQ(game.chips_per_payoff_unit(), c.contested > 0 ? chips / c.contested : 0.0)
