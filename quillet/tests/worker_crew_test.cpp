@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <oneapi/tbb/info.h>
@@ -41,24 +41,24 @@ TEST(WorkerCrew, RunsEachIndexOnceInEveryLoop) {
     }
 }
 
-// With enough work every member helps, each in a slot of the pool (whose
-// objects this_worker() then names).
+// Every member helps, each in a slot of the pool (whose objects this_worker()
+// then names): each call waits until every member has taken one, so a member
+// that the pool starts late still finds work left when it comes.
 TEST(WorkerCrew, EveryMemberHelpsFromItsPoolSlot) {
     std::size_t threads = std::min<std::size_t>(4, tbb::info::default_concurrency());
     auto pool = make_pool(threads);
     std::set<int> slots;
     std::mutex mutex;
+    std::condition_variable arrived;
     pool->run([&] {
         WorkerCrew crew;
         ASSERT_EQ(crew.members(), threads);
-        for (int round = 0; round < 50 && slots.size() < threads; ++round) {
-            crew.for_each(64, [&](std::size_t) {
-                int slot = tbb::this_task_arena::current_thread_index();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                std::lock_guard lock(mutex);
-                slots.insert(slot);
-            });
-        }
+        crew.for_each(64, [&](std::size_t) {
+            std::unique_lock lock(mutex);
+            slots.insert(tbb::this_task_arena::current_thread_index());
+            arrived.notify_all();
+            arrived.wait_for(lock, std::chrono::minutes(2), [&] { return slots.size() >= threads; });
+        });
     });
     EXPECT_EQ(slots.size(), threads);
     EXPECT_GE(*slots.begin(), 0);

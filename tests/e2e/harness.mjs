@@ -166,6 +166,12 @@ export async function launch({ home, fakes, args = [] }) {
     // The virtual X server has only Mesa's software GL, whose rasteriser now and
     // then crashes the web view's GPU painting thread; paint on the CPU instead.
     WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
+    // The fakes answer on loopback whatever routes the machine has; without a
+    // default route (a private network namespace) the system's network monitor
+    // turns navigator.onLine false at a moment that varies with the load, and
+    // the page may start on the Offline screen. Tests that need offline say so
+    // in the page.
+    GIO_USE_NETWORK_MONITOR: 'base',
   }
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env,
