@@ -235,6 +235,8 @@ describe('the run-solver screen', () => {
   // belong the count fails, and the solve runs to its end all the same.
   it('solves although the session counter cannot be written, and logs why', async () => {
     const counters = join(home.dataDir, 'Varnel/session.json')
+    // the solves before this one have written the counters there
+    rmSync(counters, { force: true })
     mkdirSync(counters, { recursive: true })
     try {
       await recordConsole(driver)
