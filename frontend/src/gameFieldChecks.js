@@ -3,7 +3,7 @@
 // that what is red is what the build refuses, and the other way round.
 import { isPlainNumber } from './betSizes.js'
 import { MAX_POT_OR_STACK, rakeCapProblem, rakePercentProblem } from './configChecks.js'
-import { parseNumberList } from './configFile.js'
+import { otherPlayersStacks, parseNumberList } from './configFile.js'
 
 // The largest whole number the native side takes for a chip count or a payout.
 export const MAX_NATIVE_INT = 2 ** 31 - 1
@@ -16,12 +16,22 @@ const smallerIcmStack = (config) => Math.min(Number(config.oopStackICM), Number(
 
 const entriesOf = (text) => (text.trim() === '' ? [] : text.split(',').map((entry) => entry.trim()))
 
+// Numbers typed with blanks between them, as "50 30 20": one entry to the
+// list, which would read it as 0.
+const unseparatedNumbers = (entry) => {
+  const pieces = entry.split(/\s+/)
+  return pieces.length > 1 && pieces.every(isPlainNumber)
+}
+
 // The first entry of an ICM list that the native side cannot take as it
 // reads, headed by the list's name. Conversion would read an entry that is
 // not a number as 0, so such an entry is refused rather than converted.
 function entryProblem(entries, name) {
   for (const [index, entry] of entries.entries()) {
     if (entry === '') return `${name}: entry ${index + 1} is empty`
+    if (unseparatedNumbers(entry)) {
+      return `${name}: entries are separated by commas, as in ${entry.split(/\s+/).join(', ')}`
+    }
     if (!isPlainNumber(entry)) return `${name}: ${entry} is not a number`
     if (!isWhole(entry)) return `${name}: ${entry} is not a whole number`
     if (Number(entry) > MAX_NATIVE_INT) return `${name}: ${entry} is larger than ${MAX_NATIVE_INT}`
@@ -29,26 +39,43 @@ function entryProblem(entries, name) {
   return null
 }
 
-// A blank list, and a lone 0 (as older saved configurations hold), convert to
-// [0]: payouts "not set".
-const convertsToZero = (text) => {
-  const list = parseNumberList(text)
-  return list.length === 1 && list[0] === 0
-}
-
-function payoutsProblem(text) {
+// A blank list, and a lone 0 (as older saved configurations hold): payouts
+// "not set". Other texts are read entry by entry, so that their own rule
+// names what is wrong with them.
+const notSet = (text) => {
   const entries = entriesOf(text)
-  const problem = entryProblem(entries, 'Payouts')
-  if (problem) return problem
-  // the native side adds the payouts up in the same integers
-  const total = entries.reduce((sum, entry) => sum + Number(entry), 0)
-  if (total > MAX_NATIVE_INT) return `Payouts add up to more than ${MAX_NATIVE_INT}`
-  if (total === 0) return 'Payouts add up to 0: no place is paid'
-  return null
+  return entries.length === 0 || (entries.length === 1 && isPlainNumber(entries[0]) && Number(entries[0]) === 0)
 }
 
 // The other players still in the tournament: none when the list is blank,
 // or a lone 0 as older saved configurations hold.
+const otherPlayerCount = (stacksText) => otherPlayersStacks(parseNumberList(stacksText)).length
+
+// The prize money the remaining players still play for: the prizes of as
+// many places as there are players, less what each of them is sure of, which
+// is the last of those prizes when every one of them is paid. The native
+// side's set-up computes the same.
+function contestedPrizes(payouts, players) {
+  const prizes = [...payouts].sort((a, b) => b - a).slice(0, players)
+  const contested = prizes.reduce((sum, prize) => sum + prize, 0)
+  return prizes.length === players ? contested - players * prizes[players - 1] : contested
+}
+
+function payoutsProblem(config) {
+  const entries = entriesOf(config.payoutsText)
+  const problem = entryProblem(entries, 'Payouts')
+  if (problem) return problem
+  // the native side adds the payouts up in the same integers
+  const payouts = entries.map(Number)
+  const total = payouts.reduce((sum, payout) => sum + payout, 0)
+  if (total > MAX_NATIVE_INT) return `Payouts add up to more than ${MAX_NATIVE_INT}`
+  if (total === 0) return 'Payouts add up to 0: no place is paid'
+  if (contestedPrizes(payouts, otherPlayerCount(config.stacksText) + 2) === 0) {
+    return 'No prize money is contested: every remaining player is paid the same'
+  }
+  return null
+}
+
 function stacksProblem(text) {
   const entries = entriesOf(text)
   const problem = entryProblem(entries, 'Stacks')
@@ -73,7 +100,7 @@ const RULES = [
     field: 'payouts',
     mode: 'icm',
     // the console line is the first payout, which is 0 here
-    check: (config) => (convertsToZero(config.payoutsText) ? { message: 'payouts not set', print: '0' } : null),
+    check: (config) => (notSet(config.payoutsText) ? { message: 'payouts not set', print: '0' } : null),
   },
   { field: 'startingPot', check: whole('startingPot', 'Starting pot must be an integer') },
   { field: 'effectiveStack', check: positive('effectiveStack', 'Effective stack must be positive') },
@@ -88,7 +115,7 @@ const RULES = [
     { field, mode: 'icm', check: atMost(field, MAX_POT_OR_STACK, `${name} must not exceed ${MAX_POT_OR_STACK}`) },
     { field, mode: 'icm', check: whole(field, `${name} must be an integer`) },
   ]),
-  { field: 'payouts', mode: 'icm', check: (config) => payoutsProblem(config.payoutsText) },
+  { field: 'payouts', mode: 'icm', check: payoutsProblem },
   { field: 'stacks', mode: 'icm', check: (config) => stacksProblem(config.stacksText) },
   {
     field: 'effectiveStack',

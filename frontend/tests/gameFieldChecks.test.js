@@ -67,12 +67,32 @@ describe('the game fields', () => {
     { change: { stacksText: '0' }, problems: {}, why: 'a lone 0, as older saved configurations hold' },
     { change: { stacksText: '2000, 0, 300' }, problems: { stacks: 'Stacks: entry 2 is 0; list only the players who still have chips' }, why: 'a busted player among others' },
     { change: { stacksText: '2000, -5' }, problems: { stacks: 'Stacks: -5 is not a number' }, why: 'a sign' },
-    { change: { stacksText: '10 00' }, problems: { stacks: 'Stacks: 10 00 is not a number' }, why: 'two numbers in one entry' },
+    { change: { stacksText: '10 00' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 10, 00' }, why: 'two numbers in one entry' },
+    { change: { payoutsText: '50 30 20' }, problems: { payouts: 'Payouts: entries are separated by commas, as in 50, 30, 20' }, why: 'payouts typed without commas' },
+    { change: { stacksText: '2000  300' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 2000, 300' }, why: 'stacks typed without commas' },
+    { change: { payoutsText: '50, 30 x' }, problems: { payouts: 'Payouts: 30 x is not a number' }, why: 'a word is no missing comma' },
+    { change: { payoutsText: 'abc' }, problems: { payouts: 'Payouts: abc is not a number' }, why: 'a lone word says what it is, not "not set"' },
     { change: { stacksText: '2000.5' }, problems: { stacks: 'Stacks: 2000.5 is not a whole number' }, why: 'a decimal stack' },
     { change: { stacksText: '3000000000' }, problems: { stacks: 'Stacks: 3000000000 is larger than 2147483647' }, why: 'a stack beyond the native integers' },
     { change: { stacksText: '20000' }, problems: {}, why: 'another player may hold more than the tree allows' },
   ])('tournament: $why', ({ change, problems }) => {
     expect(gameFieldProblems(icmSpot(change))).toEqual(problems)
+  })
+
+  // Every player left is sure of the last paid place among as many places as
+  // there are players: what they contest is what the places above it pay more.
+  const NOTHING_CONTESTED = { payouts: 'No prize money is contested: every remaining player is paid the same' }
+  it.each([
+    { payouts: '100, 100', stacks: '', problems: NOTHING_CONTESTED, why: 'heads-up, both places paid the same' },
+    { payouts: '50, 50, 50', stacks: '800', problems: NOTHING_CONTESTED, why: 'three players, three equal places' },
+    { payouts: '100, 100, 50', stacks: '0', problems: NOTHING_CONTESTED, why: 'heads-up: third place is already paid out' },
+    { payouts: '30, 100, 100', stacks: '', problems: NOTHING_CONTESTED, why: 'payouts in any order' },
+    { payouts: '50, 50, 50', stacks: '800, 900', problems: {}, why: 'four players for three equal places: one goes without' },
+    { payouts: '100', stacks: '', problems: {}, why: 'heads-up, winner takes all' },
+    { payouts: '100, 99', stacks: '', problems: {}, why: 'one chip of prize contested' },
+    { payouts: '50, 50, 50, 0', stacks: '800', problems: NOTHING_CONTESTED, why: 'three players: an unpaid fourth place changes nothing' },
+  ])('tournament with nothing contested: $why', ({ payouts, stacks, problems }) => {
+    expect(gameFieldProblems(icmSpot({ payoutsText: payouts, stacksText: stacks }))).toEqual(problems)
   })
 
   it('leaves the tournament fields to the ICM tab', () => {

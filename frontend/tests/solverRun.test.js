@@ -11,6 +11,7 @@ import {
 import { useAppStore } from '../src/stores/app.js'
 import { useConfigStore, useSavedConfigStore } from '../src/stores/config.js'
 import { GAME_INIT_KEYS } from '../src/invokes.js'
+import { BUNCHING_WITH_ICM } from '../src/solver/bunchingFit.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
@@ -361,32 +362,54 @@ describe('solving', () => {
   const RANGES_MISMATCH =
     'The fold ranges changed since the bunching data was prepared: run the precomputation again, or turn the bunching effect off.'
 
+  // `solvable`: whether Solve is open, written out for each case; a player's
+  // own range belongs to the build, so editing it waits for a new build.
   it.each([
-    { edit: () => {}, problem: null, why: 'the tables fit' },
-    { edit: () => (app.bunchingFlop = [0, 4, 8]), problem: FLOP_MISMATCH, why: 'tables of another flop' },
-    { edit: () => (app.ranges[3] = new Array(169).fill(0)), problem: RANGES_MISMATCH, why: 'a folded player cleared' },
-    { edit: () => (app.ranges[4] = [...FIRST]), problem: RANGES_MISMATCH, why: 'a folded player added' },
-    { edit: () => (app.ranges[2][0] = 50), problem: RANGES_MISMATCH, why: 'one weight changed' },
+    { edit: () => {}, problem: null, solvable: true, why: 'the tables fit' },
+    { edit: () => (app.bunchingFlop = [0, 4, 8]), problem: FLOP_MISMATCH, solvable: false, why: 'tables of another flop' },
+    { edit: () => (app.ranges[3] = new Array(169).fill(0)), problem: RANGES_MISMATCH, solvable: false, why: 'a folded player cleared' },
+    { edit: () => (app.ranges[4] = [...FIRST]), problem: RANGES_MISMATCH, solvable: false, why: 'a folded player added' },
+    { edit: () => (app.ranges[2][0] = 50), problem: RANGES_MISMATCH, solvable: false, why: 'one weight changed' },
     {
       edit: () => ([app.ranges[3], app.ranges[5]] = [app.ranges[5], app.ranges[3]]),
       problem: null,
+      solvable: true,
       why: 'a folded player moved to a later slot, as the native side reads the slots',
     },
-    { edit: () => (app.ranges[0][0] = 0), problem: null, why: "a player's own range edited: the build goes out of date instead" },
-    { edit: () => (app.bunchingFlop = []), problem: null, why: 'no tables: the solve runs without them' },
-  ])('with bunching on, solves only with tables that fit: $why', async ({ edit, problem }) => {
+    { edit: () => (app.ranges[0][0] = 0), problem: null, solvable: false, why: "a player's own range edited: the build goes out of date instead" },
+    { edit: () => (app.bunchingFlop = []), problem: null, solvable: true, why: 'no tables: the solve runs without them' },
+  ])('with bunching on, solves only with tables that fit: $why', async ({ edit, problem, solvable }) => {
     app.ranges[2] = [...FIRST]
     app.ranges[3] = [...SECOND]
     Object.assign(app, { isBunchingEnabled: true, bunchingFlop: FLOP_OF_BOARD, bunchingFoldRanges: [FIRST, SECOND] })
+    await build()
     edit()
     expect(run.bunchingProblem.value).toBe(problem)
-    expect(run.canSolve.value).toBe(problem === null && !run.inputsChanged.value)
+    expect(run.canSolve.value).toBe(solvable)
 
     // with bunching off the tables play no part
     app.isBunchingEnabled = false
     await build()
     expect(run.bunchingProblem.value).toBeNull()
     expect(run.canSolve.value).toBe(true)
+  })
+
+  it.each([
+    { flop: FLOP_OF_BOARD, problem: BUNCHING_WITH_ICM, why: 'tables that fit the flop still pay chips' },
+    { flop: [], problem: null, why: 'no tables: the solve runs with ICM alone' },
+  ])('refuses the bunching tables for an ICM spot: $why', async ({ flop, problem }) => {
+    app.ranges[2] = [...FIRST]
+    Object.assign(config, { usingICM: true, oopStackICM: 1000, ipStackICM: 1200, payoutsText: '50, 30, 20', payoutsICM: [50, 30, 20] })
+    Object.assign(app, { isBunchingEnabled: true, bunchingFlop: flop, bunchingFoldRanges: [FIRST] })
+    await build()
+    expect(run.state.isBuilt).toBe(true)
+    expect(run.bunchingProblem.value).toBe(problem)
+    expect(run.canSolve.value).toBe(problem === null)
+
+    // the same spot in chips takes the tables
+    config.usingICM = false
+    await build()
+    expect(run.bunchingProblem.value).toBeNull()
   })
 
   // Counting a solve is no part of it: whatever the counter does, the solve

@@ -21,11 +21,17 @@ export const STALE_STATUS = 'Out of date: the fold ranges changed since this dat
 
 const TURN_OFF = 'run the precomputation again, or turn the bunching effect off.'
 
-// Why Solve waits; null when the solve may start. Only a solve that uses the
-// tables (bunching on, tables ready) needs them to fit.
-export function bunchingSolveProblem({ enabled, flop, foldRanges }, board, ranges) {
+// The bunching payoffs are in chips: an ICM spot solved with them would be
+// valued as a chip spot while its screens speak of tournament equity.
+export const BUNCHING_WITH_ICM =
+  'The bunching effect pays chips and cannot value an ICM spot: turn the bunching effect off, or solve the spot without ICM.'
+
+// Why Solve waits for the built `spot`; null when the solve may start. Only a
+// solve that uses the tables (bunching on, tables ready) needs them to fit.
+export function bunchingSolveProblem({ enabled, flop, foldRanges }, spot, ranges) {
   if (!enabled || flop.length === 0) return null
-  if (!sameFlop(flop, board)) {
+  if (spot.usingICM) return BUNCHING_WITH_ICM
+  if (!sameFlop(flop, spot.board)) {
     return `The bunching data is for the flop ${flop.map(cardName).join(' ')}: ${TURN_OFF}`
   }
   if (foldRangesChanged(foldRanges, ranges)) return `The fold ranges changed since the bunching data was prepared: ${TURN_OFF}`

@@ -135,7 +135,7 @@ export function useSolverRun() {
   const bunchingProblem = computed(() =>
     bunchingSolveProblem(
       { enabled: app.isBunchingEnabled, flop: app.bunchingFlop, foldRanges: app.bunchingFoldRanges },
-      savedConfig.board,
+      savedConfig,
       app.ranges,
     ),
   )
