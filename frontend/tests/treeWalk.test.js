@@ -92,6 +92,17 @@ describe('the tree arguments after pot and stack', () => {
     expect(Object.keys(args)).toEqual(TREE_NEW_KEYS.slice(4))
   })
 
+  // The game the tree editor walks must seat the players the build seats.
+  it.each([
+    { stacks: [0], sent: [], why: 'a blank field, or a lone 0 as older files hold, is no other player' },
+    { stacks: [2000, 300], sent: [2000, 300], why: 'other players as listed' },
+  ])("sends the other players' stacks as the build does: $why", ({ stacks, sent }) => {
+    const tournament = { usingICM: true, payoutsICM: [70, 30], stacksICM: stacks, oopStackICM: 1000, ipStackICM: 1500 }
+    expect(treeTailArgs({ ...config, ...tournament })).toMatchObject({
+      usingIcm: true, payoutsIcm: [70, 30], stacksIcm: sent, oopStackIcm: 1000, ipStackIcm: 1500,
+    })
+  })
+
   it('sends the donk sizes only with the donk option', () => {
     expect(treeTailArgs({ ...config, donkOption: true })).toMatchObject({ oopTurnDonk: '50%', oopRiverDonk: '25%' })
   })

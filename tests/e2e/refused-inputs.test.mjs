@@ -140,15 +140,28 @@ for (const [width, height] of [
       assert.match(await textOf('[data-part=icm-note]'), /not counting the pot.*other players' stacks/s)
       await screenshot('icm-heads-up')
 
+      // Heads-up, two places paid alike: both players are sure of the same prize.
+      await type('[data-role=payouts]', '100, 100')
+      assert.deepEqual(await redFields(), ['payouts'])
+      await clickButton('Run Solver')
+      assert.equal(await textOf(buildStatus), 'No prize money is contested: every remaining player is paid the same')
+      assert.equal(await enabled('[data-action=build-tree]'), false)
+      await screenshot('icm-nothing-contested')
+      await clickButton('Config')
+      await type('[data-role=payouts]', '70, 30')
+
       await clickButton('Run Solver')
       await inPage(`const handler = window.webkit.messageHandlers.varnel;
         const post = handler.postMessage.bind(handler);
         window.__sent = [];
         handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); post(text); };`)
       await click('[data-action=build-tree]')
-      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the heads-up build')
-      const init = await inPage('return window.__sent.find((message) => message.cmd === "game_init")')
+      // the build's own game_init, whatever the status said before it
+      const sentInit = 'return window.__sent.find((message) => message.cmd === "game_init") ?? null'
+      await until(async () => (await inPage(sentInit)) !== null, 'the heads-up build to send game_init')
+      const init = await inPage(sentInit)
       assert.deepEqual([init.payoutsIcm, init.stacksIcm, init.startingPot, init.effectiveStack], [[70, 30], [], 20, 1000])
+      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the heads-up build')
     })
 
     it('ends a build the native side refuses with its message, and builds again once mended', async () => {
