@@ -5,6 +5,7 @@ import { buildProblem } from '../src/solver/buildCheck.js'
 import { gameInitArgs } from '../src/solver/solverRun.js'
 import { parseNumberList } from '../src/configFile.js'
 import { gameFieldProblems } from '../src/gameFieldChecks.js'
+import { runCommands } from './native-driver.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
@@ -160,25 +161,10 @@ describe('buildProblem', () => {
     expect(message()).toBe('Invalid configurations (loaded broken configurations?)')
   })
 
-  // What the native side refuses of game_init's arguments, from its command
-  // table and its set-up: a chip count or payout that is no 32-bit integer,
-  // a tree without pot or stack, a rake out of bounds, payouts that pay
-  // nothing or more than their sum can hold, a player without chips.
-  function nativeRefusal(args) {
-    const isInt32 = (value) => Number.isInteger(value) && value >= -(2 ** 31) && value < 2 ** 31
-    const integers = [args.startingPot, args.effectiveStack, args.oopStackIcm, args.ipStackIcm, ...args.payoutsIcm, ...args.stacksIcm]
-    if (!integers.every(isInt32)) return 'not a 32-bit integer'
-    if (args.startingPot <= 0 || args.effectiveStack <= 0) return 'no pot or stack'
-    if (args.rakeRate < 0 || args.rakeRate > 1 || args.rakeCap < 0) return 'rake'
-    if (!args.usingIcm) return null
-    const total = args.payoutsIcm.reduce((sum, payout) => sum + payout, 0)
-    if (total <= 0 || total >= 2 ** 31) return 'payouts'
-    if ([args.oopStackIcm, args.ipStackIcm, ...args.stacksIcm].some((stack) => stack <= 0)) return 'a player without chips'
-    return null
-  }
-
   const product = (...lists) => lists.reduce((rows, list) => rows.flatMap((row) => list.map((item) => [...row, item])), [[]])
 
+  // Every spot the page would build goes to the real game_init of the built
+  // driver, so that the page's checks cannot fall behind the native ones.
   it('passes only what the native side takes, and refuses exactly when a game field is red', () => {
     ranges = [grid(100), grid(100)]
     const cases = product(
@@ -186,27 +172,33 @@ describe('buildProblem', () => {
       [20, 21, 20.5, 0, 15001],
       [100, 50.5, 0, 20000],
       [[1000, 1500], [20000, 1500], [1000, 999.5], [0, 1500]],
-      ['70, 30', '50, 30, 20, 0', '37.5, 25, 12.5', '0, 0', '', '0', '3000000000', '2000000000, 2000000000', '50, x'],
-      ['', '0', '2000, 300', '2000, 0', '2000.5', '3000000000'],
+      ['70, 30', '50, 30, 20, 0', '100, 100', '50, 50, 50', '37.5, 25, 12.5', '0, 0', '', '0', '3000000000', '2000000000, 2000000000', '50, x', '50 30 20'],
+      ['', '0', '2000', '2000, 300', '2000, 0', '2000.5', '3000000000'],
       [[0, 0], [101, 0], [5, -1]],
     )
-    const base = { ...config.$state, board: [51, 47, 43] }
+    // a river, so that each build is quick
+    const base = { ...config.$state, board: [51, 47, 43, 39, 35] }
     const wrong = []
-    let passed = 0
+    const built = []
     for (const [usingICM, startingPot, effectiveStack, [oopStackICM, ipStackICM], payoutsText, stacksText, [rakePercent, rakeCap]] of cases) {
       const inputs = { usingICM, startingPot, effectiveStack, oopStackICM, ipStackICM, payoutsText, stacksText, rakePercent, rakeCap }
       // the lists as the panel converts them when a field is left
       const spot = { ...base, ...inputs, payoutsICM: parseNumberList(payoutsText), stacksICM: parseNumberList(stacksText) }
       const refused = buildProblem(ranges, spot)
       const red = Object.values(gameFieldProblems(spot))
-      if (!refused) passed += 1
-      const native = refused ? null : nativeRefusal(gameInitArgs(spot))
-      if (native) wrong.push({ ...inputs, native })
+      if (!refused) built.push({ inputs, args: gameInitArgs(spot) })
       if ((red.length > 0) !== (refused !== null) || (refused && !red.includes(refused.message))) {
         wrong.push({ ...inputs, red, refused })
       }
     }
+    const playerRanges = ['AA,KK,AKs', 'QQ,JJ,AQs'].map((str, player) => ({ cmd: 'range_from_string', player, str }))
+    const replies = runCommands([...playerRanges, ...built.map(({ args }) => ({ cmd: 'game_init', ...args }))])
+    expect(replies.slice(0, 2)).toEqual([{ ok: true, value: null }, { ok: true, value: null }])
+    built.forEach(({ inputs }, i) => {
+      const reply = replies[2 + i]
+      if (!reply.ok || reply.value !== null) wrong.push({ ...inputs, native: reply })
+    })
     expect(wrong).toEqual([])
-    expect(passed).toBeGreaterThan(100)
+    expect(built.length).toBeGreaterThan(100)
   })
 })

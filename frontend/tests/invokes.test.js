@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { fake } from './fake-bridge.js'
 import * as invokes from '../src/invokes.js'
-import { commandManifest } from './command-manifest.js'
+import { commandManifest } from './native-driver.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
 
