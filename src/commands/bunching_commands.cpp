@@ -63,12 +63,14 @@ bool same_ranges(const std::vector<quillet::Range>& a, const std::vector<quillet
 
 // `game_set_bunching` with the data already held: the game must be set up,
 // the data complete and made for the game's flop and the fold ranges as they
-// are now.
+// are now. The bunching payoffs pay chips, so an ICM game would be solved as
+// a chip game while the screens speak of tournament equity: refused.
 Result<void> apply_to_game(const BunchingData& data,
                            const std::vector<quillet::Range>& fold_ranges,
                            Managed<quillet::PostFlopGame>& game) {
     auto locked = game.lock();
     if (!locked->is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
+    if (locked->icm_enabled) return quillet::fail(kBunchingWithIcm);
     if (!data.complete()) return quillet::fail(kBunchingNotReady);
     std::array<quillet::Card, 3> flop = locked->card_config.flop;
     std::sort(flop.begin(), flop.end());

@@ -37,6 +37,8 @@ namespace varnel {
 
 inline constexpr const char* kBunchingNotReady = "Bunching configuration is not ready";
 inline constexpr const char* kFoldRangesChanged = "Fold ranges do not match";
+inline constexpr const char* kBunchingWithIcm =
+    "The bunching effect cannot be used with ICM: its payoffs are in chips, not tournament equity";
 
 // Null on success, else the text the page shows; both resolve. Only the first
 // three cards of `board` are read.
@@ -52,7 +54,7 @@ quillet::Result<std::vector<uint8_t>> bunching_progress(
 
 // Null on success, else the text the page shows; both resolve. The data must
 // be complete, built for the game's flop, in any order of its cards, and for
-// the fold ranges that slots 2 to 5 hold now.
+// the fold ranges that slots 2 to 5 hold now; the game must not use ICM.
 quillet::Result<std::optional<std::string>> game_set_bunching(
     Managed<RangeManager>& ranges, Managed<std::optional<BunchingData>>& bunching,
     Managed<quillet::PostFlopGame>& game);

@@ -190,6 +190,26 @@ TEST(GameSetBunching, RefusesTablesMadeFromOtherFoldRangesThanTheSlotsHold) {
     }
 }
 
+TEST(GameSetBunching, RefusesAnIcmGameAndTakesTheSameSpotInChips) {
+    CommandHarness app;
+    set_ranges(app);
+    set_range(app, 2, kFirstFolded);
+    prepare(app);
+    Json icm = spot_args(kRiverBoard);
+    icm["usingIcm"] = true;
+    icm["payoutsIcm"] = {50, 30, 20};
+    icm["stacksIcm"] = {800};
+    icm["oopStackIcm"] = 1000;
+    icm["ipStackIcm"] = 1200;
+    init_game(app, icm);
+    EXPECT_EQ(app.value("game_set_bunching"), kBunchingWithIcm);
+    EXPECT_EQ(app.states().get<quillet::PostFlopGame>().lock()->bunching_dead_cards, 0u)
+        << "the game keeps no bunching effect";
+
+    init_game(app, spot_args(kRiverBoard));
+    EXPECT_EQ(app.value("game_set_bunching"), Json(nullptr));
+}
+
 // Set-up with the bunching effect, a few steps with their exploitabilities, and
 // the finished root's results. One thread, so that the sums of the tables and
 // of the solve add up in one order and two runs can be compared bit for bit.
