@@ -1,27 +1,23 @@
 // Every screen at the window's minimum size, 1200 x 800: a river spot solved
 // for the results (in both layouts), a trainer hand dealt, the preflop viewer
 // and drill, the settings screens and the account; and on a 1366 x 768 laptop
-// screen, the window's size, the bunching and run-solver screens and the
-// results of a river spot solved with bunching. Each is saved as
+// screen, the window's size, the bunching and run-solver screens, the
+// results of a river spot solved with bunching and the bunching screen once
+// its tables are out of date. Each is saved as
 // <prefix>-<screen>.png and checked for what a user could not reach or read: a
 // page that scrolls, an element cut off where no scrolling reaches it, a text
 // clipped by its box, under a scroll bar or drawn under another.
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   By,
   clickOn,
-  launch,
-  makeHome,
   recordOpenedLinks,
   saveScreenshot,
-  STARTED_UP,
-  startFakes,
-  startScreen,
   typeInto,
   typeRangeText,
   until,
-  waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const WIDTH = 1200
@@ -246,28 +242,19 @@ const RIVER_BOARD = ['Qs', 'Jh', '2h', '8d', '7c']
 const BUNCHING_FOLD_RANGE = '22+,A2s+,K9s+,ATo+'
 
 describe('every screen at the minimum window size', () => {
-  const session = {}
-  let fakes, home, app, driver
+  // Sign In opens its page in the home's link recorder, not in a browser.
+  const session = windowForTests({ prepareHome: recordOpenedLinks })
+  let driver
   const { inStore, setApp, click, clickButton, shows, check, assertFits, typeRanges, pickBoard, solveAndShowResults, checkTrainerRanges } =
     windowTools(session, 'min-size', `${WIDTH} x ${HEIGHT}`)
 
   before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    recordOpenedLinks(home)  // Sign In opens its page here, not in a browser
-    app = await launch({ home, fakes })
-    driver = session.driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
+    ;({ driver } = session)
     await driver.manage().window().setRect({ width: WIDTH, height: HEIGHT })
     await until(
       () => driver.executeScript(`return innerWidth === ${WIDTH} && innerHeight === ${HEIGHT}`),
       `the window at ${WIDTH} x ${HEIGHT}`,
     )
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
   })
 
   it('fits the solver screens, and the results of a solved river spot', async () => {
@@ -338,7 +325,7 @@ describe('every screen at the minimum window size', () => {
     await driver.executeScript(
       `window.webkit.messageHandlers.varnel.postMessage(JSON.stringify({
          cmd: 'shell:emit', event: 'auth-callback', payload: arguments[0], callback: 1, error: 2 }))`,
-      fakes.userToken,
+      session.fakes.userToken,
     )
     await clickButton('Account', 'nav button')
     await until(
@@ -355,25 +342,11 @@ describe('every screen at the minimum window size', () => {
 })
 
 describe('the window on a 1366 x 768 laptop screen', () => {
-  const session = {}
-  let laptop, fakes, home, app, driver
+  const session = windowForTests({ screen: [1366, 768] })
+  let driver
+  before(() => ({ driver } = session))
   const { inStore, setApp, click, clickButton, check, assertFits, typeRanges, pickBoard, solveAndShowResults, checkTrainerRanges } =
     windowTools(session, 'laptop', '1366 x 768')
-
-  before(async () => {
-    laptop = await startScreen(1366, 768)
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: laptop.display } }, fakes })
-    driver = session.driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-    await laptop?.stop()
-  })
 
   // A bunching solve's normalizers are counts of the deals left by the folded
   // players' ranges: numbers of six digits and more in the results table.
@@ -397,6 +370,16 @@ describe('the window on a 1366 x 768 laptop screen', () => {
       `return [...document.querySelectorAll('[data-column=normalizer]')].map((cell) => cell.textContent.trim())`,
     )
     assert.ok(norms.some((norm) => norm.length >= 7), `normalizers of a bunching solve: ${norms.slice(0, 5)}`)
+
+    // A fold range edited after the precomputation: the status says the
+    // tables are out of date, its longest text.
+    await setApp({ navView: 'solver', sideView: 'bunching' })
+    await typeInto(driver, await driver.findElement(By.css('[data-fold-slot="2"] [data-input=fold-range]')), 'AA')
+    await until(
+      () => driver.executeScript(`return /Out of date/.test(document.querySelector('[data-part=bunching-status]').textContent)`),
+      'the out-of-date status',
+    )
+    await check('bunching-out-of-date', screen('solver'))
     await checkTrainerRanges()
     assertFits()
   })
