@@ -2,22 +2,19 @@
 // the real window: a folded player cleared after the precomputation makes the
 // tables out of date on both screens and the game refuses them; prepared
 // again, they solve exactly as tables made afresh for the one folded player.
-// Only a solve with the bunching effect on needs the tables' flop.
+// Only a solve with the bunching effect on needs the tables' flop, and no ICM
+// spot takes them.
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   By,
   callCommand,
   clickOn,
-  launch,
-  makeHome,
   saveScreenshot,
-  STARTED_UP,
-  startFakes,
   typeInto,
   typeRangeText,
   until,
-  waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
@@ -29,23 +26,13 @@ const RIVER = ['Qs', 'Jh', '2h', '8d', '3s']
 const OTHER_RIVER = ['Ks', 'Jh', '2h', '8d', '3s']
 const STALE_STATUS = 'Status: Out of date: the fold ranges changed since this data was prepared. Run Precomputation again.[Flop: Qs Jh 2h]'
 const TURN_OFF = 'run the precomputation again, or turn the bunching effect off.'
+const BUNCHING_WITH_ICM =
+  'The bunching effect pays chips and cannot value an ICM spot: turn the bunching effect off, or solve the spot without ICM.'
 
 describe('bunching tables that no longer match the fold ranges or the flop', () => {
-  let fakes, home, app, driver
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await driver.manage().setTimeouts({ script: 180_000 })
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = windowForTests({ scriptTimeoutMs: 180_000 })
+  let driver
+  before(() => ({ driver } = session))
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))
@@ -182,5 +169,28 @@ describe('bunching tables that no longer match the fold ranges or the flop', () 
     const fresh = await solveOnOneThread()
     assert.equal(preparedAgain.iteration, fresh.iteration)
     assert.deepEqual(preparedAgain.results, fresh.results)
+  })
+
+  it('refuses the tables for an ICM spot, whose payoffs they would turn into chips', async () => {
+    await clickButton('Config')
+    await clickButton('ICM')
+    await typeInto(driver, await find('[data-role=oop-stack-icm]'), '1000')
+    await typeInto(driver, await find('[data-role=ip-stack-icm]'), '1200')
+    await typeInto(driver, await find('[data-role=payouts]'), '50, 30, 20')
+    await typeInto(driver, await find('[data-role=stacks]'), '800')
+    await buildTree()
+    assert.equal(await text('[data-part=bunching-mismatch]'), BUNCHING_WITH_ICM)
+    assert.equal(await isEnabled('[data-action=solve]'), false)
+    await saveScreenshot(driver, 'run-solver-bunching-icm.png')
+    assert.deepEqual(await callCommand(driver, { cmd: 'game_set_bunching' }), {
+      ok: true,
+      value: 'The bunching effect cannot be used with ICM: its payoffs are in chips, not tournament equity',
+    })
+
+    await showBunching()
+    await click('[data-input=bunching-enabled]')
+    await buildTree()
+    assert.equal(await text('[data-part=bunching-mismatch]'), null)
+    assert.equal(await isEnabled('[data-action=solve]'), true, 'ICM without the tables')
   })
 })

@@ -6,6 +6,7 @@ import { createRequire } from 'node:module'
 import { createInterface } from 'node:readline'
 import { chmodSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
+import { after, before } from 'node:test'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 
@@ -215,6 +216,37 @@ export async function launch({ home, fakes, args = [] }) {
       }
     },
   }
+}
+
+// One application for the tests of the enclosing describe block: in a
+// throwaway home, with the fakes, started before the first test and past its
+// loading screen, closed after the last. Options: `screen` [width, height]
+// gives it a virtual screen of its own; `routes` and `args` go to startFakes
+// and launch; `scriptTimeoutMs` bounds the page's asynchronous scripts;
+// `prepareHome(home)` runs before the launch. Answers the session, filled in
+// when the block starts: {driver, app, fakes, home, started}, `started` being
+// the app store at start-up.
+export function windowForTests({ screen, routes, args, scriptTimeoutMs, prepareHome } = {}) {
+  const session = {}
+  let display
+  before(async () => {
+    if (screen) display = await startScreen(...screen)
+    session.fakes = await startFakes(routes)
+    session.home = makeHome()
+    prepareHome?.(session.home)
+    const env = display ? { ...session.home.env, DISPLAY: display.display } : session.home.env
+    session.app = await launch({ home: { ...session.home, env }, fakes: session.fakes, args })
+    session.driver = session.app.driver
+    if (scriptTimeoutMs) await session.driver.manage().setTimeouts({ script: scriptTimeoutMs })
+    session.started = await waitFor(session.driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await session.app?.quit()
+    await session.fakes?.stop()
+    await session.home?.remove()
+    await display?.stop()
+  })
+  return session
 }
 
 // Polls `check` until it answers something truthy, and answers that.

@@ -7,19 +7,15 @@
 // The screens say which unit.
 
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   By,
   clickOn,
-  launch,
-  makeHome,
   saveScreenshot,
-  STARTED_UP,
-  startFakes,
   typeInto,
   typeRangeText,
   until,
-  waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
@@ -34,21 +30,9 @@ const TOLERANCE = 0.005 * POT
 const UNIT_NOTE = 'ICM: values in chips, one payout unit counted as chips in play ÷ prize money still contested'
 
 describe('an ICM spot against the same spot in chips', () => {
-  let fakes, home, app, driver
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await driver.manage().setTimeouts({ script: 180_000 })
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = windowForTests({ scriptTimeoutMs: 180_000 })
+  let driver
+  before(() => ({ driver } = session))
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))

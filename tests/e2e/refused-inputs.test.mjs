@@ -4,20 +4,15 @@
 // bunching screen, and bunching turned on after a solve. Screenshots:
 // refused-<what>-<width>.png.
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   By,
   clickOn,
-  launch,
-  makeHome,
   saveScreenshot,
-  STARTED_UP,
-  startFakes,
-  startScreen,
   typeInto,
   typeRangeText,
   until,
-  waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
@@ -28,23 +23,12 @@ for (const [width, height] of [
   [1366, 768],
 ]) {
   describe(`refused inputs at ${width} x ${height}`, () => {
-    let display, fakes, home, app, driver
-
     // A screen of that size, which the window opens to fill.
+    const session = windowForTests({ screen: [width, height] })
+    let driver
     before(async () => {
-      display = await startScreen(width, height)
-      fakes = await startFakes()
-      home = makeHome()
-      app = await launch({ home: { ...home, env: { ...home.env, DISPLAY: display.display } }, fakes })
-      driver = app.driver
-      await waitFor(driver, STARTED_UP, 'the page to start')
+      ;({ driver } = session)
       assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [width, height])
-    })
-    after(async () => {
-      await app?.quit()
-      await fakes?.stop()
-      await home?.remove()
-      await display?.stop()
     })
 
     const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)

@@ -8,23 +8,20 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   artifactsDir,
   buildDir,
   By,
   callCommand,
   clickOn,
-  launch,
-  makeHome,
   recordConsole,
   saveScreenshot,
-  STARTED_UP,
-  startFakes,
   typeInto,
   typeRangeText,
   until,
   waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const OOP_RANGE = 'AA-22,AKs-A2s,KQs-K2s,QJs-Q6s,JTs-J7s,T9s-T7s,98s,87s,76s,AKo-A9o,KQo-KTo,QJo'
@@ -68,21 +65,9 @@ const RIVER_BOARD = [43, 38, 2, 25, 7]
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
 
 describe('the run-solver screen', () => {
-  let fakes, home, app, driver
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await driver.manage().setTimeouts({ script: 180_000 })
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = windowForTests({ scriptTimeoutMs: 180_000 })
+  let driver
+  before(() => ({ driver } = session))
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))
@@ -234,7 +219,7 @@ describe('the run-solver screen', () => {
   // Counting a solve is no part of it: with a folder where the counters
   // belong the count fails, and the solve runs to its end all the same.
   it('solves although the session counter cannot be written, and logs why', async () => {
-    const counters = join(home.dataDir, 'Varnel/session.json')
+    const counters = join(session.home.dataDir, 'Varnel/session.json')
     // the solves before this one have written the counters there
     rmSync(counters, { force: true })
     mkdirSync(counters, { recursive: true })
