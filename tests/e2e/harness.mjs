@@ -282,6 +282,19 @@ export const recordConsole = (driver) =>
       console[level] = (...args) => { lines.push(args.map(String).join(' ')); print(...args); };
     }`)
 
+// Records every message the page sends to the native side from here on, as
+// parsed objects, for sentMessages. The handler is held: the page's wrapper of
+// it lives only while referenced, and a new one would not record.
+export const recordSentMessages = (driver) =>
+  driver.executeScript(`
+    const handler = window.webkit.messageHandlers.varnel;
+    const post = handler.postMessage.bind(handler);
+    window.__recordingHandler = handler;
+    window.__sentMessages = [];
+    handler.postMessage = (text) => { window.__sentMessages.push(JSON.parse(text)); post(text); };`)
+
+export const sentMessages = (driver) => driver.executeScript('return window.__sentMessages')
+
 // Calls a command through the same channel as the page's bridge and answers
 // {ok, value} or {ok: false, error}.
 export async function callCommand(driver, message) {

@@ -8,7 +8,9 @@ import { before, describe, it } from 'node:test'
 import {
   By,
   clickOn,
+  recordSentMessages,
   saveScreenshot,
+  sentMessages,
   typeInto,
   typeRangeText,
   until,
@@ -135,15 +137,13 @@ for (const [width, height] of [
       await type('[data-role=payouts]', '70, 30')
 
       await clickButton('Run Solver')
-      await inPage(`const handler = window.webkit.messageHandlers.varnel;
-        const post = handler.postMessage.bind(handler);
-        window.__sent = [];
-        handler.postMessage = (text) => { window.__sent.push(JSON.parse(text)); post(text); };`)
+      await recordSentMessages(driver)
       await click('[data-action=build-tree]')
       // the build's own game_init, whatever the status said before it
-      const sentInit = 'return window.__sent.find((message) => message.cmd === "game_init") ?? null'
-      await until(async () => (await inPage(sentInit)) !== null, 'the heads-up build to send game_init')
-      const init = await inPage(sentInit)
+      const init = await until(
+        async () => (await sentMessages(driver)).find((message) => message.cmd === 'game_init'),
+        'the heads-up build to send game_init',
+      )
       assert.deepEqual([init.payoutsIcm, init.stacksIcm, init.startingPot, init.effectiveStack], [[70, 30], [], 20, 1000])
       await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the heads-up build')
     })

@@ -16,7 +16,9 @@ import {
   callCommand,
   clickOn,
   recordConsole,
+  recordSentMessages,
   saveScreenshot,
+  sentMessages,
   typeInto,
   typeRangeText,
   until,
@@ -370,13 +372,7 @@ describe('the run-solver screen', () => {
     assert.match(await text('[data-part=bunching-status]'), /^Status: Bunching data ready! \(Time: [\d.]+s\)\s*\[Flop: Qs Jh 2h\]$/)
     await saveScreenshot(driver, 'bunching-ready.png')
 
-    await inPage(
-      `const handler = window.webkit.messageHandlers.varnel;
-       const send = handler.postMessage.bind(handler);
-       window.__recordingHandler = handler; // the page's wrapper of the handler lives only while referenced
-       window.__sentCommands = [];
-       handler.postMessage = (message) => { window.__sentCommands.push(JSON.parse(message).cmd); send(message) };`,
-    )
+    await recordSentMessages(driver)
     // A river on that flop: the tables make every step much slower.
     await clickButton('Run Solver')
     await click(pickerCard('8d'))
@@ -385,7 +381,7 @@ describe('the run-solver screen', () => {
     await setInput('target', 0.3)
     await click('[data-action=solve]')
     await waitDone('the solve with bunching')
-    const sent = await inPage('return window.__sentCommands')
+    const sent = (await sentMessages(driver)).map((message) => message.cmd)
     assert.ok(sent.includes('game_set_bunching'), `sent: ${sent}`)
     assert.ok(sent.indexOf('game_set_bunching') < sent.indexOf('game_solve_step'))
     await saveScreenshot(driver, 'run-solver-bunching-done.png')
