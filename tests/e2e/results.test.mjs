@@ -18,7 +18,9 @@ import {
   endpointHost,
   launch,
   makeHome,
+  recordSentMessages,
   saveScreenshot,
+  sentMessages,
   STARTED_UP,
   startFakes,
   typeInto,
@@ -40,14 +42,6 @@ const CALL = 1
 const RIVER = card('7c')
 
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
-// Keeps every message the page sends to the native side. The handler is held,
-// so that the page keeps meeting this very object.
-const RECORD_MESSAGES = `
-  const handler = window.webkit.messageHandlers.varnel;
-  const post = handler.postMessage.bind(handler);
-  window.__sent = [];
-  window.__recordingHandler = handler;
-  handler.postMessage = (text) => { window.__sent.push(text); post(text); };`
 
 // The headless driver after the page's set-up commands (the solve is the same
 // for any thread count): the replies to `queries`.
@@ -201,11 +195,11 @@ describe('the results screen', () => {
     app = await launch({ home, fakes })
     driver = app.driver
     await waitFor(driver, STARTED_UP, 'the page to start')
-    await driver.executeScript(RECORD_MESSAGES)
+    await recordSentMessages(driver)
     await solveOnRunSolverScreen()
     // The solver's commands up to the end of the solve (the results screen's
     // own queries start as soon as it is done).
-    const sent = (await driver.executeScript('return window.__sent')).map((text) => JSON.parse(text))
+    const sent = await sentMessages(driver)
     setUp = sent
       .slice(0, sent.findIndex((message) => message.cmd === 'game_finalize') + 1)
       .filter((message) => /^(range_|game_|set_num_threads$)/.test(message.cmd))
