@@ -170,11 +170,13 @@ describe('a sign-in link for the running window', () => {
   })
 })
 
-// The navigation bar's account line, as the user sees it after a sign-in.
+// The navigation bar's account line, as the user sees it after a sign-in:
+// `clipped` when some of its text is cut off from sight.
 const accountLine = (driver) =>
-  driver.executeScript(
-    'const e = document.querySelector("nav [data-field=signed-in-as]"); return e && e.offsetParent !== null ? { text: e.innerText.trim(), title: e.title } : null',
-  )
+  driver.executeScript(`
+    const e = document.querySelector('nav [data-field=signed-in-as]')
+    if (!e || e.offsetParent === null) return null
+    return { text: e.innerText.trim(), title: e.title, clipped: e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight }`)
 
 describe('the account a sign-in link signs into', () => {
   let fakes, home, session, openedLinks
@@ -210,6 +212,7 @@ describe('the account a sign-in link signs into', () => {
     assert.deepEqual(await accountLine(driver), {
       text: `Signed in as ${lookalike}`,
       title: `Signed in as ${lookalike}`,
+      clipped: false,
     })
     await saveScreenshot(driver, 'account-line-lookalike-domain.png')
 
@@ -222,6 +225,7 @@ describe('the account a sign-in link signs into', () => {
     assert.deepEqual(await accountLine(driver), {
       text: 'Signed in as account user_no_email (no e-mail address)',
       title: 'Signed in as account user_no_email, which has no e-mail address',
+      clipped: false,
     })
     await saveScreenshot(driver, 'account-line-no-email.png')
   })
@@ -321,7 +325,8 @@ describe('a sign-in link in another spelling at first start', () => {
     run = start(home, fakes, args)
     await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
     assert.equal(run.exit, null, `the start ran on: ${run.log}`)
-    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(scrubbed), ''])
+    const linkScrubbed = (arg) => arg.replace(/varnel:[\s\S]*/i, scrubbed)
+    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(linkScrubbed), ''])
     assert.match(run.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
     assert.match(run.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     for (const part of TOKEN.split('.')) assert.ok(!run.log.includes(part), `the log shows ${part}`)
@@ -360,8 +365,8 @@ describe('two windows', () => {
       assert.equal(code, 0, second.log)
       const found = () => first.log.split('Found URL in file').length - 1
       await until(() => found() === handOver + 1, 'the first window to take the link')
+      await until(() => readFileSync(dropFile(home), 'utf8') === '', 'the first window to empty the drop file')
     }
     assert.doesNotMatch(further.log, /Found URL in file/)
-    assert.equal(readFileSync(dropFile(home), 'utf8'), '')
   })
 })
