@@ -91,6 +91,9 @@ describe('useAuth at start', () => {
     { args: [`varnel://auth/callback?token=${TOKEN}&state=x`], notice: UNASKED_LINK_NOTICE, why: 'a sign-in link' },
     { args: [`varnel://other?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'a token on any path' },
     { args: ['varnel://auth/callback?state=x', 'https://x?token=1'], notice: null, why: 'no token in a link' },
+    { args: [`VARNEL://auth/callback?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'the scheme in capitals' },
+    { args: [`--url=Varnel://auth/callback?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'a link after --url=' },
+    { args: [`--note=varnel://auth/callback?token=${TOKEN}`], notice: null, why: 'no link of its own' },
   ])('never hands in a command-line link, and reports one with a token: $why', async ({ args, notice }) => {
     fake.handlers.get_cli_args = () => ['/usr/bin/varnel', ...args]
     const [nav, account] = [await started(), await started()]
@@ -101,10 +104,26 @@ describe('useAuth at start', () => {
     expect(nav.notice.value).toBe(notice)
   })
 
-  it('logs the command line with links cut before their query', async () => {
-    fake.handlers.get_cli_args = () => ['/usr/bin/varnel', `varnel://auth?token=${TOKEN}&state=x`, 'https://x?a=1']
+  // The token may ride after a "?", "#" or "=" of a link in any spelling,
+  // wherever in an argument the link starts (the afterEach checks the rest).
+  it('logs the command line with every link cut before its first value', async () => {
+    fake.handlers.get_cli_args = () => [
+      '/usr/bin/varnel',
+      `varnel://auth?token=${TOKEN}&state=x`,
+      `VARNEL://auth#token=${TOKEN}`,
+      `--url=Varnel://auth/token=${TOKEN}`,
+      `--note=x varnel:key=${TOKEN}`,
+      'https://x?a=1',
+    ]
     await started()
-    expect(console.log).toHaveBeenCalledWith('[useAuth] CLI args:', ['/usr/bin/varnel', 'varnel://auth', 'https://x?a=1'])
+    expect(console.log).toHaveBeenCalledWith('[useAuth] CLI args:', [
+      '/usr/bin/varnel',
+      'varnel://auth',
+      'VARNEL://auth',
+      '--url=Varnel://auth/token',
+      '--note=x varnel:key',
+      'https://x?a=1',
+    ])
   })
 })
 
@@ -169,20 +188,21 @@ describe('useAuth hand-in', () => {
     fake.handlers.check_auth_status = () => ({ authenticated: true })
     fake.handlers.handle_auth_callback = () => new Promise((done, fail) => (finish = { done, fail }))
     const auth = await started()
-    const seen = [['a stored sign-in', auth.signedInAs.value]]
+    const email = () => auth.signedInAs.value?.email ?? ''
+    const seen = [['a stored sign-in', email()]]
     const handIn = auth.handleAuthCallback(TOKEN)
     await settled()
-    seen.push(['while a token is handed in', auth.signedInAs.value])
+    seen.push(['while a token is handed in', email()])
     finish.done({ ...USER, email: 'grace@example.com' })
     await handIn
-    seen.push(['a new sign-in', auth.signedInAs.value])
+    seen.push(['a new sign-in', email()])
     const failing = auth.handleAuthCallback(TOKEN)
     await settled()
     finish.fail('Invalid token')
     await failing
-    seen.push(['after a failed hand-in', auth.signedInAs.value])
+    seen.push(['after a failed hand-in', email()])
     await auth.signOut()
-    seen.push(['signed out', auth.signedInAs.value])
+    seen.push(['signed out', email()])
     expect(seen).toEqual([
       ['a stored sign-in', 'ada@example.com'],
       ['while a token is handed in', ''],

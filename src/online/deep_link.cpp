@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -26,8 +27,34 @@ constexpr std::string_view kLocked = "locked";
 // The "auth-error" payload for a sign-in link without a well-formed token.
 constexpr const char* kInvalidLinkMessage = R"("Invalid authentication URL")";
 
+constexpr std::string_view kUrlSwitch = "--url=";
+
 spdlog::logger& log() {
     return logger(LogTarget::kDeepLink);
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_letters_ignoring_case(std::string_view text, std::string_view lower_case) {
+    return text.size() == lower_case.size() &&
+           std::equal(text.begin(), text.end(), lower_case.begin(),
+                      [](char a, char b) { return ascii_lower(a) == b; });
+}
+
+bool starts_with_scheme(std::string_view text) {
+    return same_letters_ignoring_case(text.substr(0, kDeepLinkScheme.size()), kDeepLinkScheme);
+}
+
+// Where the first link of the scheme in `arg` starts, in any spelling and with or
+// without "//": the part of an argument that may carry a token.
+size_t link_start(std::string_view arg) {
+    constexpr std::string_view kScheme = kDeepLinkScheme.substr(0, kDeepLinkScheme.find(':') + 1);
+    for (size_t at = 0; at + kScheme.size() <= arg.size(); ++at) {
+        if (same_letters_ignoring_case(arg.substr(at, kScheme.size()), kScheme)) return at;
+    }
+    return std::string_view::npos;
 }
 
 // The value of the first "token" key of the link's query, taken as it stands.
@@ -59,14 +86,22 @@ DeepLinkFiles DeepLinkFiles::for_user() {
     return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_link_" + uid + ".txt"};
 }
 
+std::optional<std::string> link_of_arg(std::string_view arg) {
+    if (arg.starts_with(kUrlSwitch)) arg.remove_prefix(kUrlSwitch.size());
+    if (!starts_with_scheme(arg)) return std::nullopt;
+    return std::string(kDeepLinkScheme) + std::string(arg.substr(kDeepLinkScheme.size()));
+}
+
 std::string link_for_log(std::string_view url) {
-    return loggable(url.substr(0, url.find('?')));
+    return loggable(url.substr(0, url.find_first_of("?#=")));
 }
 
 std::string args_for_log(const std::vector<std::string>& args) {
     nlohmann::json shown = nlohmann::json::array();
     for (const std::string& arg : args) {
-        shown.push_back(arg.starts_with(kDeepLinkScheme) ? link_for_log(arg) : arg);
+        const size_t link = link_start(arg);
+        shown.push_back(
+            link == std::string::npos ? arg : arg.substr(0, link) + link_for_log(arg.substr(link)));
     }
     return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -87,12 +122,11 @@ std::vector<std::string> command_line_args() {
 std::vector<std::string> take_command_line_args(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     for (int i = 0; i < argc; ++i) {
-        if (!std::string_view(argv[i]).starts_with(kDeepLinkScheme)) continue;
-        char* query = std::strchr(argv[i], '?');
-        if (query == nullptr) continue;
-        // Each piece of the query up to its first "=" is a key; the rest, to the next "&", a value.
+        const size_t link = link_start(argv[i]);
+        if (link == std::string::npos) continue;
+        // Each piece up to its first "=" is a key; the rest, to the next "&", a value.
         bool in_value = false;
-        for (char* c = query + 1; *c != '\0'; ++c) {
+        for (char* c = argv[i] + link; *c != '\0'; ++c) {
             if (*c == '&') {
                 in_value = false;
             } else if (in_value) {
@@ -161,27 +195,39 @@ void DeepLinks::try_lock() {
     if (lock_fd_ >= 0 || another_instance_) return;
     // Someone else's file at the path (in /tmp anyone may put one there) is no
     // lock either: its owner could hold it and so swallow every link.
-    const auto opened = open_private_file(files_.lock, O_RDWR | O_CREAT);
-    if (!opened) return;  // no lock to be had: this process runs as the first
-    const int fd = *opened;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        lock_fd_ = fd;
-        return;
+    // A holder that closes removes the file: a lock taken on the file it removed
+    // is no lock, and the file now at the path is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto opened = open_private_file(files_.lock, O_RDWR | O_CREAT);
+        if (!opened) return;  // no lock to be had: this process runs, without the drop file
+        const int fd = *opened;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            another_instance_ = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+        struct stat held {}, at_path {};
+        if (::fstat(fd, &held) == 0 && ::stat(files_.lock.c_str(), &at_path) == 0 &&
+            held.st_dev == at_path.st_dev && held.st_ino == at_path.st_ino) {
+            lock_fd_ = fd;
+            return;
+        }
+        ::close(fd);
     }
-    another_instance_ = errno == EWOULDBLOCK;
-    ::close(fd);
 }
 
 DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
     // Step 1. Find a link among the arguments, the program path included.
     log().info("🚀 [deep_link] Setting up deep link handler...");
     log().info("🔍 [deep_link] Checking CLI args for deep link: {}", args_for_log(args));
-    const auto link = std::find_if(args.begin(), args.end(),
-                                   [](const std::string& arg) { return arg.starts_with(kDeepLinkScheme); });
+    std::optional<std::string> link;
+    for (const std::string& arg : args) {
+        if ((link = link_of_arg(arg))) break;
+    }
 
     // Step 2. Hand it to the running instance, or handle it here.
     try_lock();
-    if (link != args.end()) {
+    if (link) {
         log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link));
         if (another_instance_) {
             log().info("📝 [deep_link] Another instance running, writing URL to file");
@@ -202,8 +248,9 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
     }
     app_.on_close(kMainWindow, [this] { remove_lock_file(); });
 
-    // Step 4. Watch the drop file for links that later starts hand over.
-    poller_ = std::thread([this] {
+    // Step 4. The first instance watches the drop file for links that later
+    // starts hand over; a further one leaves them to it.
+    if (lock_fd_ >= 0) poller_ = std::thread([this] {
         log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, poll_interval_, [this] { return stopping_; })) {
@@ -218,9 +265,9 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
 
 bool DeepLinks::check_drop_file() {
     const auto text = read_private_file(files_.drop);
-    if (!text || !is_utf8(*text) || !text->starts_with(kDeepLinkScheme)) return false;
+    if (!text || !is_utf8(*text) || !starts_with_scheme(*text)) return false;
     log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
-    handle_deep_link(*text, app_);
+    handle_deep_link(*link_of_arg(*text), app_);
     (void)replace_private_file(files_.drop, "");
     return true;
 }

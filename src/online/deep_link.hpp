@@ -10,8 +10,9 @@
 // instance is also held under an advisory lock (flock) for the process's
 // lifetime, and only a held lock counts. A lock file left by a process that
 // crashed is therefore not mistaken for a running instance: the kernel dropped
-// its lock, and the next start takes over as the first. Only the holder removes
-// the lock file when its window closes.
+// its lock, and the next start takes over as the first. Only the holder reads
+// the drop file, so a handed-over link reaches the first window and no further
+// instance, and only the holder removes the lock file when its window closes.
 //
 // Files live in the per-user cache folder (or, when none can be found, in /tmp
 // under names that carry the user id); they are created 0600, never through a
@@ -36,12 +37,19 @@
 //
 // A hand-over that cannot be written fails the second start (kHandOverFailed):
 // a link reported as handed over must reach the running instance.
-// Logs go to `varnel::deep_link` and show links only up to their first "?".
+//
+// A scheme is case-insensitive, so `VARNEL://` and `Varnel://` are the same link
+// as `varnel://`; it is taken in its lower-case spelling, the one every reader of
+// the drop file knows. A desktop launcher may also pass the link as
+// `--url=varnel://...`: that is the same link too.
+// Logs go to `varnel::deep_link` and show links only up to their first "?", "#"
+// or "=": the token may ride in the query, the fragment or the path.
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,21 +75,30 @@ struct DeepLinkFiles {
     static DeepLinkFiles for_user();
 };
 
-// `url` up to its first "?", which holds the token, with control characters
-// escaped: a link as the log shows it, whoever wrote it.
+// The link an argument carries, with its scheme in lower case: the argument
+// itself when it begins with the scheme in any spelling, or what follows
+// `--url=`; none otherwise.
+std::optional<std::string> link_of_arg(std::string_view arg);
+
+// `url` up to its first "?", "#" or "=", after which a token may ride, with
+// control characters escaped: a link as the log shows it, whoever wrote it.
 std::string link_for_log(std::string_view url);
 
-// The arguments as a list in the log may show them: links without their query.
+// The arguments as a list in the log may show them: every argument that holds a
+// link of the scheme, in any spelling and wherever it starts, is shown only up
+// to the end of what link_for_log keeps of that link.
 std::string args_for_log(const std::vector<std::string>& args);
 
 // The process's command-line arguments, the program path first.
 std::vector<std::string> command_line_args();
 
-// The arguments of `main`, the program path first, as they came. Then every value in
-// the query of each link among them is overwritten with "x" in `argv` itself: that is
-// the process's argument memory, which any local user reads in /proc/PID/cmdline, and
-// a sign-in link carries its token there. Keys, "=" and "&" stay, so the scrubbed
-// link still shows that it came with a token.
+// The arguments of `main`, the program path first, as they came. Then, in every
+// argument that holds a link of the scheme (in any spelling, `--url=varnel://...`
+// too), every value in that link (what follows an "=" up to the next "&", in the
+// path, query or fragment alike) is overwritten with "x" in `argv` itself: that is
+// the process's argument memory, which any local user reads in /proc/PID/cmdline,
+// and a sign-in link carries its token there. Keys, "=" and "&" stay, so the
+// scrubbed link still shows that it came with a token.
 std::vector<std::string> take_command_line_args(int argc, char** argv);
 
 void handle_deep_link(const std::string& url, AppHandle& app);

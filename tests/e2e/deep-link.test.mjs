@@ -1,8 +1,10 @@
 // Deep links between instances of the real application: a second start with a
 // sign-in link hands the link to the running window and exits (with a failure
-// when it cannot), the window takes a token only for a sign-in started in it,
-// a link at first start signs nobody in, and a first instance that was killed
-// leaves no lock behind that would swallow later links.
+// when it cannot), the window takes a token only for a sign-in started in it
+// and names the account it signed into, a link at first start signs nobody in,
+// whatever the spelling, and leaves no token in sight of other users or in the
+// log, a first instance that was killed leaves no lock behind that would
+// swallow later links, and only the first of two windows takes handed-over links.
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
@@ -168,6 +170,67 @@ describe('a sign-in link for the running window', () => {
   })
 })
 
+// The navigation bar's account line, as the user sees it after a sign-in:
+// `clipped` when some of its text is cut off from sight.
+const accountLine = (driver) =>
+  driver.executeScript(`
+    const e = document.querySelector('nav [data-field=signed-in-as]')
+    if (!e || e.offsetParent === null) return null
+    return { text: e.innerText.trim(), title: e.title, clipped: e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight }`)
+
+describe('the account a sign-in link signs into', () => {
+  let fakes, home, session, openedLinks
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+    openedLinks = recordOpenedLinks(home)
+    session = await launch({ home, fakes })
+    await waitFor(session.driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await session?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  // A web page can hand in a token of an account of its own: the user must see
+  // whose account the window is in, domain and all.
+  it('is named in the navigation bar with its whole domain, or by its id when it has no address', async () => {
+    const { driver } = session
+    const lookalike = 'victim@varnel.example.account-4471-billing-support-desk.attacker.example'
+    await clickNavSignIn(driver)
+    await until(() => openedLinks().length === 1, 'the sign-in page to open')
+    const handOver = async (link) => {
+      const second = start(home, fakes, [link])
+      const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
+      assert.equal(code, 0, second.log)
+    }
+    // in capitals, as a desktop may pass it
+    await handOver(`VARNEL://auth/callback?token=${fakes.env.VARNEL_FAKE_LOOKALIKE_TOKEN}`)
+    await until(async () => (await accountLine(driver))?.text.endsWith('attacker.example'), 'the account line')
+    assert.deepEqual(await accountLine(driver), {
+      text: `Signed in as ${lookalike}`,
+      title: `Signed in as ${lookalike}`,
+      clipped: false,
+    })
+    await saveScreenshot(driver, 'account-line-lookalike-domain.png')
+
+    await showAccount(driver)
+    await clickOn(driver, await driver.findElement(By.xpath("//button[normalize-space()='Sign Out']")))
+    await clickOn(driver, await driver.findElement(By.xpath("//button[normalize-space()='Sign In' and not(ancestor::nav)]")))
+    await until(() => openedLinks().length === 2, 'the second sign-in page to open')
+    await handOver(`--url=varnel://auth/callback?token=${fakes.env.VARNEL_FAKE_NO_EMAIL_TOKEN}`)
+    await until(async () => (await accountLine(driver))?.text.includes('user_no_email'), 'the account line')
+    assert.deepEqual(await accountLine(driver), {
+      text: 'Signed in as account user_no_email (no e-mail address)',
+      title: 'Signed in as account user_no_email, which has no e-mail address',
+      clipped: false,
+    })
+    await saveScreenshot(driver, 'account-line-no-email.png')
+  })
+})
+
 describe('a sign-in link at first start', () => {
   let fakes, home, session
 
@@ -237,5 +300,73 @@ describe('a first instance that was killed', () => {
     assert.match(next.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     assert.doesNotMatch(next.log, /Another instance running/)
     assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')
+  })
+})
+
+describe('a sign-in link in another spelling at first start', () => {
+  let fakes, home, run
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+  })
+  after(async () => {
+    if (run) await stop(run)
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  it('is taken as the link, and leaves no token on the command line or in the log', async () => {
+    const args = [
+      `VARNEL://auth/callback?token=${TOKEN}`,
+      `--url=varnel://auth/callback#token=${TOKEN}`,
+      `--url=Varnel://auth/callback/token=${TOKEN}`,
+    ]
+    run = start(home, fakes, args)
+    await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
+    assert.equal(run.exit, null, `the start ran on: ${run.log}`)
+    const linkScrubbed = (arg) => arg.replace(/varnel:[\s\S]*/i, scrubbed)
+    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(linkScrubbed), ''])
+    assert.match(run.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
+    assert.match(run.log, /Refused a sign-in link: no sign-in is waiting for a token/)
+    for (const part of TOKEN.split('.')) assert.ok(!run.log.includes(part), `the log shows ${part}`)
+  })
+})
+
+describe('two windows', () => {
+  let fakes, home, runs = []
+
+  before(async () => {
+    fakes = await startFakes()
+    home = makeHome()
+  })
+  after(async () => {
+    for (const run of runs) await stop(run)
+    await fakes?.stop()
+    await home?.remove()
+  })
+
+  const started = async (args) => {
+    const run = start(home, fakes, args)
+    runs.push(run)
+    await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
+    assert.equal(run.exit, null, `the start ran on: ${run.log}`)
+    return run
+  }
+
+  it('only the first, which holds the lock, takes handed-over links', async () => {
+    const first = await started([])
+    const further = await started([])
+    assert.match(first.log, /Polling for deep link file at/)
+    assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop file')
+    for (let handOver = 0; handOver < 3; handOver++) {
+      const second = start(home, fakes, [LINK])
+      const { code } = await until(() => second.exit, 'the hand-over', 30_000)
+      assert.equal(code, 0, second.log)
+      const found = () => first.log.split('Found URL in file').length - 1
+      await until(() => found() === handOver + 1, 'the first window to take the link')
+      await until(() => readFileSync(dropFile(home), 'utf8') === '', 'the first window to empty the drop file')
+    }
+    assert.doesNotMatch(further.log, /Found URL in file/)
   })
 })

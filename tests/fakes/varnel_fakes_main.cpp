@@ -12,6 +12,8 @@
 //     SSL_CERT_FILE=<DIR>/ca.pem
 //     VARNEL_FAKE_SERVER=http://127.0.0.1:<server port>
 //     VARNEL_FAKE_USER_TOKEN=<a sign-in token of the fake user, valid for a day>
+//     VARNEL_FAKE_LOOKALIKE_TOKEN=<the same for an account whose address looks like the user's>
+//     VARNEL_FAKE_NO_EMAIL_TOKEN=<the same for an account whose e-mail claim is empty>
 //     READY
 // Export the first three to the program under test (for instance with
 // `env $(head -n 3 out.txt) build/release/src/varnel`). Its requests to the endpoints
@@ -110,14 +112,15 @@ std::string read_file(const std::string& path) {
     return out.str();
 }
 
-// The fake user's sign-in token, issued now and valid for a day.
-std::string user_token(const varnel::fakes::IdentityProviderFake& provider) {
+// A sign-in token of the account, issued now and valid for a day.
+std::string user_token(const varnel::fakes::IdentityProviderFake& provider,
+                       const std::string& user_id, const std::string& email) {
     const std::int64_t now = std::time(nullptr);
-    return provider.sign({{"sub", "user_fake"},
+    return provider.sign({{"sub", user_id},
                           {"exp", now + 24 * 3600},
                           {"iat", now},
                           {"iss", std::string(varnel::endpoints::kIdentityUrl)},
-                          {"email", "player@varnel.example"}});
+                          {"email", email}});
 }
 
 [[noreturn]] void usage() {
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
     varnel::fakes::HandServiceFake hand_service(server, read_hands(hands_dir),
                                                 host_of(varnel::endpoints::kHandServiceUrl));
     const varnel::fakes::IdentityProviderFake identity;
-    const std::string token = user_token(identity);
+    const std::string token = user_token(identity, "user_fake", "player@varnel.example");
     const std::string key_set_url(varnel::endpoints::kKeySetUrl);
     Reply key_set;
     key_set.headers = {{"Content-Type", "application/json"}};
@@ -212,6 +215,13 @@ int main(int argc, char** argv) {
                   << "SSL_CERT_FILE=" << ca_file.string() << "\n"
                   << "VARNEL_FAKE_SERVER=" << server.url("") << "\n"
                   << "VARNEL_FAKE_USER_TOKEN=" << token << "\n"
+                  << "VARNEL_FAKE_LOOKALIKE_TOKEN="
+                  << user_token(
+                         identity, "user_lookalike",
+                         "victim@varnel.example.account-4471-billing-support-desk.attacker.example")
+                  << "\n"
+                  << "VARNEL_FAKE_NO_EMAIL_TOKEN=" << user_token(identity, "user_no_email", "")
+                  << "\n"
                   << "READY" << std::endl;
     }
     int received = 0;

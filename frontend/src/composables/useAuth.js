@@ -20,7 +20,6 @@ import { useAppStore } from '../stores/app.js'
 
 const POLL_INTERVAL_MS = 1000
 const POLL_LIMIT_MS = 5 * 60 * 1000
-const LINK_SCHEME = 'varnel://'
 
 // The native side's "auth-error" message for a sign-in link it refused; a link
 // the application was started with is always one (no sign-in can be pending
@@ -30,8 +29,16 @@ export const UNASKED_LINK_NOTICE =
 
 const placeholder = (email) => ({ email, user_id: '', authenticated: false })
 
-// A link as it may be logged: cut before its query, where the token rides.
-const linkForLog = (arg) => (arg.startsWith(LINK_SCHEME) ? arg.split('?')[0] : arg)
+// The link an argument carries: the argument when it begins with the scheme,
+// in any spelling (schemes are case-insensitive), or what follows "--url=".
+export function linkOfArg(arg) {
+  const found = /^(--url=)?varnel:\/\//i.exec(arg)
+  return found ? arg.slice(found[1]?.length ?? 0) : null
+}
+
+// An argument as it may be logged: any link of the scheme in it, in any
+// spelling, cut before its first "?", "#" or "=", after which a token may ride.
+export const argForLog = (arg) => arg.replace(/(varnel:[^?#=]*)[?#=][\s\S]*$/i, '$1')
 
 // The token of a command-line link: everything after its first "token=" up to
 // the next "token=", later query keys included.
@@ -77,11 +84,11 @@ export function createAuth(app = useAppStore()) {
       takeUser(info)
     },
   }
-  // The e-mail of the account this instance is signed into, else empty; the
-  // navigation bar keeps it in sight, since the local callback cannot tell a
-  // genuine sign-in from a web page that sends the browser there with a token
-  // of its own account: the user is the one to notice.
-  const signedInAs = computed(() => (isAuthenticated.value && userInfo.value?.authenticated ? userInfo.value.email : ''))
+  // The user (a `UserInfo`) this instance is signed in as, else null; the
+  // navigation bar keeps the account in sight, since the local callback cannot
+  // tell a genuine sign-in from a web page that sends the browser there with a
+  // token of its own account: the user is the one to notice.
+  const signedInAs = computed(() => (isAuthenticated.value && userInfo.value?.authenticated ? userInfo.value : null))
   shared.instances.add(instance)
   const everyInstance = (apply) => shared.instances.forEach(apply)
 
@@ -125,8 +132,8 @@ export function createAuth(app = useAppStore()) {
   async function checkCliArgs() {
     try {
       const args = await getCliArgs()
-      console.log('[useAuth] CLI args:', args.map(linkForLog))
-      if (args.some((arg) => arg.startsWith(LINK_SCHEME) && tokenOfLink(arg))) {
+      console.log('[useAuth] CLI args:', args.map(argForLog))
+      if (args.some((arg) => tokenOfLink(linkOfArg(arg) ?? ''))) {
         console.error('[useAuth] ❌ Ignored a sign-in link from the command line: no sign-in was started here')
         shared.notice.value = UNASKED_LINK_NOTICE
       }

@@ -196,6 +196,15 @@ TEST(TakeCommandLineArgsTest, ScrubsTheQueryValuesOfLinksInPlace) {
         {{"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
          {"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
          "not a link of the scheme"},
+        {{"varnel", "VARNEL://auth/callback?token=s3cr3t", "Varnel:auth?token=s3cr3t"},
+         {"varnel", "VARNEL://auth/callback?token=xxxxxx", "Varnel:auth?token=xxxxxx"},
+         "the scheme in any spelling"},
+        {{"varnel", "--url=varnel://auth/callback?token=s3cr3t", "--x=a&VARNEL://a?b=s3cr3t"},
+         {"varnel", "--url=varnel://auth/callback?token=xxxxxx", "--x=a&VARNEL://a?b=xxxxxx"},
+         "a link inside an argument, from where it starts"},
+        {{"varnel", "varnel://auth/callback#token=s3cr3t", "varnel://auth/callback/token=s3cr3t"},
+         {"varnel", "varnel://auth/callback#token=xxxxxx", "varnel://auth/callback/token=xxxxxx"},
+         "a value in the fragment or the path"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> memory = row.given;
@@ -204,6 +213,51 @@ TEST(TakeCommandLineArgsTest, ScrubsTheQueryValuesOfLinksInPlace) {
         EXPECT_EQ(take_command_line_args(static_cast<int>(argv.size()), argv.data()), row.given)
             << row.why;
         EXPECT_EQ(memory, row.left) << row.why;
+    }
+}
+
+TEST(DeepLinkArgsTest, EverySpellingOfTheSchemeIsTheSameLink) {
+    struct Row {
+        std::string arg;
+        std::optional<std::string> link;
+    };
+    const Row rows[] = {
+        {"varnel://auth/callback?token=a", "varnel://auth/callback?token=a"},
+        {"VARNEL://auth/callback?token=a", "varnel://auth/callback?token=a"},
+        {"vArNeL://auth/callback?token=a", "varnel://auth/callback?token=a"},
+        {"--url=varnel://auth/callback?token=a", "varnel://auth/callback?token=a"},
+        {"--url=VARNEL://auth/callback?token=a", "varnel://auth/callback?token=a"},
+        {"--url=https://varnel.example/?token=a", std::nullopt},
+        {"--urls=varnel://auth/callback?token=a", std::nullopt},
+        {"--url=--url=varnel://auth/callback?token=a", std::nullopt},
+        {"varnelx://auth/callback?token=a", std::nullopt},
+        {"varnel:/auth/callback?token=a", std::nullopt},
+        {" varnel://auth/callback?token=a", std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
+}
+
+// A token may ride after a "?", a "#" or an "=" of any link in any argument:
+// the log shows none of it.
+TEST(DeepLinkArgsTest, TheLogShowsNoValueOfALink) {
+    const std::vector<std::string> args = {
+        "/usr/bin/varnel",
+        "--automation",
+        "varnel://auth/callback?token=s3cr3t",
+        "VARNEL://auth/callback?token=s3cr3t",
+        "--url=varnel://auth/callback?token=s3cr3t",
+        "--url=Varnel://auth/callback#token=s3cr3t",
+        "varnel://auth/callback/token=s3cr3t",
+        "--note=varnel:key=s3cr3t",
+    };
+    EXPECT_EQ(args_for_log(args),
+              R"(["/usr/bin/varnel","--automation",)"
+              R"("varnel://auth/callback","VARNEL://auth/callback",)"
+              R"("--url=varnel://auth/callback","--url=Varnel://auth/callback",)"
+              R"("varnel://auth/callback/token","--note=varnel:key"])");
+    for (const char* link :
+         {"varnel://a#token=s3cr3t", "varnel://a/token=s3cr3t", "varnel://a?token=s3cr3t"}) {
+        EXPECT_EQ(link_for_log(link).find("s3cr3t"), std::string::npos) << link;
     }
 }
 
@@ -237,6 +291,38 @@ TEST_F(DeepLinkTest, TheFirstInstanceRefusesTheLinkItWasStartedWith) {
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal(R"(🔍 [deep_link] Checking CLI args for deep link: ["/usr/bin/varnel","varnel://auth/callback"])"),
         0ms));
+}
+
+// However the desktop spells the link, it is the link: handled at a first start
+// (and refused there, as every link at a first start is), handed over in the
+// spelling every reader of the drop file knows at a second, and never logged.
+TEST_F(DeepLinkTest, ALinkInAnySpellingIsHandledOrHandedOver) {
+    const std::string tail = "auth/callback?token=" + token('S');
+    for (const std::string arg : {"VARNEL://" + tail, "Varnel://" + tail, "--url=varnel://" + tail,
+                                  "--url=VARNEL://" + tail}) {
+        app_.clear();
+        fs::remove(files_.drop);
+        DeepLinks first(app_, files_, kNoPolling);
+        EXPECT_EQ(first.setup({"/usr/bin/varnel", arg}), DeepLinks::Start::kRun) << arg;
+        EXPECT_EQ(app_.events(), std::vector<Event>{kRefused}) << arg;
+
+        RecordingApp second_app;
+        DeepLinks second(second_app, files_, kNoPolling);
+        EXPECT_EQ(second.setup({"/usr/bin/varnel", arg}), DeepLinks::Start::kHandedOver) << arg;
+        EXPECT_EQ(read_text(files_.drop), "varnel://" + tail) << arg;
+        pending_token::open_sign_in();
+        EXPECT_TRUE(first.check_drop_file()) << arg;
+        EXPECT_EQ(app_.events(), (std::vector<Event>{kRefused, callback(token('S'))})) << arg;
+        pending_token::end_sign_in();
+    }
+    // Written by another build: read in any spelling all the same.
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    app_.clear();
+    pending_token::open_sign_in();
+    std::ofstream(files_.drop) << "VARNEL://" + tail;
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('S'))});
 }
 
 TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
@@ -410,6 +496,9 @@ TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
     DeepLinks further(further_app, files_, kNoPolling);
     ASSERT_EQ(further.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     EXPECT_FALSE(further.holds_lock());
+
+    EXPECT_TRUE(first.polling());
+    EXPECT_FALSE(further.polling()) << "the drop file is the first instance's alone";
 
     further_app.close();
     EXPECT_TRUE(fs::exists(files_.lock));
