@@ -66,7 +66,7 @@ Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::stri
     request.body = request_body(prompt, machine);
     // One wait bounds the whole exchange, connecting included: a service that
     // cannot be reached in time has timed out like one that does not answer.
-    request.connect_timeout = config.timeout;
+    request.connect_timeout = config.connect_timeout;
     request.timeout = config.timeout;
     request.body_limit = http::kSmallBodyLimit;
     auto response = http::fetch(request);
