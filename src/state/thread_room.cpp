@@ -52,8 +52,8 @@ quillet::Result<void> check_threads_can_start(std::size_t count, std::size_t sta
     gate.opened.notify_all();
     for (pthread_t thread : started) pthread_join(thread, nullptr);
     if (error != 0) {
-        return quillet::fail("Cannot start " + std::to_string(count) + " solver threads: " +
-                             std::generic_category().message(error));
+        return quillet::fail("Cannot start " + std::to_string(count) +
+                             " solver threads: " + std::generic_category().message(error));
     }
     return {};
 }
