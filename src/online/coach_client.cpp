@@ -64,9 +64,10 @@ Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::stri
     request.url = config.url;
     request.headers = {"Content-Type: application/json", "Authorization: Bearer " + token};
     request.body = request_body(prompt, machine);
-    // One wait bounds the whole exchange, connecting included: a service that
-    // cannot be reached in time has timed out like one that does not answer.
-    request.connect_timeout = config.timeout;
+    // The whole exchange has one limit, connecting included, and connecting one
+    // of its own (the same by default): a service that cannot be reached in
+    // time has timed out like one that does not answer.
+    request.connect_timeout = config.connect_timeout;
     request.timeout = config.timeout;
     request.body_limit = http::kSmallBodyLimit;
     auto response = http::fetch(request);

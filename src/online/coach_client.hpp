@@ -30,6 +30,9 @@ inline constexpr const char* kCoachTimedOut = "Timed out, try again later!";
 struct CoachConfig {
     std::string url{endpoints::kCoachUrl};
     std::chrono::milliseconds timeout{120'000};  // the whole request
+    // Connecting, which the whole request's limit bounds too; shorter only in
+    // tests, so that a failure can be told from a time-out by more than a clock.
+    std::chrono::milliseconds connect_timeout{120'000};
     std::vector<std::filesystem::path> machine_id_files{kMachineIdFiles.begin(),
                                                         kMachineIdFiles.end()};
 };

@@ -13,8 +13,11 @@ ActionTree default_tree() {
     return std::move(*tree);
 }
 
+// A machine that cannot start the default pool's threads still solves, on the
+// calling thread alone, which a pool of one needs no more than.
 SolverPool default_pool() {
     auto pool = SolverPool::create(0);
+    if (!pool) pool = SolverPool::create(1);
     if (!pool) panic("cannot start the solver pool: " + pool.error());
     return std::move(*pool);
 }

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "quillet/src/walk_stack.hpp"
+#include "src/state/thread_room.hpp"
+
 namespace varnel {
 
 namespace {
@@ -104,11 +107,14 @@ std::optional<std::size_t> quota_from_cfs(std::string_view quota_us, std::string
     return whole_cpus(*quota, *period);
 }
 
+std::size_t processor_count(const PoolSizeInputs& inputs) {
+    return inputs.cgroup_quota     ? *inputs.cgroup_quota
+           : inputs.affinity_count ? *inputs.affinity_count
+                                   : std::max<std::size_t>(1, inputs.online_count);
+}
+
 std::size_t default_pool_size(const PoolSizeInputs& inputs) {
-    std::size_t processors = inputs.cgroup_quota ? *inputs.cgroup_quota
-                             : inputs.affinity_count
-                                 ? *inputs.affinity_count
-                                 : std::max<std::size_t>(1, inputs.online_count);
+    const std::size_t processors = processor_count(inputs);
     if (inputs.solver_threads_variable) {
         if (auto n = whole_number(*inputs.solver_threads_variable))
             return *n == 0 ? processors : *n;
@@ -131,14 +137,22 @@ PoolSizeInputs read_pool_size_inputs() {
     return inputs;
 }
 
-std::size_t requested_pool_size(uint64_t requested, std::size_t fallback) {
+std::size_t pool_size_cap(std::size_t processors) {
+    return std::min(std::max(kPageMaxThreads, processors), quillet::WorkerPool::kMaxThreads);
+}
+
+std::size_t requested_pool_size(uint64_t requested, std::size_t fallback, std::size_t cap) {
     uint64_t size = requested == 0 ? fallback : requested;
-    return static_cast<std::size_t>(std::min<uint64_t>(size, quillet::WorkerPool::kMaxThreads));
+    return static_cast<std::size_t>(std::min<uint64_t>(size, cap));
 }
 
 Result<SolverPool> SolverPool::create(uint64_t num_threads) {
-    std::size_t size = requested_pool_size(
-        num_threads, num_threads == 0 ? default_pool_size(read_pool_size_inputs()) : 0);
+    const PoolSizeInputs inputs = read_pool_size_inputs();
+    const std::size_t size = requested_pool_size(num_threads, default_pool_size(inputs),
+                                                 pool_size_cap(processor_count(inputs)));
+    // The thread that runs the pool's work is one of its threads already.
+    if (auto room = check_threads_can_start(size - 1, quillet::kWalkStackBytes); !room)
+        return fail(room.error());
     auto workers = quillet::WorkerPool::create(size);
     if (!workers) return fail(workers.error());
     return SolverPool(std::move(*workers));

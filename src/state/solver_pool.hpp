@@ -4,7 +4,8 @@
 //
 // It owns one engine WorkerPool (quillet/src/worker_pool.hpp): run a closure
 // inside it and wait, fork-join and parallel for-each from inside, broadcast to
-// every worker. Its thread count is fixed when it is built, 1..65535.
+// every worker. Its thread count is fixed when it is built, 1 to the cap
+// below, and every one of its threads could be started when it was built.
 // Replacing the pool drops the old one; the solver commands only use it under
 // the `poolState` lock, so the old pool is idle by then.
 //
@@ -15,6 +16,11 @@
 //  3. else the processor count: the CPU quota of the process's control group
 //     when it has one, else the processors of its affinity set, else the
 //     online processors, at least 1.
+//
+// Cap: the larger of the page's most (64) and the processor count. More
+// threads than processors only take turns, and each one holds a walk stack of
+// tens of megabytes of address space, so the native limit of 65535 threads
+// could never start.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +50,15 @@ struct PoolSizeInputs {
     std::size_t online_count = 1;
 };
 
+inline constexpr std::size_t kPageMaxThreads = 64;
+
+// The processor count of rule 3 above.
+std::size_t processor_count(const PoolSizeInputs& inputs);
+
 std::size_t default_pool_size(const PoolSizeInputs& inputs);
+
+// The most threads a pool may have on a machine of `processors` processors.
+std::size_t pool_size_cap(std::size_t processors);
 
 // The inputs of this process: its environment, control group and affinity.
 PoolSizeInputs read_pool_size_inputs();
@@ -54,12 +68,14 @@ PoolSizeInputs read_pool_size_inputs();
 std::optional<std::size_t> quota_from_cpu_max(std::string_view cpu_max);
 std::optional<std::size_t> quota_from_cfs(std::string_view quota_us, std::string_view period_us);
 
-// The thread count a request asks for: `fallback` for 0, at most 65535.
-std::size_t requested_pool_size(uint64_t requested, std::size_t fallback);
+// The thread count a request asks for: `fallback` for 0, at most `cap`.
+std::size_t requested_pool_size(uint64_t requested, std::size_t fallback, std::size_t cap);
 
 class SolverPool {
   public:
-    // A pool of `num_threads` threads (0: the default size; above 65535: 65535).
+    // A pool of `num_threads` threads (0: the default size; above the cap: the
+    // cap). Fails, starting nothing, when the process cannot run that many
+    // more threads now.
     static Result<SolverPool> create(uint64_t num_threads);
 
     std::size_t num_threads() const { return workers_->num_threads(); }

@@ -25,7 +25,8 @@
 // hand service answers its requests with the hands HANDS_DIR/hand_*.bin in turn (HandServiceFake;
 // HANDS_DIR defaults to the hands generated at build time); the coach answers a well-formed
 // request that carries the user's token with an explanation (CoachFake); each --route answers requests for
-// HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE (later routes
+// HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE, or, for the
+// STATUS `stall`, never answers them, holding the connection until the fakes end (later routes
 // win); the identity provider serves the key set that the user's token verifies against
 // (IdentityProviderFake); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
@@ -189,8 +190,12 @@ int main(int argc, char** argv) {
     varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
     for (const auto& r : routes) {
         Reply reply;
-        reply.status = std::stoi(r[2]);
-        reply.body = read_file(r[3]);
+        if (r[2] == "stall") {
+            reply.mode = Reply::Mode::Stall;
+        } else {
+            reply.status = std::stoi(r[2]);
+            reply.body = read_file(r[3]);
+        }
         server.route(r[0], r[1], reply);
     }
     std::mutex print_mutex;

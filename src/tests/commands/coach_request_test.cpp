@@ -131,27 +131,40 @@ TEST_F(CoachRequestTest, EachReplyOfTheService) {
     }
 }
 
-TEST_F(CoachRequestTest, AStalledServiceTimesOut) {
+// Whether the exchange timed out is told by the limit that ended it, never by
+// the time it took: each limit below is far from the time the exchange takes,
+// so the clock would answer otherwise.
+TEST_F(CoachRequestTest, ATimeOutIsToldByTheLimitThatEndedTheExchange) {
     sign_in();
+    fakes::UnansweredPort unanswered;
     Reply stall;
     stall.mode = Reply::Mode::Stall;
-    coach_.answer(stall);
-    config_.timeout = 300ms;
-    auto answer = ask();
+    Reply late_drop;
+    late_drop.mode = Reply::Mode::Drop;
+    late_drop.delay = 1500ms;
+    struct Case {
+        std::string url;
+        Reply reply;
+        std::chrono::milliseconds connect_timeout, timeout;
+        const char* error_start;
+        const char* why;
+    } cases[] = {
+        {unanswered.url(), {}, 300ms, 60s, kCoachTimedOut,
+         "connecting outlasts its own limit, long before the whole request's"},
+        {server_.url("/"), stall, 60s, 300ms, kCoachTimedOut, "a stalled reply outlasts the whole"},
+        {server_.url("/"), late_drop, 300ms, 60s, "Coach request failed: ",
+         "a connection closed unanswered, later than the connect limit"},
+    };
+    for (const Case& c : cases) {
+        coach_.answer(c.reply);
+        config_.url = c.url;
+        config_.connect_timeout = c.connect_timeout;
+        config_.timeout = c.timeout;
+        auto answer = ask();
+        ASSERT_FALSE(answer.ok()) << c.why;
+        EXPECT_TRUE(answer.error().starts_with(c.error_start)) << c.why << ": " << answer.error();
+    }
     server_.release_stalled();
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error(), "Timed out, try again later!");
-}
-
-TEST_F(CoachRequestTest, AConnectionThatCannotBeMadeInTimeTimesOut) {
-    // The client gives up while connecting, which it words apart from a stalled reply.
-    sign_in();
-    fakes::UnansweredPort port;
-    config_.url = port.url();
-    config_.timeout = 300ms;
-    auto answer = ask();
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error(), "Timed out, try again later!");
 }
 
 TEST_F(CoachRequestTest, TheBodyIsPrintedEscaped) {

@@ -4,6 +4,7 @@
 // reply lines read back. Whatever else it prints (an ICM spot's report) is
 // passed over.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace varnel::testing_support {
 
 class DriverProcess {
   public:
-    explicit DriverProcess(const char* path) {
+    // `address_space`: the child's RLIMIT_AS in bytes, set before it starts.
+    explicit DriverProcess(const char* path, rlim_t address_space = RLIM_INFINITY) {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
         pid_ = fork();
@@ -27,6 +29,8 @@ class DriverProcess {
             dup2(to_child[0], STDIN_FILENO);
             dup2(from_child[1], STDOUT_FILENO);
             for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+            const rlimit limit{address_space, address_space};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
             execl(path, path, static_cast<char*>(nullptr));
             _exit(127);
         }

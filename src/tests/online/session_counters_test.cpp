@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -385,21 +387,56 @@ TEST_F(SessionCountersTest, AFailedRewriteKeepsTheOldCounts) {
     }
 }
 
-// A link planted where a fixed temporary name would be is never followed: the file it
-// points to keeps its bytes, and the counters stay a regular file.
+// The names of the entries created in `folder` while `action` runs.
+std::set<std::string> names_created(const std::filesystem::path& folder,
+                                    const std::function<void()>& action) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    action();
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) names.insert(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    return names;
+}
+
+// A link planted beside the counters, wherever the writer puts its new file (and at the
+// fixed name an earlier writer used), is never followed: the file it points to keeps its
+// bytes, and the counters stay a regular file. The writer's names are learnt by watching
+// the folder, so a fixed name of any spelling would be planted on.
 TEST_F(SessionCountersTest, ALinkBesideTheCountersIsNotFollowed) {
     const std::filesystem::path target = data_dir_ / "precious.txt";
     write(target, "not the counters");
     write(session_file(), R"({"sessions":{"SolverPlays":3,"TrainerPlays":4}})");
-    std::filesystem::create_symlink(target, session_file().string() + ".tmp");
+    std::set<std::string> used = names_created(session_file().parent_path(), [&] {
+        for (const char* increment : {"SolverPlays", "TrainerPlays"}) {
+            ASSERT_TRUE(count(increment).first.ok()) << increment;
+        }
+    });
+    used.erase(session_file().filename().string());
+    ASSERT_FALSE(used.empty()) << "the counters are written through a new file beside them";
+    used.insert(session_file().filename().string() + ".tmp");
+    for (const std::string& name : used) {
+        std::filesystem::create_symlink(target, session_file().parent_path() / name);
+    }
     for (const char* increment : {"SolverPlays", "TrainerPlays"}) {
         auto [result, printed] = count(increment);
         ASSERT_TRUE(result.ok()) << increment << ": " << result.error();
     }
     EXPECT_EQ(read(target), "not the counters");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(session_file())));
-    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":4,"TrainerPlays":5}})");
-    EXPECT_EQ(std::filesystem::read_symlink(session_file().string() + ".tmp"), target);
+    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":5,"TrainerPlays":6}})");
+    for (const std::string& name : used) {
+        EXPECT_EQ(std::filesystem::read_symlink(session_file().parent_path() / name), target)
+            << name;
+    }
 }
 
 TEST_F(SessionCountersTest, FoldersWhereFilesBelongAreReadErrors) {

@@ -404,6 +404,43 @@ TEST_F(SignInServerTest, AnotherUsersRequestsAreNotHeard) {
               1);
 }
 
+// Whose connection it was cannot be learnt once its client has closed its
+// end: here a whole callback is sent and closed before the server starts, so
+// that nobody holds the other end when the server looks it up. Such a
+// connection is refused unread, as another user's is.
+TEST(SignInServerOwner, AConnectionWhoseOwnerCannotBeLearntIsNotHeard) {
+    pending_token::end_sign_in();
+    LogCapture::instance().clear();
+    RecordingApp app;
+    auto bound = SignInServer::bind(0, app);
+    ASSERT_TRUE(bound) << bound.error();
+    SignInServer& server = **bound;
+    pending_token::open_sign_in();
+    {
+        const RawConnection orphan(AF_INET, server.port());
+        ASSERT_TRUE(orphan.connected());
+        ASSERT_TRUE(orphan.send("GET /auth?token=orphanAA.body.sign HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(server.port()) + "\r\n\r\n"));
+    }
+    server.start();
+    const auto refused = [] {
+        const auto lines = LogCapture::instance().lines();
+        return std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+            return line.text.starts_with(
+                "🚫 Refused a request: a connection whose owner cannot be learnt");
+        });
+    };
+    // One or the other comes once the server has taken the connection.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!refused() && app.events().empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_EQ(poll_auth_token(), std::nullopt);
+    pending_token::end_sign_in();
+}
+
 TEST_F(SignInServerTest, ATokenIsHeldOnlyWhileItsSignInIsPending) {
     const httplib::Headers headers{{"Host", own_host()}};
     // a token that nobody collects is gone when the page stops polling

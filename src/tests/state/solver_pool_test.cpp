@@ -50,11 +50,25 @@ TEST(SolverPool, CgroupQuotasReadAsWholeCpus) {
     EXPECT_EQ(quota_from_cfs("400000", "0"), std::nullopt);
 }
 
-TEST(SolverPool, RequestedSizeIsCutAndZeroMeansDefault) {
-    EXPECT_EQ(requested_pool_size(0, 7), 7u);
-    EXPECT_EQ(requested_pool_size(3, 7), 3u);
-    EXPECT_EQ(requested_pool_size(70000, 7), 65535u);
-    EXPECT_EQ(requested_pool_size(0, 100000), 65535u);
+TEST(SolverPool, RequestedSizeIsCutToTheCapAndZeroMeansDefault) {
+    EXPECT_EQ(requested_pool_size(0, 7, 64), 7u);
+    EXPECT_EQ(requested_pool_size(3, 7, 64), 3u);
+    EXPECT_EQ(requested_pool_size(65535, 7, 64), 64u);
+    EXPECT_EQ(requested_pool_size(uint64_t{1} << 40, 7, 64), 64u);
+    EXPECT_EQ(requested_pool_size(0, 100000, 64), 64u) << "a default from the environment too";
+}
+
+// The page offers up to 64 threads on any machine; a machine with more
+// processors may use them all; nothing reaches the native limit.
+TEST(SolverPool, TheCapIsThePagesMostOrTheProcessors) {
+    EXPECT_EQ(pool_size_cap(1), 64u);
+    EXPECT_EQ(pool_size_cap(64), 64u);
+    EXPECT_EQ(pool_size_cap(96), 96u);
+    EXPECT_EQ(pool_size_cap(1 << 20), quillet::WorkerPool::kMaxThreads);
+    const std::size_t cap = pool_size_cap(processor_count(read_pool_size_inputs()));
+    auto pool = SolverPool::create(quillet::WorkerPool::kMaxThreads);
+    ASSERT_TRUE(pool.ok()) << pool.error();
+    EXPECT_EQ(pool->num_threads(), cap);
 }
 
 TEST(SolverPool, SetNumThreadsZeroGivesTheDefaultSize) {
