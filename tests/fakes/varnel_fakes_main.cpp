@@ -24,7 +24,8 @@
 // HANDS_DIR defaults to the hands generated at build time); the coach answers a well-formed
 // request that carries the user's token with an explanation (CoachFake); each --route answers requests for
 // HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE (later routes
-// win); the identity provider serves the key set that the user's token verifies against
+// win), or, when STATUS is "hold", never answers them while the fakes run (a stalled service);
+// the identity provider serves the key set that the user's token verifies against
 // (IdentityProviderFake); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
 #include <signal.h>
@@ -186,7 +187,11 @@ int main(int argc, char** argv) {
     varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
     for (const auto& r : routes) {
         Reply reply;
-        reply.status = std::stoi(r[2]);
+        if (r[2] == "hold") {
+            reply.mode = Reply::Mode::Hold;  // never released: unanswered while the fakes run
+        } else {
+            reply.status = std::stoi(r[2]);
+        }
         reply.body = read_file(r[3]);
         server.route(r[0], r[1], reply);
     }
