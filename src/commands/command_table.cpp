@@ -10,6 +10,11 @@
 // then its arguments (keyed by the page's argument key) in the row's order;
 // `tree_new` and `game_init` take their record, keyed by its type name. What a
 // body may return, and how it reaches the page, is in command.hpp.
+//
+// A command that waits on a remote service runs as a task, and so does every
+// command on a state that such a command holds while it waits (`authState`):
+// the main thread also paints the window, and must never wait on the network,
+// not even behind a lock.
 
 #include "src/commands/command_table.hpp"
 
@@ -164,7 +169,7 @@ CommandTable command_table() {
         command<Result<void>(Hand, TrainerNode)>(
             "load_test_trainer_hand", kNow, {"trainerState", "nodeState"}, load_test_trainer_hand),
         command<Result<Text>(Hand, TrainerNode, Settings)>(
-            "load_trainer_hand", kNow, {"trainerState", "nodeState", "trainerSetting"},
+            "load_trainer_hand", kTask, {"trainerState", "nodeState", "trainerSetting"},
             [](Hand hand, TrainerNode node, Settings settings) {
                 return load_trainer_hand(hand, node, settings);
             }),
@@ -200,7 +205,7 @@ CommandTable command_table() {
             }),
 
         // Telemetry, reports and version.
-        command<Result<void>(Text)>("log_session_data", kNow, {"increment"},
+        command<Result<void>(Text)>("log_session_data", kTask, {"increment"},
                                     [](Text increment) { return log_session_data(increment); }),
         command<Result<void>(Text)>("print_to_console", kNow, {"message"}, print_to_console),
         command<Result<void>(Text)>("log_event", kTask, {"eventType"},
@@ -213,17 +218,17 @@ CommandTable command_table() {
         command<Result<void>(Text, Text)>(
             "log_history", kTask, {"userEmail", "handJson"},
             [](Text email, Text hand) { return log_history(email, hand); }),
-        command<Result<Record>()>("check_version_update", kNow, {},
+        command<Result<Record>()>("check_version_update", kTask, {},
                                   [] { return check_version_update(); }),
 
         // Account.
         command<Result<void>()>("open_clerk_signin", kNow, {}, open_clerk_signin),
-        command<Result<Record>(Text, Auth)>("handle_auth_callback", kNow, {"token", "authState"},
+        command<Result<Record>(Text, Auth)>("handle_auth_callback", kTask, {"token", "authState"},
                                             handle_auth_callback),
-        command<Result<void>(Auth)>("sign_out", kNow, {"authState"}, sign_out),
-        command<Result<Record>(Auth)>("check_auth_status", kNow, {"authState"}, check_auth_status),
-        command<Result<Record>(Auth)>("get_user_info", kNow, {"authState"}, get_user_info),
-        command<Result<Record>(Auth)>("get_jwt_claims", kNow, {"authState"}, get_jwt_claims),
+        command<Result<void>(Auth)>("sign_out", kTask, {"authState"}, sign_out),
+        command<Result<Record>(Auth)>("check_auth_status", kTask, {"authState"}, check_auth_status),
+        command<Result<Record>(Auth)>("get_user_info", kTask, {"authState"}, get_user_info),
+        command<Result<Record>(Auth)>("get_jwt_claims", kTask, {"authState"}, get_jwt_claims),
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
         command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
         command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),

@@ -6,9 +6,11 @@
 // through the local sign-in server (collected by `poll_auth_token`) or a deep
 // link, and the page hands it to `handle_auth_callback`, which verifies and
 // stores it. `check_auth_status` restores the sign-in from the token file at the
-// next start. Every command runs at once on the main thread; those that take
-// `authState` hold it for their whole body, the key-set fetch of a first
-// verification included (up to 30 s). No log line shows any part of a token.
+// next start. Those that take `authState` hold it for their whole body, the
+// key-set fetch of a first verification included (up to 30 s), so they all run
+// as tasks: nothing on the main thread takes that state, and the window never
+// waits for the fetch. The others run at once on the main thread. No log line
+// shows any part of a token.
 // Errors reach the page as texts with the prefixes below ("Failed to store
 // token: " followed by the AuthError's text, ...). Logs go to `varnel::commands`.
 

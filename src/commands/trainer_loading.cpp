@@ -46,12 +46,15 @@ quillet::Result<LambdaResponse> read_reply(const std::string& body) {
     return reply;
 }
 
-// The hand becomes the current one and its root the current node; the two
-// locks are taken one after the other.
+// The hand becomes the current one and its root the current node, under both
+// locks at once: loads may overlap, and each must leave its own hand with its
+// own root, never one load's hand with another's node.
 void store(TrainerHand hand, Managed<TrainerHand>& hand_state, Managed<Node>& node_state) {
     Node root = hand.root;
-    *hand_state.lock() = std::move(hand);
-    *node_state.lock() = std::move(root);
+    auto current_hand = hand_state.lock();
+    auto current_node = node_state.lock();
+    *current_hand = std::move(hand);
+    *current_node = std::move(root);
 }
 
 }  // namespace
@@ -60,19 +63,20 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
                                                Managed<Node>& node_state,
                                                Managed<TrainerSetting>& settings_state,
                                                const HandServiceConfig& config) {
-    // Step 1. The settings stay locked to the end, through every download.
-    auto settings = settings_state.lock();
+    // Step 1. A copy of the settings: the downloads below may wait long, and the
+    // page reads and sets the settings meanwhile.
+    const TrainerSetting settings = *settings_state.lock();
 
     // Step 2. The preflop line.
-    const std::string line = preflop_line(settings->stack_size, config.random());
+    const std::string line = preflop_line(settings.stack_size, config.random());
     print("Selected preflop_category: " + line + "\n");
 
     // Step 3. The table size.
-    const std::optional<uint64_t> seats = seat_count(settings->num_players);
+    const std::optional<uint64_t> seats = seat_count(settings.num_players);
     if (!seats) return quillet::fail(kInvalidNumPlayers);
 
     // Step 4. The first request leaves the seats to the service.
-    const HandSpotKind spot{settings->game_type, settings->num_players, settings->stack_size};
+    const HandSpotKind spot{settings.game_type, settings.num_players, settings.stack_size};
     const std::string url = hand_request_url(config.url, spot, line, std::nullopt);
     print("url string: " + url + "\n");
 

@@ -11,8 +11,10 @@
 // decoded hand is checked (trainer_hand_check.hpp) before it is stored, so the
 // commands that follow only ever see cards, seats and weights in their domain.
 // Text that the hand service chose is printed only through `loggable`.
-// The hand service's network waits run on the calling thread and hold the
-// `trainerSetting` lock for the whole load. Progress goes to standard output.
+// The hand service's network waits run on the calling thread (a task: the
+// command must not hold up the window) and hold no lock: the load works from a
+// copy of the settings taken at its start, and takes the hand and node locks
+// only to store what it loaded. Progress goes to standard output.
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -163,19 +164,19 @@ Result<void> upload(const Json& sessions, const std::filesystem::path& data_dir,
     return {};
 }
 
-}  // namespace
-
-Result<void> log_session_data(const std::string& increment, const SessionConfig& config) {
-    if (!config.data_dir) {
-        print("Local Data Directory not available on this platform.");
-        return {};
-    }
-    const std::filesystem::path file = config.data_dir->string() + "/Varnel/session.json";
+// One count: the file read, increased and written back. Calls run one at a time, so
+// two counts at once cannot both start from the same file and lose one. Answers the
+// counters to upload when this count reached a multiple of 50, else none.
+Result<std::optional<Json>> count_one(const std::string& increment,
+                                      const std::filesystem::path& file) {
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
     std::optional<Json> root;
     if (entry_exists(file)) {
         ReadCounters read = read_counters(file);
         if (read.corrupt) {
-            if (auto aside = set_aside(file, read.json.error()); !aside.ok()) return aside;
+            if (auto aside = set_aside(file, read.json.error()); !aside.ok())
+                return fail(aside.error());
         } else if (!read.json.ok()) {
             return fail(read.json.error());
         } else {
@@ -187,9 +188,10 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
         const Json first = {
             {"sessions", {{kSolverPlays, trainer ? 0 : 1}, {kTrainerPlays, trainer ? 1 : 0}}}};
         print(compact(first));
-        if (auto written = replace_file(file, compact(first)); !written.ok()) return written;
+        if (auto written = replace_file(file, compact(first)); !written.ok())
+            return fail(written.error());
         print("successfully wrote to " + file.string());
-        return {};
+        return std::optional<Json>();
     }
 
     Json* counter = nullptr;
@@ -207,11 +209,26 @@ Result<void> log_session_data(const std::string& increment, const SessionConfig&
     *counter = count + 1;
 
     print(compact(*root));
-    if (auto written = replace_file(file, compact(*root)); !written.ok()) return written;
+    if (auto written = replace_file(file, compact(*root)); !written.ok())
+        return fail(written.error());
     print("successfully wrote to " + file.string());
 
-    if ((count + 1) % 50 != 0) return {};
-    return upload((*root)["sessions"], *config.data_dir, config.upload_url);
+    if ((count + 1) % 50 != 0) return std::optional<Json>();
+    return std::optional<Json>((*root)["sessions"]);
+}
+
+}  // namespace
+
+Result<void> log_session_data(const std::string& increment, const SessionConfig& config) {
+    if (!config.data_dir) {
+        print("Local Data Directory not available on this platform.");
+        return {};
+    }
+    auto counted = count_one(increment, config.data_dir->string() + "/Varnel/session.json");
+    if (!counted.ok()) return fail(counted.error());
+    // The upload waits on the network, so the next count need not wait for it.
+    if (!*counted) return {};
+    return upload(**counted, *config.data_dir, config.upload_url);
 }
 
 Result<void> print_to_console(const std::string& message) {

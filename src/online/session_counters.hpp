@@ -6,7 +6,7 @@
 // further keys, which are kept; it is always rewritten compact with every object's keys in
 // byte order. Each `log_session_data` call adds one to the named counter; when that counter
 // reaches a multiple of 50 the counters (with the text of <data dir>/Varnel/error.txt, when it
-// exists) are uploaded, hex-encoded, to the session-upload endpoint by a blocking GET. The
+// exists) are uploaded, hex-encoded, to the session-upload endpoint by a blocking GET on the calling thread. The
 // counter is written before the upload, and a failed upload does not undo it.
 //
 // The file is replaced through a new private file (mode 0600, a fresh name, created
@@ -18,8 +18,10 @@
 // strict reader accepts (nested too deep, a key twice) is renamed to
 // session.json.unreadable-<time>, logged, and counting starts afresh as on a first use.
 //
-// Everything else here reports on standard output, not through the logger. Runs on the main
-// thread, one call at a time; no locks.
+// Everything else here reports on standard output, not through the logger. The command runs
+// as a task, so calls may overlap: the counts themselves are taken one at a time (read, add,
+// write under one process-wide lock), and the upload runs after that lock is released, so a
+// stalled upload service holds up neither the window nor the next count.
 
 #include <filesystem>
 #include <optional>

@@ -83,7 +83,8 @@ async function stopGroup(child) {
 }
 
 // The fakes of every remote service, behind a CONNECT proxy. `routes` override
-// answers: [{host, prefix, status, body}]. Each request that reaches them is
+// answers: [{host, prefix, status, body}], where status 'hold' leaves the
+// requests unanswered while the fakes run. Each request that reaches them is
 // kept in `requests`. `userToken` is the fake user's sign-in token, which the
 // fakes' identity provider and coach accept.
 export async function startFakes(routes = []) {

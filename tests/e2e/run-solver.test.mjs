@@ -1,10 +1,11 @@
 // The run-solver screen in the real window: the board picked by clicking
 // cards, Build Tree with its memory figure, solves to the target and a
-// cancelled one while the window stays usable, a flop too large for the
-// machine, and the bunching precomputation feeding a solve.
+// cancelled one while the window stays usable, a 50th solve whose counters
+// upload never comes back, a flop too large for the machine, and the bunching
+// precomputation feeding a solve.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -15,6 +16,12 @@ import {
   By,
   callCommand,
   clickOn,
+<<<<<<< HEAD
+=======
+  endpointHost,
+  launch,
+  makeHome,
+>>>>>>> wt-offmain
   recordConsole,
   recordSentMessages,
   saveScreenshot,
@@ -67,9 +74,29 @@ const RIVER_BOARD = [43, 38, 2, 25, 7]
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
 
 describe('the run-solver screen', () => {
+<<<<<<< HEAD
   const session = windowForTests({ scriptTimeoutMs: 180_000 })
   let driver
   before(() => ({ driver } = session))
+=======
+  let fakes, home, app, driver
+
+  before(async () => {
+    // The counters' upload service never answers: only a 50th count uploads,
+    // and the solve that makes it must not wait for it.
+    fakes = await startFakes([{ host: endpointHost('kSessionUploadUrl'), prefix: '/', status: 'hold', body: '' }])
+    home = makeHome()
+    app = await launch({ home, fakes })
+    driver = app.driver
+    await driver.manage().setTimeouts({ script: 180_000 })
+    await waitFor(driver, STARTED_UP, 'the page to start')
+  })
+  after(async () => {
+    await app?.quit()
+    await fakes?.stop()
+    await home?.remove()
+  })
+>>>>>>> wt-offmain
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))
@@ -240,6 +267,32 @@ describe('the run-solver screen', () => {
     } finally {
       rmSync(counters, { recursive: true })
     }
+  })
+
+  // The 50th count uploads the counters to a service that never answers: the
+  // solve runs to its end while the upload still waits. Had the count held up
+  // the window, the solve could only have started once the upload failed on
+  // the client's time-out, and the page would have logged that failure.
+  it('runs the 50th solve like any other while the counters upload waits on a stalled service', async () => {
+    const counters = join(home.dataDir, 'Varnel/session.json')
+    writeFileSync(counters, '{"sessions":{"SolverPlays":49,"TrainerPlays":0}}')
+    await recordConsole(driver)
+    await buildTree()
+    await click('[data-action=solve]')
+    await waitDone('the 50th solve')
+    assert.ok((await exploitabilityShown()) <= 0.3)
+    await until(
+      () => fakes.requests.some((request) => request.host === endpointHost('kSessionUploadUrl')),
+      'the upload to reach its service',
+    )
+    const errors = await driver.executeScript('return window.__errors')
+    assert.deepEqual(
+      errors.filter((line) => line.startsWith('log_session_data')),
+      [],
+      'the upload is still waiting for its answer',
+    )
+    assert.equal(readFileSync(counters, 'utf8'), '{"sessions":{"SolverPlays":50,"TrainerPlays":0}}')
+    await saveScreenshot(driver, 'run-solver-50th-solve.png')
   })
 
   it('stops a turn solve on Cancel and still finishes it', async () => {

@@ -40,7 +40,7 @@ describe('usage events that never answer', () => {
   let fakes, home, app
 
   before(async () => {
-    fakes = await startFakes([{ host: endpointHost('kTelemetryUrl'), prefix: '/', status: 'stall', body: '' }])
+    fakes = await startFakes([{ host: endpointHost('kTelemetryUrl'), prefix: '/', status: 'hold', body: '' }])
     home = makeHome()
     app = await launch({ home, fakes })
   })

@@ -26,8 +26,8 @@
 // HANDS_DIR defaults to the hands generated at build time); the coach answers a well-formed
 // request that carries the user's token with an explanation (CoachFake); each --route answers requests for
 // HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE, or, for the
-// STATUS `stall`, never answers them, holding the connection until the fakes end (later routes
-// win); the identity provider serves the key set that the user's token verifies against
+// STATUS `hold`, never answers them, holding the connection until the fakes end (a stalled
+// service; later routes win); the identity provider serves the key set that the user's token verifies against
 // (IdentityProviderFake); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
 #include <signal.h>
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
     for (const auto& r : routes) {
         Reply reply;
-        if (r[2] == "stall") {
+        if (r[2] == "hold") {
             reply.mode = Reply::Mode::Stall;
         } else {
             reply.status = std::stoi(r[2]);

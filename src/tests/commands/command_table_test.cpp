@@ -11,17 +11,19 @@ namespace varnel {
 namespace {
 
 // The manifest is what the page's wrappers are checked against; the page's
-// contract fixes its size and the run mode of twelve commands.
+// contract fixes its size and which commands run as tasks: the long solver
+// operations, the telemetry senders and the coach, and every command that
+// waits on a remote service or on the sign-in state that such a wait holds.
 TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
     const OrderedJson manifest = command_manifest(command_table());
     const std::set<std::string> state_keys = {"rangeState", "treeState",      "bunchingState",
                                               "gameState",  "poolState",      "trainerState",
                                               "nodeState",  "trainerSetting", "authState"};
     std::set<std::string> names;
-    int tasks = 0;
+    std::set<std::string> tasks;
     for (const OrderedJson& row : manifest) {
         names.insert(row["name"].get<std::string>());
-        tasks += row["run"] == "task";
+        if (row["run"] == "task") tasks.insert(row["name"].get<std::string>());
         for (const OrderedJson& key : row["states"]) {
             EXPECT_TRUE(state_keys.contains(key.get<std::string>())) << row.dump();
         }
@@ -31,7 +33,16 @@ TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
     }
     EXPECT_EQ(manifest.size(), 74u);
     EXPECT_EQ(names.size(), 74u);
-    EXPECT_EQ(tasks, 12);
+    const std::set<std::string> expected_tasks = {
+        "bunching_progress", "game_init", "game_allocate_memory", "game_set_bunching",
+        "game_solve_step", "game_exploitability", "game_finalize", "get_spot_explanation",
+        "log_event", "log_event_with_metadata", "test_backend_error", "log_history",
+        // They wait on the network.
+        "load_trainer_hand", "log_session_data", "check_version_update", "handle_auth_callback",
+        "check_auth_status", "get_user_info", "get_jwt_claims",
+        // It waits for the sign-in state, which the key-set fetch may hold.
+        "sign_out"};
+    EXPECT_EQ(tasks, expected_tasks);
     // The two records spread their keys.
     for (const OrderedJson& row : manifest) {
         if (row["name"] == "tree_new") EXPECT_EQ(row["args"].size(), 28u);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
 #include "src/base/endpoints.hpp"
 #include "src/commands/command_table.hpp"
 #include "src/dispatch/dispatcher.hpp"
+#include "src/online/json_web_keys.hpp"
 #include "src/online/telemetry.hpp"
 #include "src/tests/base/log_capture.hpp"
 #include "src/tests/dispatch/collecting_sink.hpp"
@@ -61,9 +63,10 @@ class OnlineCommandsTest : public ::testing::Test {
         return path;
     }();
     fakes::ScopedEnv env_;
-    std::vector<std::string> hosts_{host_of(endpoints::kTelemetryUrl),
-                                    host_of(endpoints::kVersionUrl),
-                                    host_of(endpoints::kSessionUploadUrl)};
+    std::vector<std::string> hosts_{
+        host_of(endpoints::kTelemetryUrl),     host_of(endpoints::kVersionUrl),
+        host_of(endpoints::kSessionUploadUrl), host_of(endpoints::kHandServiceUrl),
+        host_of(endpoints::kCoachUrl),         host_of(endpoints::kKeySetUrl)};
     fakes::TestCa ca_{hosts_};
     fakes::FakeServer server_;
     fakes::ConnectProxy proxy_{hosts_, ca_, server_.port()};
@@ -135,6 +138,82 @@ TEST_F(OnlineCommandsTest, SessionCountsLandInTheUserDataFolder) {
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, R"({"sessions":{"SolverPlays":0,"TrainerPlays":1}})");
 }
+
+// A remote service that holds its reply, and a command that waits on it.
+struct HeldService {
+    const char* service;
+    std::string_view endpoint;
+    std::string command;
+    std::string arguments;  // the message's further keys, each with its leading comma
+    void (*prepare)(AppState&, const std::filesystem::path& data_dir) =
+        [](AppState&, const std::filesystem::path&) {};
+
+    std::string message() const {
+        return R"({"cmd":")" + command + R"(","callback":1,"error":2)" + arguments + "}";
+    }
+};
+
+void PrintTo(const HeldService& held, std::ostream* out) {
+    *out << held.service;
+}
+
+class HeldServiceTest : public OnlineCommandsTest,
+                        public ::testing::WithParamInterface<HeldService> {};
+
+// While a service holds its reply, the command waiting on it holds up nothing: the page's next
+// command, run at once on the main thread, answers first. It reads the trainer settings, which
+// a hand load reads too. A held reply, not a clock, shows that nothing waited.
+TEST_P(HeldServiceTest, AnotherCommandAnswersWhileTheServiceHoldsItsReply) {
+    const HeldService& held = GetParam();
+    held.prepare(states_, scratch_ / "data");
+    server_.route(host_of(held.endpoint), "/",
+                  fakes::Reply{.body = "{}", .mode = fakes::Reply::Mode::Hold});
+    auto sink = std::make_shared<CollectingSink>();
+    ASSERT_TRUE(dispatcher_.dispatch_command(held.message(), sink).ok());
+    ASSERT_FALSE(server_.wait_for_requests(1, 60s).empty()) << "the request reached the service";
+
+    ASSERT_TRUE(
+        dispatcher_
+            .dispatch_command(R"({"cmd":"get_trainer_settings","callback":3,"error":4})", sink)
+            .ok());
+    const Reply first = sink->wait_for(1).at(0).reply;
+    EXPECT_EQ(first.cmd, "get_trainer_settings");
+    EXPECT_TRUE(first.ok) << first.json;
+
+    server_.release_held();
+    EXPECT_EQ(sink->wait_for(2).at(1).reply.cmd, held.command);
+}
+
+constexpr const char* kCoachTexts =
+    R"(,"handHistory":"","userAction":"","solverStrategy":"","heroRangeBreakdown":"",)"
+    R"("villainRangeBreakdown":"")";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryService, HeldServiceTest,
+    ::testing::Values(
+        HeldService{"counters upload", endpoints::kSessionUploadUrl, "log_session_data",
+                    R"(,"increment":"SolverPlays")",
+                    [](AppState&, const std::filesystem::path& data_dir) {
+                        std::filesystem::create_directories(data_dir / "Varnel");
+                        std::ofstream(data_dir / "Varnel/session.json")
+                            << R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})";
+                    }},
+        HeldService{"hand history", endpoints::kTelemetryUrl, "log_history",
+                    R"(,"userEmail":"a@b.c","handJson":"{}")"},
+        HeldService{"version", endpoints::kVersionUrl, "check_version_update", ""},
+        HeldService{"hand service", endpoints::kHandServiceUrl, "load_trainer_hand", ""},
+        HeldService{"coach", endpoints::kCoachUrl, "get_spot_explanation", kCoachTexts,
+                    [](AppState& states, const std::filesystem::path&) {
+                        states.get<AuthManager>().lock()->token = "signed.in.token";
+                    }},
+        HeldService{"key set", endpoints::kKeySetUrl, "handle_auth_callback",
+                    R"(,"token":"eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln")",
+                    [](AppState&, const std::filesystem::path&) { KeyCache::process().clear(); }}),
+    [](const auto& info) {
+        std::string name = info.param.service;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace
 }  // namespace varnel

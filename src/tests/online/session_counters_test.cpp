@@ -17,10 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "src/base/json_reader.hpp"
 #include "src/online/utc_time.hpp"
@@ -325,6 +328,48 @@ TEST_F(SessionCountersTest, FailedUploadRejectsButKeepsTheCount) {
         EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":50,"TrainerPlays":0}})");
         EXPECT_EQ(printed.find("got file form AWS"), std::string::npos);
     }
+}
+
+// The command runs as a task, so counts may arrive together, from the very first one on.
+TEST_F(SessionCountersTest, CountsAtOnceAreAllKept) {
+    constexpr int kThreadsEach = 4;
+    constexpr int kCountsEach = 6;
+    std::atomic<int> failures = 0;
+    CaptureStdout();
+    {
+        std::vector<std::jthread> threads;
+        for (const char* increment : {"SolverPlays", "TrainerPlays"}) {
+            for (int t = 0; t < kThreadsEach; ++t) {
+                threads.emplace_back([&, increment] {
+                    for (int i = 0; i < kCountsEach; ++i) {
+                        if (!log_session_data(increment, config_).ok()) ++failures;
+                    }
+                });
+            }
+        }
+    }
+    GetCapturedStdout();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(read(session_file()), R"({"sessions":{"SolverPlays":24,"TrainerPlays":24}})");
+}
+
+// The upload runs after the count is written and its turn is over: a stalled upload service
+// holds up no later count.
+TEST_F(SessionCountersTest, ACountGoesAheadWhileTheFiftiethUploadWaits) {
+    write(session_file(), R"({"sessions":{"SolverPlays":49,"TrainerPlays":0}})");
+    server_.set_default({.mode = Reply::Mode::Hold});
+    CaptureStdout();
+    auto fiftieth =
+        std::async(std::launch::async, [&] { return log_session_data("SolverPlays", config_); });
+    ASSERT_FALSE(server_.wait_for_requests(1, std::chrono::seconds(60)).empty());
+    const Result<void> next = log_session_data("TrainerPlays", config_);
+    const std::string counted = read(session_file());
+    server_.release_held();
+    const Result<void> uploaded = fiftieth.get();
+    GetCapturedStdout();
+    EXPECT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(counted, R"({"sessions":{"SolverPlays":50,"TrainerPlays":1}})");
+    EXPECT_TRUE(uploaded.ok()) << "answered only once released: " << uploaded.error();
 }
 
 TEST_F(SessionCountersTest, AFolderThatCannotBeMadeGivesTheCreateError) {
