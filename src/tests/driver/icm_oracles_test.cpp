@@ -56,10 +56,10 @@ TEST(IcmOracles, HeadsUpForFirstAndSecondIsTheChipSpot) {
 
     // The values against the chip spot solved as many steps, where the page
     // shows them: the root, facing a bet, the river to come after a bet and a
-    // call, and that street's river cards. Equities are cut to cents, which
-    // moves payoffs by up to 0.055 chips here; the solve answers that with
-    // other strategies for actions that are never taken, so their values and
-    // the lines behind them are no measure of the unit.
+    // call, and that street's river cards. Payoffs in payout units round
+    // otherwise than chips do; the solve answers that with other strategies
+    // for actions that are never taken, so their values and the lines behind
+    // them are no measure of the unit.
     DriverProcess same_steps(VARNEL_CMD);
     set_up(same_steps, spot_args(kTurnBoard));
     solve_steps_as_page(same_steps, icm_run.steps);
