@@ -13,17 +13,15 @@ namespace {
 
 // Each player's chance of every paid place, weighted by its prize and summed.
 //
-// For a set S of players, ahead(S) is the probability that the players of S
-// take the top |S| places, in any order, and then player t comes next, all
-// divided by t's share s_t / (T - sum(S)) of the chips left. Adding the last
-// finisher of S at the front of the chain gives
+// For a set S of players, ahead(S) sums over the orders e1, e2, ... of S the
+// products s_e1/(T - s_e1) * s_e2/(T - s_e1 - s_e2) * ...: the chain of the
+// finishing order without its first factor s_t / T. Any other player t then
+// finishes right behind S, in place |S|, with probability (s_t / T) * ahead(S).
+// Splitting off the last finisher e of S, whose factor is s_e / (T - sum(S)):
 //   ahead(S) = (sum over e in S of ahead(S - e) * s_e) / (T - sum(S)),
-// ahead({}) = 1, and t finishes in place |S| behind exactly S with
-// probability (s_t / T) * ahead(S): the same products as the chain
-// s_t/T * s_e1/(T - s_e1) * s_e2/(T - s_e1 - s_e2) * ..., summed over the
-// orders of S. Sets are visited in increasing order of their bit masks, so
-// every subset is done before the sets that contain it; only sets smaller
-// than the number of paid places matter.
+// and ahead({}) = 1. Sets are visited in increasing order of their bit
+// masks, so every subset is done before the sets that contain it; only sets
+// smaller than the number of paid places matter.
 std::vector<double> paid_equities(const std::vector<std::int64_t>& stacks,
                                   const std::vector<double>& prizes, std::size_t paid) {
     const std::size_t n = stacks.size();
