@@ -47,6 +47,10 @@ const notSet = (text) => {
   return entries.length === 0 || (entries.length === 1 && isPlainNumber(entries[0]) && Number(entries[0]) === 0)
 }
 
+// The most players the native ICM evaluation takes, the spot's two included:
+// more would build for minutes.
+export const MAX_ICM_PLAYERS = 20
+
 // The other players still in the tournament: none when the list is blank,
 // or a lone 0 as older saved configurations hold.
 const otherPlayerCount = (stacksText) => otherPlayersStacks(parseNumberList(stacksText)).length
@@ -80,6 +84,9 @@ function stacksProblem(text) {
   const entries = entriesOf(text)
   const problem = entryProblem(entries, 'Stacks')
   if (problem) return problem
+  if (entries.length + 2 > MAX_ICM_PLAYERS) {
+    return `ICM takes at most ${MAX_ICM_PLAYERS} players: Stacks may list at most ${MAX_ICM_PLAYERS - 2} others`
+  }
   const busted = entries.findIndex((entry) => Number(entry) === 0)
   if (busted < 0 || entries.length === 1) return null
   return `Stacks: entry ${busted + 1} is 0; list only the players who still have chips`

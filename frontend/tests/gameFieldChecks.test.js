@@ -75,6 +75,8 @@ describe('the game fields', () => {
     { change: { stacksText: '2000.5' }, problems: { stacks: 'Stacks: 2000.5 is not a whole number' }, why: 'a decimal stack' },
     { change: { stacksText: '3000000000' }, problems: { stacks: 'Stacks: 3000000000 is larger than 2147483647' }, why: 'a stack beyond the native integers' },
     { change: { stacksText: '20000' }, problems: {}, why: 'another player may hold more than the tree allows' },
+    { change: { stacksText: Array(18).fill(500).join(', ') }, problems: {}, why: 'twenty players, the most ICM takes' },
+    { change: { stacksText: Array(19).fill(500).join(', ') }, problems: { stacks: 'ICM takes at most 20 players: Stacks may list at most 18 others' }, why: 'twenty-one players' },
   ])('tournament: $why', ({ change, problems }) => {
     expect(gameFieldProblems(icmSpot(change))).toEqual(problems)
   })

@@ -1,13 +1,10 @@
 // ActionTree::create runs on every tree_new and game_init. The spot is a
 // typical study tree: two bet and two raise sizes on every street with the
-// page's default thresholds. ICM equities run once per terminal stack change,
-// behind a per-thread cache; their cost grows with the factorial of the
-// number of players.
+// page's default thresholds.
 
 #include <benchmark/benchmark.h>
 
 #include "quillet/src/action_tree.hpp"
-#include "quillet/src/icm.hpp"
 
 namespace quillet {
 namespace {
@@ -38,14 +35,6 @@ void BM_BuildStudyTree(benchmark::State& state) {
     state.counters["river_nodes"] = double(counts[2]);
 }
 BENCHMARK(BM_BuildStudyTree)->Unit(benchmark::kMillisecond);
-
-void BM_IcmEquities(benchmark::State& state) {
-    const std::vector<std::int32_t> payouts = {500, 300, 200, 100, 50};
-    std::vector<std::int32_t> stacks;
-    for (int i = 0; i < state.range(0); ++i) stacks.push_back(1000 + 137 * i);
-    for (auto _ : state) benchmark::DoNotOptimize(icm_equities(payouts, stacks));
-}
-BENCHMARK(BM_IcmEquities)->DenseRange(2, 9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillet

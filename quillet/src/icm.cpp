@@ -1,56 +1,69 @@
 #include "quillet/src/icm.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <functional>
+#include <string>
+
+#include "quillet/src/invariant.hpp"
 
 namespace quillet {
 
 namespace {
 
-// Adds, for every ordered choice of players finishing ahead of `player`
-// (depth = their number), the probability of that start of the finishing
-// order to probability[depth]. Choices are visited in lexicographic order of
-// positions and each product is built factor by factor from the left, so the
-// sums do not depend on how the enumeration is organised.
-class PlaceProbabilities {
-  public:
-    PlaceProbabilities(const std::vector<std::int64_t>& stacks, std::int64_t total, int max_depth)
-        : stacks_(stacks), total_(total), max_depth_(max_depth) {}
-
-    std::vector<double> of(std::size_t player) {
-        probability_.assign(max_depth_ + 1, 0.0);
-        used_.assign(stacks_.size(), false);
-        used_[player] = true;
-        visit(0, double(stacks_[player]) / double(total_), total_);
-        return probability_;
-    }
-
-  private:
-    void visit(int depth, double product, std::int64_t remaining) {
-        probability_[depth] += product;
-        if (depth == max_depth_) return;
-        for (std::size_t e = 0; e < stacks_.size(); ++e) {
-            if (used_[e]) continue;
-            used_[e] = true;
-            const std::int64_t left = remaining - stacks_[e];
-            visit(depth + 1, product * (double(stacks_[e]) / double(left)), left);
-            used_[e] = false;
+// Each player's chance of every paid place, weighted by its prize and summed.
+//
+// For a set S of players, ahead(S) sums over the orders e1, e2, ... of S the
+// products s_e1/(T - s_e1) * s_e2/(T - s_e1 - s_e2) * ...: the chain of the
+// finishing order without its first factor s_t / T. Any other player t then
+// finishes right behind S, in place |S|, with probability (s_t / T) * ahead(S).
+// Splitting off the last finisher e of S, whose factor is s_e / (T - sum(S)):
+//   ahead(S) = (sum over e in S of ahead(S - e) * s_e) / (T - sum(S)),
+// and ahead({}) = 1. Sets are visited in increasing order of their bit
+// masks, so every subset is done before the sets that contain it; only sets
+// smaller than the number of paid places matter.
+std::vector<double> paid_equities(const std::vector<std::int64_t>& stacks,
+                                  const std::vector<double>& prizes, std::size_t paid) {
+    const std::size_t n = stacks.size();
+    std::int64_t total = 0;
+    for (std::int64_t s : stacks) total += s;
+    const std::uint32_t sets = std::uint32_t{1} << n;
+    std::vector<double> ahead(sets, 0.0);
+    std::vector<double> weighted(n, 0.0);
+    ahead[0] = 1.0;
+    for (std::uint32_t set = 0; set < sets; ++set) {
+        const auto size = static_cast<std::size_t>(std::popcount(set));
+        if (size >= paid) continue;
+        if (set != 0) {
+            double sum = 0.0;
+            std::int64_t chips_ahead = 0;
+            for (std::uint32_t rest = set; rest != 0; rest &= rest - 1) {
+                const int e = std::countr_zero(rest);
+                sum += ahead[set & ~(std::uint32_t{1} << e)] * double(stacks[e]);
+                chips_ahead += stacks[e];
+            }
+            ahead[set] = sum / double(total - chips_ahead);
+        }
+        const double prize_ahead = ahead[set] * prizes[size];
+        for (std::size_t t = 0; t < n; ++t) {
+            if (!(set >> t & 1)) weighted[t] += prize_ahead;
         }
     }
-
-    const std::vector<std::int64_t>& stacks_;
-    const std::int64_t total_;
-    const int max_depth_;
-    std::vector<bool> used_;
-    std::vector<double> probability_;
-};
-
-double cut_to_cents(double equity) {
-    return std::trunc(equity * 100.0) / 100.0;
+    std::vector<double> equities(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        equities[t] = double(stacks[t]) / double(total) * weighted[t];
+    }
+    return equities;
 }
 
 }  // namespace
+
+Result<void> check_icm_player_count(std::size_t players) {
+    if (players <= kMaxIcmPlayers) return {};
+    return fail("ICM takes at most " + std::to_string(kMaxIcmPlayers) +
+                " players: Stacks may list at most " + std::to_string(kMaxIcmPlayers - 2) +
+                " others");
+}
 
 std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
                                  const std::vector<std::int32_t>& stacks) {
@@ -58,18 +71,18 @@ std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
     std::vector<double> prizes(payouts.begin(), payouts.end());
     std::sort(prizes.begin(), prizes.end(), std::greater<>());
     const std::size_t n = stacks.size();
+    // The sets of players ahead are bit masks, and their values take 2^n doubles.
+    if (n > kMaxIcmPlayers) broken_invariant("more ICM players than kMaxIcmPlayers");
     prizes.resize(std::max(prizes.size(), n), 0.0);
 
     // Players without chips take the lowest places, shared equally; the
     // formula would divide 0 by 0 for them. The others play out the top places.
     std::vector<std::size_t> alive;
     std::vector<std::int64_t> alive_stacks;
-    std::int64_t total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (stacks[i] > 0) {
             alive.push_back(i);
             alive_stacks.push_back(stacks[i]);
-            total += stacks[i];
         }
     }
     const std::size_t live = alive.size();
@@ -77,16 +90,11 @@ std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
     for (std::size_t place = live; place < n; ++place) busted_share += prizes[place];
     if (live < n) busted_share /= double(n - live);
 
-    std::vector<double> equities(n, cut_to_cents(busted_share));
+    std::vector<double> equities(n, busted_share);
     if (live == 0) return equities;
     const std::size_t paid = std::min(payouts.size(), live);
-    PlaceProbabilities places(alive_stacks, total, int(paid) - 1);
-    for (std::size_t a = 0; a < live; ++a) {
-        const auto probability = places.of(a);
-        double equity = 0.0;
-        for (std::size_t k = 0; k < paid; ++k) equity += probability[k] * prizes[k];
-        equities[alive[a]] = cut_to_cents(equity);
-    }
+    const std::vector<double> live_equities = paid_equities(alive_stacks, prizes, paid);
+    for (std::size_t a = 0; a < live; ++a) equities[alive[a]] = live_equities[a];
     return equities;
 }
 

@@ -8,19 +8,34 @@
 // below every player with chips and share the lowest places equally.
 //
 // Players are told apart by position, so equal stacks are different players.
-// The sums run over ordered prefixes of finishing orders in a fixed order, so
-// a result is reproducible to the last bit. Cost: O(n * (n - 1)! / (n - k)!)
-// for n players and k paid places; callers keep n to a handful and cache.
+// The probability that a set of players takes the top places, in any order,
+// does not depend on who comes next, so the sums are built once over those
+// sets, smaller sets first, each set from its subsets in a fixed order: a
+// result is reproducible to the last bit and equals the sum over finishing
+// orders to rounding. Cost: O(2^n * n) time and 2^n doubles of memory for n
+// players with chips, less when few places are paid; callers keep n within
+// kMaxIcmPlayers and cache.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "quillet/src/result.hpp"
+
 namespace quillet {
 
-// One equity per stack, in the order of `stacks`, cut toward zero to cents.
-// Payouts may come in any order: the largest goes to first place. Empty
-// payouts or stacks give an empty result.
+// The most players, the spot's two included, whose equities are evaluated
+// quickly enough to value a game's terminals: with every player paid, a
+// river spot builds and gives its first reading within a second or two.
+inline constexpr std::size_t kMaxIcmPlayers = 20;
+
+// Refuses a tournament of more than kMaxIcmPlayers players, the spot's two
+// included, with a message that names the limit.
+Result<void> check_icm_player_count(std::size_t players);
+
+// One equity per stack, in the order of `stacks`, at full precision. Payouts
+// may come in any order: the largest goes to first place. Empty payouts or
+// stacks give an empty result. At most kMaxIcmPlayers stacks.
 std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
                                  const std::vector<std::int32_t>& stacks);
 

@@ -540,9 +540,8 @@ TEST(GameSetUp, HeadsUpChipsPerPayoutUnitIsTheSlopeOfEquity) {
         const double even = icm_equities(c.payouts, {500, 500})[0];
         const double ahead = icm_equities(c.payouts, {500 + kMoved, 500 - kMoved})[0];
         ASSERT_GT(ahead, even) << c.why;
-        // Equities are cut to cents: the slope is exact to a few cents in 5 units.
         const double slope = kMoved / (ahead - even);
-        EXPECT_NEAR(game.chips_per_payoff_unit(), slope, 0.01 * slope) << c.why;
+        EXPECT_NEAR(game.chips_per_payoff_unit(), slope, 1e-12 * slope) << c.why;
     }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <random>
 #include <vector>
+
+#include "quillet/tests/icm_enumeration.hpp"
 
 namespace quillet {
 namespace {
@@ -36,53 +39,14 @@ std::vector<double> equities_by_finishing_orders(std::vector<std::int32_t> payou
     return equity;
 }
 
-// The result is the exact equity cut toward zero to cents.
-void expect_cut_of(const std::vector<double>& got, const std::vector<double>& exact) {
-    ASSERT_EQ(got.size(), exact.size());
+// Equal to the expected equities to rounding: every term of the sums is
+// positive, so the relative error stays near the last bit.
+void expect_close(const std::vector<double>& got, const std::vector<double>& expected,
+                  double relative = 1e-12) {
+    ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_LE(got[i], exact[i] + 1e-9) << "player " << i;
-        EXPECT_GT(got[i], exact[i] - 0.01 - 1e-9) << "player " << i;
-        EXPECT_DOUBLE_EQ(got[i] * 100, std::round(got[i] * 100)) << "whole cents, player " << i;
+        EXPECT_NEAR(got[i], expected[i], relative * std::abs(expected[i])) << "player " << i;
     }
-}
-
-// The sums exactly as the model states them, to pin the rounding: for each
-// player, every ordering of the others, the distinct first-k prefixes in the
-// order they appear, each product built from the left.
-std::vector<double> equities_by_prefix_listing(std::vector<std::int32_t> payouts,
-                                               const std::vector<std::int32_t>& stacks) {
-    std::sort(payouts.begin(), payouts.end(), std::greater<>());
-    const size_t n = stacks.size();
-    const double total = std::accumulate(stacks.begin(), stacks.end(), 0.0);
-    std::vector<double> result;
-    for (size_t t = 0; t < n; ++t) {
-        std::vector<size_t> others;
-        for (size_t i = 0; i < n; ++i)
-            if (i != t) others.push_back(i);
-        double equity = 0.0;
-        for (size_t k = 0; k < std::min(n, payouts.size()); ++k) {
-            std::vector<std::vector<size_t>> prefixes;
-            auto order = others;
-            do {
-                std::vector<size_t> prefix(order.begin(), order.begin() + k);
-                if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
-                    prefixes.push_back(prefix);
-            } while (std::next_permutation(order.begin(), order.end()));
-            double probability = 0.0;
-            for (const auto& prefix : prefixes) {
-                double product = stacks[t] / total;
-                double left = total;
-                for (size_t e : prefix) {
-                    left -= stacks[e];
-                    product *= stacks[e] / left;
-                }
-                probability += product;
-            }
-            equity += probability * payouts[k];
-        }
-        result.push_back(std::trunc(equity * 100) / 100);
-    }
-    return result;
 }
 
 TEST(IcmEquities, KnownValues) {
@@ -97,8 +61,9 @@ TEST(IcmEquities, KnownValues) {
         {{100}, {3000, 1000}, {75, 25}, "winner takes all: proportional"},
         {{30, 70}, {1000, 1000}, {50, 50}, "payouts sorted descending"},
         {{30, 70}, {3000, 1000}, {60, 40}, "0.75 * 70 + 0.25 * 30"},
-        {{50, 30, 20}, {100, 100, 100}, {33.33, 33.33, 33.33}, "cut toward zero to cents"},
-        {{50, 30, 20, 10}, {100, 200}, {36.66, 43.33}, "only the first two places count"},
+        {{50, 30, 20}, {100, 100, 100}, {100.0 / 3, 100.0 / 3, 100.0 / 3}, "no cut to cents"},
+        {{1}, {1000, 2000}, {1.0 / 3, 2.0 / 3}, "a prize pool of 1 keeps its fractions"},
+        {{50, 30, 20, 10}, {100, 200}, {110.0 / 3, 130.0 / 3}, "only the first two places count"},
         {{}, {100, 200}, {}, "no payouts"},
         {{50}, {}, {}, "no players"},
         {{100}, {2147483647, 2147483647}, {50, 50}, "stack sum past 32 bits"},
@@ -109,7 +74,10 @@ TEST(IcmEquities, KnownValues) {
         {{100}, {0, 100, 300}, {0, 25, 75}, "busted below the paid places"},
         {{60, 40}, {0, 500}, {40, 60}, "one player left takes first"},
     };
-    for (const auto& c : cases) EXPECT_EQ(icm_equities(c.payouts, c.stacks), c.expected) << c.why;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        expect_close(icm_equities(c.payouts, c.stacks), c.expected, 1e-15);
+    }
 }
 
 TEST(IcmEquities, MatchesFinishingOrderEnumeration) {
@@ -122,26 +90,28 @@ TEST(IcmEquities, MatchesFinishingOrderEnumeration) {
         for (auto& p : payouts) p = prize(rng);
         const std::vector<double> exact_stacks(stacks.begin(), stacks.end());
         SCOPED_TRACE(round);
-        expect_cut_of(icm_equities(payouts, stacks),
-                      equities_by_finishing_orders(payouts, exact_stacks));
+        expect_close(icm_equities(payouts, stacks),
+                     equities_by_finishing_orders(payouts, exact_stacks));
     }
 }
 
-TEST(IcmEquities, SumsInTheModelsOrderToTheLastBit) {
+// The sets of players ahead against the enumeration of every ordered choice
+// of them, on fields up to nine players: equal stacks, players without chips,
+// fewer or more payouts than players, stacks and prizes of any size.
+TEST(IcmEquities, MatchesTheEnumerationOfPlayersAhead) {
     std::mt19937 rng(5);
-    std::uniform_int_distribution<int> stack(1, 100000), prize(1, 100000), count(1, 6);
-    for (int round = 0; round < 400; ++round) {
-        std::vector<std::int32_t> stacks(2 + round % 5), payouts(count(rng));
-        for (auto& s : stacks) s = stack(rng);
-        for (auto& p : payouts) p = prize(rng);
-        // Even stacks and prizes shared evenly make whole equities, where the
-        // last bit decides the cut.
-        if (round % 2) {
-            std::fill(stacks.begin(), stacks.end(), stacks[0]);
-            for (auto& p : payouts) p = p / 8 * std::int32_t(stacks.size());
-        }
-        EXPECT_EQ(icm_equities(payouts, stacks), equities_by_prefix_listing(payouts, stacks))
-            << round;
+    std::uniform_int_distribution<int> small(1, 100), count(1, 11);
+    std::uniform_int_distribution<std::int32_t> large(1, 2147483647);
+    for (int round = 0; round < 600; ++round) {
+        const int n = 2 + round % 8;
+        std::vector<std::int32_t> stacks(n), payouts(count(rng));
+        const bool wide = round % 3 == 0;
+        for (auto& s : stacks) s = wide ? large(rng) : small(rng);
+        for (auto& p : payouts) p = wide ? large(rng) : small(rng);
+        if (round % 4 == 1) std::fill(stacks.begin(), stacks.end(), stacks[0]);
+        if (round % 5 == 2) stacks[rng() % n] = 0;
+        SCOPED_TRACE(round);
+        expect_close(icm_equities(payouts, stacks), oracle::icm_equities_by_enumeration(payouts, stacks));
     }
 }
 
@@ -162,7 +132,32 @@ TEST(IcmEquities, BustedPlayersAreTheLimitOfVanishingStacks) {
         const auto exact = equities_by_finishing_orders(payouts, limit_stacks);
         ASSERT_EQ(got.size(), exact.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], exact[i], 0.0101) << "player " << i;
+            EXPECT_NEAR(got[i], exact[i], 1e-6) << "player " << i;
+    }
+}
+
+// Fields too large to enumerate, up to the most players a game takes: the
+// places paid to players still in hand out every prize among them, and equal
+// stacks share them equally.
+TEST(IcmEquities, LargeFieldsHandOutEveryPrize) {
+    const std::vector<std::int32_t> nine_paid = {2500, 1700, 1200, 900, 700, 500, 300, 200, 100};
+    std::vector<std::int32_t> every_place_paid(kMaxIcmPlayers);
+    for (size_t k = 0; k < every_place_paid.size(); ++k) every_place_paid[k] = 5 + 3 * int(k);
+    for (const auto& payouts : {nine_paid, every_place_paid}) {
+        for (size_t n : {size_t{12}, size_t{16}, kMaxIcmPlayers}) {
+            std::vector<std::int32_t> stacks(n);
+            for (size_t i = 0; i < n; ++i) stacks[i] = 1000 + 7919 * int(i % 5);
+            const size_t places = std::min(n, payouts.size());
+            std::vector<std::int32_t> prizes = payouts;
+            std::sort(prizes.begin(), prizes.end(), std::greater<>());
+            const double prize_money = std::accumulate(prizes.begin(), prizes.begin() + places, 0.0);
+            const auto equities = icm_equities(payouts, stacks);
+            SCOPED_TRACE(::testing::Message() << n << " players, " << payouts.size() << " paid");
+            EXPECT_NEAR(std::accumulate(equities.begin(), equities.end(), 0.0), prize_money,
+                        1e-12 * prize_money);
+            for (size_t i = 5; i < n; ++i) EXPECT_NEAR(equities[i], equities[i - 5], 1e-12 * equities[i]) << i;
+            EXPECT_TRUE(std::is_sorted(equities.begin(), equities.begin() + 5)) << "more chips, more equity";
+        }
     }
 }
 

@@ -14,8 +14,11 @@ namespace {
 
 constexpr const char* kInvalidTerminal = "Invalid terminal is found in action tree";
 
-// A tournament needs chips in every stack and something to pay: a player
-// without chips is out, and a payout of nothing makes every spot worth 0.
+// A tournament needs chips in every stack and something to play for: a
+// player without chips is out, and when every player left is sure of the same
+// prize every spot is worth 0 to both, and the solve would report an
+// equilibrium at once. Its players are counted too: beyond the limit their
+// equities take too long to value the game's terminals.
 Result<void> check_icm_inputs(const TreeFields& fields) {
     if (!fields.using_icm) return {};
     for (std::size_t i = 0; i < fields.stacks_icm.size(); ++i) {
@@ -25,9 +28,14 @@ Result<void> check_icm_inputs(const TreeFields& fields) {
                                  std::to_string(fields.stacks_icm[i]));
         }
     }
+    const std::size_t players = fields.stacks_icm.size() + 2;  // the spot's two as well
+    if (auto count = quillet::check_icm_player_count(players); !count) return count;
     std::int64_t paid = 0;
     for (std::int32_t payout : fields.payouts_icm) paid += payout;
     if (paid <= 0) return quillet::fail("Payouts must total more than 0");
+    if (quillet::icm_contested_prizes(fields.payouts_icm, players) == 0) {
+        return quillet::fail("No prize money is contested: every remaining player is paid the same");
+    }
     return {};
 }
 

@@ -8,7 +8,8 @@
 // lines in the line text of action_text.hpp, where an empty piece, such as
 // the one after a trailing ",", is a bad line. Checks run in a fixed order:
 // board length, before any lock; then, under the range lock, the ICM inputs
-// of a spot with ICM (every other player has chips, the payouts pay something),
+// of a spot with ICM (every other player has chips, there are no more players
+// than ICM takes, the payouts pay something and leave some of it contested),
 // the size texts, the tree and its lines, each of which leaves the old game
 // untouched; then,
 // under the game lock as well, the game is marked not set up before the tree's

@@ -118,6 +118,28 @@ describe('an ICM spot against the same spot in chips', () => {
     return { readings, iteration, exploitability, unitNote, compare, resultsNote }
   }
 
+  // The results table's rows of one hand class of a player, {column: text},
+  // as hovering the class's cell in the strategy grid shows them.
+  async function rowsOf(player, cls) {
+    await driver.executeScript(
+      `const target = document.querySelector('[data-layout="strategy"] [data-player="' + arguments[0] + '"] [data-cell="' + arguments[1] + '"]');
+       const box = target.getBoundingClientRect();
+       const at = { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+       for (const type of ['mouseover', 'mouseenter', 'mousemove']) target.dispatchEvent(new MouseEvent(type, at));`,
+      player,
+      cls,
+    )
+    const shown = `[...document.querySelectorAll('[data-table-row] [data-column=hand]')].map((cell) => cell.textContent.trim())`
+    await until(
+      () => inPage(`const hands = ${shown}; return hands.length > 0 && hands.every((h) => h[0] === arguments[0][0] && h[2] === arguments[0][1])`, cls),
+      `the ${cls} combinations`,
+    )
+    return inPage(
+      `return [...document.querySelectorAll('[data-table-row]')].map((row) =>
+         Object.fromEntries([...row.querySelectorAll('[data-column]')].map((cell) => [cell.dataset.column, cell.textContent.trim()])))`,
+    )
+  }
+
   // The ICM spot shows the chip spot's numbers: equity is a share, so half a
   // percent of the pot is half a percent point of it.
   function expectSameValues(icm, chips, where) {
@@ -229,24 +251,7 @@ describe('an ICM spot against the same spot in chips', () => {
     // The combinations of each of IP's hand classes, as hovering its cell shows them.
     const rows = []
     for (const cls of ['AQs', 'AQo', 'KQs', 'KQo', 'QJs', 'QJo', 'QTs', 'JTs', 'KJs', 'QQ', 'JJ', 'TT', '99', '88']) {
-      await driver.executeScript(
-        `const target = document.querySelector('[data-layout="strategy"] [data-player="ip"] [data-cell="' + arguments[0] + '"]');
-         const box = target.getBoundingClientRect();
-         const at = { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
-         for (const type of ['mouseover', 'mouseenter', 'mousemove']) target.dispatchEvent(new MouseEvent(type, at));`,
-        cls,
-      )
-      const shown = `[...document.querySelectorAll('[data-table-row] [data-column=hand]')].map((cell) => cell.textContent.trim())`
-      await until(
-        () => inPage(`const hands = ${shown}; return hands.length > 0 && hands.every((h) => h[0] === arguments[0][0] && h[2] === arguments[0][1])`, cls),
-        `the ${cls} combinations`,
-      )
-      rows.push(
-        ...(await inPage(
-          `return [...document.querySelectorAll('[data-table-row]')].map((row) =>
-             Object.fromEntries([...row.querySelectorAll('[data-column]')].map((cell) => [cell.dataset.column, cell.textContent.trim()])))`,
-        )),
-      )
+      rows.push(...(await rowsOf('ip', cls)))
       if (cls === 'QTs') await saveScreenshot(driver, 'icm-units-bubble-facing-all-in.png')
     }
     const mixing = rows.filter((row) => parseFloat(row['strategy-0']) > 5 && parseFloat(row['strategy-0']) < 95)
@@ -255,6 +260,41 @@ describe('an ICM spot against the same spot in chips', () => {
       const [fold, call] = [parseFloat(row['actionEv-0']), parseFloat(row['actionEv-1'])]
       assert.ok(fold > 0, `folding keeps chips worth something on the bubble: ${JSON.stringify(row)}`)
       assert.ok(Math.abs(fold - call) <= 0.02 * 100, `fold ${fold} and call ${call} within 2 % of the pot: ${JSON.stringify(row)}`)
+    }
+  })
+
+  // Winner takes all, with a third player: equity is linear in chips, so how
+  // the prize is written is no part of the spot. OOP's AKs has no pair against
+  // any hand of IP's range: it checks down worth nothing, or bluffs at no gain,
+  // paid "1" as paid "1000".
+  it('values a hand the same whether the one prize is written 1 or 1000', async () => {
+    const aksAt = async (payouts) => {
+      await click('[data-back]')
+      await clickButton('Config')
+      await clickButton('ICM')
+      await type('[data-role=ip-stack-icm]', 1000)
+      await type('[data-role=payouts]', payouts)
+      await type('[data-role=stacks]', '800')
+      await until(() => inPage('return store("config").payoutsICM.join() === arguments[0]', payouts), 'the payouts to be taken')
+      await clickButton('Run Solver')
+      await click('[data-action=build-tree]')
+      await waitForText('[data-part=build-status]', /^Successfully built tree$/, `the tree paid ${payouts}`)
+      await type('[data-input=target]', '0.1')
+      await click('[data-action=solve]')
+      await waitForText('[data-part=run-status]', /^Done$/, `the solve paid ${payouts}`)
+      await click('[data-action=strategy]')
+      await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), `the results paid ${payouts}`)
+      const rows = await rowsOf('oop', 'AKs')
+      await saveScreenshot(driver, `icm-units-winner-takes-all-paid-${payouts}.png`)
+      return Object.fromEntries(rows.map((row) => [row.hand, { equity: parseFloat(row.equity), ev: parseFloat(row.ev) }]))
+    }
+    const one = await aksAt('1')
+    const thousand = await aksAt('1000')
+    assert.deepEqual(Object.keys(one).sort(), Object.keys(thousand).sort())
+    for (const [hand, { equity, ev }] of Object.entries(one)) {
+      assert.equal(equity, 0, `${hand} has no equity`)
+      assert.ok(Math.abs(ev - thousand[hand].ev) <= 0.005 * 100, `${hand}: EV ${ev} paid 1, ${thousand[hand].ev} paid 1000`)
+      assert.ok(Math.abs(ev) <= 0.005 * 100, `${hand} is worth nothing: ${ev}`)
     }
   })
 })

@@ -188,6 +188,11 @@ void release(T& container) {
 }  // namespace
 
 Result<void> PostFlopGame::set_up(const CardConfig& cards, const ActionTree& tree) {
+    if (tree.config().using_icm) {
+        // The spot's two players are not in the list of the others' stacks.
+        auto players = check_icm_player_count(tree.config().icm_stacks.size() + 2);
+        if (!players) return players;
+    }
     state = GameState::Unfinished;
     card_config = cards;
     tree_config = tree.config();

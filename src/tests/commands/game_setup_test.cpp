@@ -197,10 +197,13 @@ TEST(GameInit, IcmStartStacksAndValuesArePrinted) {
 }
 
 // A player without chips is out of the tournament, and payouts that pay
-// nothing leave nothing to play for: both are refused before the old game
-// goes. No other stacks at all is heads-up, and inputs of a spot without ICM
-// are not read.
+// nothing, or the same to every player left, leave nothing to play for; more
+// players than ICM takes would build for minutes. All are refused before the
+// old game goes. No other stacks at all is heads-up, and inputs of a spot
+// without ICM are not read.
 TEST(GameInit, IcmInputsWithoutChipsOrPrizesAreRefused) {
+    const char* kNothingContested =
+        "No prize money is contested: every remaining player is paid the same";
     struct Case {
         bool using_icm;
         Json stacks, payouts;
@@ -212,6 +215,13 @@ TEST(GameInit, IcmInputsWithoutChipsOrPrizesAreRefused) {
         {true, {1000}, {0}, "Payouts must total more than 0"},
         {true, {1000}, {0, 0}, "Payouts must total more than 0"},
         {true, {1000}, Json::array(), "Payouts must total more than 0"},
+        {true, Json::array(), {100, 100}, kNothingContested},
+        {true, {1000}, {50, 50, 50}, kNothingContested},
+        {true, {1000}, {50, 50, 50, 50}, kNothingContested},
+        {true, {1000}, {50, 50}, nullptr},
+        {true, Json(std::vector<int>(19, 1000)), {50, 30, 20},
+         "ICM takes at most 20 players: Stacks may list at most 18 others"},
+        {true, Json(std::vector<int>(18, 1000)), {50, 30, 20}, nullptr},
         {true, Json::array(), {70, 30}, nullptr},
         {false, {0}, {0}, nullptr},
     };

@@ -5,9 +5,8 @@
 //
 // Oracle: two players, no other stacks and one payout of ten times the chips
 // in play. Tournament equity is then linear in chips (one chip is worth 10
-// payout units, and no equity is cut by the rule of two decimals), so the ICM
-// spot is the chip spot at ten times the scale: every value in chips must be
-// the chip spot's.
+// payout units), so the ICM spot is the chip spot at ten times the scale:
+// every value in chips must be the chip spot's.
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,13 @@
 //   chips, so the spot is the chip spot: the page's solve loop reads the same
 //   exploitability, takes about as many steps and shows the same values;
 // - facing an all-in, a hand that mixes is indifferent between folding and
-//   calling, and a hand that always folds gets at least its call's value.
+//   calling, and a hand that always folds gets at least its call's value;
+// - the payouts' unit is no part of the spot: paid 1 or 1000, or 5, 3, 2 or
+//   500, 300, 200, the values in chips are the same, and winner-take-all is
+//   linear in chips, so it is the chip spot however small the prize.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,6 +26,7 @@ namespace {
 using testing_support::DriverProcess;
 
 constexpr double kTarget = 0.003 * kPot;  // the page's default target, 0.3 % of the pot
+constexpr uint8_t k7c = 20;
 
 void set_up(DriverProcess& driver, const Json& args, const char* oop = kOopRange,
             const char* ip = kIpRange) {
@@ -51,10 +56,10 @@ TEST(IcmOracles, HeadsUpForFirstAndSecondIsTheChipSpot) {
 
     // The values against the chip spot solved as many steps, where the page
     // shows them: the root, facing a bet, the river to come after a bet and a
-    // call, and that street's river cards. Equities are cut to cents, which
-    // moves payoffs by up to 0.055 chips here; the solve answers that with
-    // other strategies for actions that are never taken, so their values and
-    // the lines behind them are no measure of the unit.
+    // call, and that street's river cards. Payoffs in payout units round
+    // otherwise than chips do; the solve answers that with other strategies
+    // for actions that are never taken, so their values and the lines behind
+    // them are no measure of the unit.
     DriverProcess same_steps(VARNEL_CMD);
     set_up(same_steps, spot_args(kTurnBoard));
     solve_steps_as_page(same_steps, icm_run.steps);
@@ -79,7 +84,6 @@ TEST(IcmOracles, HeadsUpForFirstAndSecondIsTheChipSpot) {
 // the river; IP then folds or calls.
 TEST(IcmOracles, FacingAnAllInFoldingIsValuedLikeCalling) {
     constexpr int kBubblePot = 100;
-    constexpr uint8_t k7c = 20;
     Json args = spot_args({kQs, kJh, k2h, k8d, k7c});
     args["startingPot"] = kBubblePot;
     args["effectiveStack"] = 1000;
@@ -128,6 +132,72 @@ TEST(IcmOracles, FacingAnAllInFoldingIsValuedLikeCalling) {
     }
     EXPECT_GT(mixed, 0) << "the oracle needs a hand that mixes";
     EXPECT_GT(folded, 0) << "and one that always folds";
+}
+
+// Each player's range EV in chips where the game stands, as the results
+// screen sums it: the hands' EVs weighted by their normalisers.
+std::array<double, 2> range_evs(DriverProcess& driver) {
+    const Json results = driver.value("game_get_results");
+    std::array<double, 2> evs{};
+    for (int p = 0; p < 2; ++p) {
+        const Json& weights = results["normalizer"][p];
+        const Json& ev = results["ev"][p];
+        double sum = 0.0, total = 0.0;
+        for (size_t h = 0; h < weights.size(); ++h) {
+            sum += weights[h].get<double>() * ev[h].get<double>();
+            total += weights[h].get<double>();
+        }
+        evs[p] = sum / total;
+    }
+    return evs;
+}
+
+// A river with a 75 % bet and all-in, pot 100, both players 1000 deep in the
+// tournament; solved to 0.1 % of the pot, the range EVs of two ways of
+// writing the same tournament may differ by no more than that.
+TEST(IcmOracles, PayoutsInAnyUnitGiveTheSameValues) {
+    static constexpr int kRiverPot = 100;
+    const auto args_paying = [](Json payouts, Json stacks) {
+        Json args = spot_args({kQs, kJh, k2h, k8d, k7c});
+        args["startingPot"] = kRiverPot;
+        args["effectiveStack"] = 1000;
+        for (const char* player : {"oop", "ip"}) {
+            args[std::string(player) + "RiverBet"] = "75%";
+            args[std::string(player) + "RiverRaise"] = "a";
+        }
+        if (payouts.is_null()) return args;
+        args["usingIcm"] = true;
+        args["payoutsIcm"] = payouts;
+        args["stacksIcm"] = stacks;
+        args["oopStackIcm"] = 1000;
+        args["ipStackIcm"] = 1000;
+        return args;
+    };
+    const auto solved_evs = [&](const Json& args) {
+        DriverProcess driver(VARNEL_CMD);
+        set_up(driver, args);
+        solve_to_target(driver, 0.001 * kRiverPot);
+        return range_evs(driver);
+    };
+    const struct {
+        Json payouts, scaled, stacks;
+        bool linear_in_chips;
+        const char* why;
+    } cases[] = {
+        {{1}, {1000}, {800}, true, "winner takes all"},
+        {{5, 3, 2}, {500, 300, 200}, {800, 1200}, false, "a bubble, three paid of four"},
+    };
+    const double tolerance = 0.001 * kRiverPot;
+    const std::array<double, 2> chips = solved_evs(args_paying(nullptr, nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::array<double, 2> small = solved_evs(args_paying(c.payouts, c.stacks));
+        const std::array<double, 2> large = solved_evs(args_paying(c.scaled, c.stacks));
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_NEAR(small[p], large[p], tolerance) << "player " << p;
+            if (c.linear_in_chips) EXPECT_NEAR(small[p], chips[p], tolerance) << "player " << p;
+        }
+    }
 }
 
 }  // namespace
