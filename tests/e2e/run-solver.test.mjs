@@ -16,12 +16,7 @@ import {
   By,
   callCommand,
   clickOn,
-<<<<<<< HEAD
-=======
   endpointHost,
-  launch,
-  makeHome,
->>>>>>> wt-offmain
   recordConsole,
   recordSentMessages,
   saveScreenshot,
@@ -74,29 +69,14 @@ const RIVER_BOARD = [43, 38, 2, 25, 7]
 const STORE = `const store = (id) => document.getElementById('app').__vue_app__.config.globalProperties.$pinia._s.get(id);`
 
 describe('the run-solver screen', () => {
-<<<<<<< HEAD
-  const session = windowForTests({ scriptTimeoutMs: 180_000 })
+  // The counters' upload service never answers: only a 50th count uploads,
+  // and the solve that makes it must not wait for it.
+  const session = windowForTests({
+    routes: [{ host: endpointHost('kSessionUploadUrl'), prefix: '/', status: 'hold', body: '' }],
+    scriptTimeoutMs: 180_000,
+  })
   let driver
   before(() => ({ driver } = session))
-=======
-  let fakes, home, app, driver
-
-  before(async () => {
-    // The counters' upload service never answers: only a 50th count uploads,
-    // and the solve that makes it must not wait for it.
-    fakes = await startFakes([{ host: endpointHost('kSessionUploadUrl'), prefix: '/', status: 'hold', body: '' }])
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await driver.manage().setTimeouts({ script: 180_000 })
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
->>>>>>> wt-offmain
 
   const inPage = (script, ...args) => driver.executeScript(STORE + script, ...args)
   const find = (css) => driver.findElement(By.css(css))
@@ -274,7 +254,7 @@ describe('the run-solver screen', () => {
   // the window, the solve could only have started once the upload failed on
   // the client's time-out, and the page would have logged that failure.
   it('runs the 50th solve like any other while the counters upload waits on a stalled service', async () => {
-    const counters = join(home.dataDir, 'Varnel/session.json')
+    const counters = join(session.home.dataDir, 'Varnel/session.json')
     writeFileSync(counters, '{"sessions":{"SolverPlays":49,"TrainerPlays":0}}')
     await recordConsole(driver)
     await buildTree()
@@ -282,7 +262,7 @@ describe('the run-solver screen', () => {
     await waitDone('the 50th solve')
     assert.ok((await exploitabilityShown()) <= 0.3)
     await until(
-      () => fakes.requests.some((request) => request.host === endpointHost('kSessionUploadUrl')),
+      () => session.fakes.requests.some((request) => request.host === endpointHost('kSessionUploadUrl')),
       'the upload to reach its service',
     )
     const errors = await driver.executeScript('return window.__errors')
