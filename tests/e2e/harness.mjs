@@ -219,33 +219,79 @@ export async function launch({ home, fakes, args = [] }) {
   }
 }
 
+// Runs `body(driver, fakes)` in one test with the application launched in a
+// throwaway home with the fakes, and ends all three after, whatever happened.
+// `routes` go to startFakes; `prepareHome(home)` runs before the launch. The
+// body waits for what it needs: a start past the loading screen or another.
+export async function withWindow({ routes, prepareHome } = {}, body) {
+  const fakes = await startFakes(routes)
+  const home = makeHome()
+  try {
+    prepareHome?.(home)
+    const app = await launch({ home, fakes })
+    try {
+      return await body(app.driver, fakes)
+    } finally {
+      await app.quit()
+    }
+  } finally {
+    await fakes.stop()
+    await home.remove()
+  }
+}
+
+// Fakes and a throwaway home for the tests of the enclosing describe block,
+// which start the application themselves (restarts, several windows). After
+// the last test `close()` ends what they started, then fakes and home go.
+// `routes` go to startFakes. Answers {fakes, home}, filled in when the block
+// starts: `launch(session)` starts the application there.
+export function homeForTests({ routes, close } = {}) {
+  const session = {}
+  before(async () => {
+    session.fakes = await startFakes(routes)
+    session.home = makeHome()
+  })
+  after(async () => {
+    try {
+      await close?.()
+    } finally {
+      await session.fakes?.stop()
+      await session.home?.remove()
+    }
+  })
+  return session
+}
+
 // One application for the tests of the enclosing describe block: in a
 // throwaway home, with the fakes, started before the first test and past its
 // loading screen, closed after the last. Options: `screen` [width, height]
-// gives it a virtual screen of its own; `routes` and `args` go to startFakes
-// and launch; `scriptTimeoutMs` bounds the page's asynchronous scripts;
-// `prepareHome(home)` runs before the launch. Answers the session, filled in
-// when the block starts: {driver, app, fakes, home, started}, `started` being
-// the app store at start-up.
-export function windowForTests({ screen, routes, args, scriptTimeoutMs, prepareHome } = {}) {
-  const session = {}
+// gives it a virtual screen of its own; `routes` go to startFakes; `args` go
+// to launch, or are answered by `args(fakes)` for arguments that name what
+// the fakes hand out; `scriptTimeoutMs` bounds the page's asynchronous
+// scripts; `prepareHome(home)` runs before the launch. Answers the session,
+// filled in when the block starts: {driver, app, fakes, home, started},
+// `started` being the app store at start-up.
+export function windowForTests({ screen, routes, args = [], scriptTimeoutMs, prepareHome } = {}) {
   let display
+  const session = homeForTests({
+    routes,
+    async close() {
+      try {
+        await session.app?.quit()
+      } finally {
+        await display?.stop()
+      }
+    },
+  })
   before(async () => {
     if (screen) display = await startScreen(...screen)
-    session.fakes = await startFakes(routes)
-    session.home = makeHome()
     prepareHome?.(session.home)
     const env = display ? { ...session.home.env, DISPLAY: display.display } : session.home.env
-    session.app = await launch({ home: { ...session.home, env }, fakes: session.fakes, args })
+    const appArgs = typeof args === 'function' ? args(session.fakes) : args
+    session.app = await launch({ home: { ...session.home, env }, fakes: session.fakes, args: appArgs })
     session.driver = session.app.driver
     if (scriptTimeoutMs) await session.driver.manage().setTimeouts({ script: scriptTimeoutMs })
     session.started = await waitFor(session.driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await session.app?.quit()
-    await session.fakes?.stop()
-    await session.home?.remove()
-    await display?.stop()
   })
   return session
 }

@@ -6,23 +6,7 @@ import { spawn } from 'node:child_process'
 import http from 'node:http'
 import { createInterface } from 'node:readline'
 import { describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
-
-async function withApp(routes, body) {
-  const fakes = await startFakes(routes)
-  const home = makeHome()
-  try {
-    const app = await launch({ home, fakes })
-    try {
-      await body(app.driver, fakes)
-    } finally {
-      await app.quit()
-    }
-  } finally {
-    await fakes.stop()
-    await home.remove()
-  }
-}
+import { endpointHost, recordOpenedLinks, saveScreenshot, STARTED_UP, until, waitFor, withWindow } from './harness.mjs'
 
 const query = (request) => new URLSearchParams(request.target.slice(request.target.indexOf('?') + 1))
 
@@ -38,7 +22,7 @@ describe('the page online', () => {
       minimumVersionReleaseNotes: 'Required.',
     }
     const route = { host: endpointHost('kVersionUrl'), prefix: '/', status: 200, body: JSON.stringify(versions) }
-    await withApp([route], async (driver) => {
+    await withWindow({ routes: [route] }, async (driver) => {
       await waitFor(driver, 'return document.querySelector("[data-screen=update-required]")', 'the update screen')
       const shown = await driver.executeScript(`return {
         text: document.body.innerText,
@@ -54,7 +38,7 @@ describe('the page online', () => {
   })
 
   it('reports a promise rejection nobody handled as an ERROR event', async () => {
-    await withApp([], async (driver, fakes) => {
+    await withWindow({}, async (driver, fakes) => {
       await waitFor(driver, STARTED_UP, 'the page to start')
       await driver.executeScript('Promise.reject(new Error("nobody handles this"))')
       const report = await until(
@@ -125,43 +109,38 @@ function startPollerAsNobody() {
 describe('sign-in through the local server', () => {
   it('signs the window in while a program of another user polls the server, and answers that program nothing', async (t) => {
     if (process.getuid() !== 0) return t.skip('acting as another user needs root')
-    const fakes = await startFakes()
-    const home = makeHome()
-    recordOpenedLinks(home) // Sign In opens its page here, not in a browser
-    const app = await launch({ home, fakes })
-    const poller = startPollerAsNobody()
-    try {
-      const { driver } = app
-      await waitFor(driver, STARTED_UP, 'the page to start')
-      await until(() => poller.answers.length > 0, 'the first try of the other user')
-      // the other user tries again and again from before the sign-in to its end
-      const triesSince = (count) => until(() => poller.answers.length >= count + 5, 'five more tries of the other user')
-      const clicked = await driver.executeScript(
-        `const button = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.innerText.trim() === 'Sign In');
-         if (button) button.click();
-         return Boolean(button);`,
-      )
-      assert.ok(clicked, 'a visible Sign In button')
-      await triesSince(poller.answers.length)
-      // an empty token is refused and ends nothing
-      assert.equal(await callback('/auth?token='), 400)
-      const token = encodeURIComponent(fakes.userToken)
-      await until(async () => (await callback(`/auth?token=${token}`)) === 200, 'the sign-in to take the token')
-      const tokenCame = poller.answers.length
-      await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
-      await triesSince(tokenCame)
-      await driver.executeScript(`Object.assign((() => { ${STORE} })(), { navView: 'account' })`)
-      await until(async () => /Welcome back!/.test(await driver.executeScript('return document.body.innerText')), 'the account screen')
-      await saveScreenshot(driver, 'account-signed-in-while-polled.png')
-      await poller.stop()
-      const answered = poller.answers.filter((outcome) => !outcome.refused)
-      assert.deepEqual(answered, [], 'the other user got no answer, neither a token waiting (200) nor the token')
-      assert.ok(poller.answers.length >= 15, `the other user tried throughout (${poller.answers.length} tries)`)
-    } finally {
-      await poller.stop()
-      await app.quit()
-      await fakes.stop()
-      await home.remove()
-    }
+    // Sign In opens its page in the recorder, not in a browser
+    await withWindow({ prepareHome: recordOpenedLinks }, async (driver, fakes) => {
+      const poller = startPollerAsNobody()
+      try {
+        await waitFor(driver, STARTED_UP, 'the page to start')
+        await until(() => poller.answers.length > 0, 'the first try of the other user')
+        // the other user tries again and again from before the sign-in to its end
+        const triesSince = (count) => until(() => poller.answers.length >= count + 5, 'five more tries of the other user')
+        const clicked = await driver.executeScript(
+          `const button = [...document.querySelectorAll('button')].find((b) => b.offsetParent !== null && b.innerText.trim() === 'Sign In');
+           if (button) button.click();
+           return Boolean(button);`,
+        )
+        assert.ok(clicked, 'a visible Sign In button')
+        await triesSince(poller.answers.length)
+        // an empty token is refused and ends nothing
+        assert.equal(await callback('/auth?token='), 400)
+        const token = encodeURIComponent(fakes.userToken)
+        await until(async () => (await callback(`/auth?token=${token}`)) === 200, 'the sign-in to take the token')
+        const tokenCame = poller.answers.length
+        await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
+        await triesSince(tokenCame)
+        await driver.executeScript(`Object.assign((() => { ${STORE} })(), { navView: 'account' })`)
+        await until(async () => /Welcome back!/.test(await driver.executeScript('return document.body.innerText')), 'the account screen')
+        await saveScreenshot(driver, 'account-signed-in-while-polled.png')
+        await poller.stop()
+        const answered = poller.answers.filter((outcome) => !outcome.refused)
+        assert.deepEqual(answered, [], 'the other user got no answer, neither a token waiting (200) nor the token')
+        assert.ok(poller.answers.length >= 15, `the other user tried throughout (${poller.answers.length} tries)`)
+      } finally {
+        await poller.stop()
+      }
+    })
   })
 })

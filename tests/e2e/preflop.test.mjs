@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { after, before, describe, it } from 'node:test'
-import { buildDir, By, clickOn, launch, makeHome, recordConsole, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { before, describe, it } from 'node:test'
+import { buildDir, By, clickOn, recordConsole, saveScreenshot, until, windowForTests } from './harness.mjs'
 
 const visibleButton = (driver, selector) =>
   until(async () => {
@@ -101,20 +101,11 @@ const rangeNames = (driver) =>
   driver.executeScript(`return [...document.querySelectorAll('[data-preflop-viewer] [data-range]')].map((b) => b.dataset.range)`)
 
 describe('the preflop pages', () => {
-  let fakes, home, app, driver
-
+  const session = windowForTests()
+  let driver
   before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
+    driver = session.driver
     await recordConsole(driver)
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
   })
 
   it('shows the names-only grid at start, then a tournament chart with its totals, copies a range and says when no hand reaches a spot', async () => {

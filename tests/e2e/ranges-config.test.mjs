@@ -5,27 +5,18 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
-import { after, before, describe, it } from 'node:test'
-import { callCommand, launch, makeHome, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { before, describe, it } from 'node:test'
+import { callCommand, saveScreenshot, until, windowForTests } from './harness.mjs'
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
 const { By } = require('selenium-webdriver')
 
 describe('the range editor and the tree configuration', () => {
-  let fakes, home, app, driver, dataDir
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    dataDir = join(home.dataDir, 'com.varnel.app')
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
+  const session = windowForTests()
+  let driver, dataDir
+  before(() => {
+    driver = session.driver
+    dataDir = join(session.home.dataDir, 'com.varnel.app')
   })
 
   const native = async (message) => {

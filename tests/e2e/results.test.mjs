@@ -16,17 +16,14 @@ import {
   callCommand,
   clickOn,
   endpointHost,
-  launch,
-  makeHome,
   recordSentMessages,
   saveScreenshot,
   sentMessages,
-  STARTED_UP,
-  startFakes,
   typeInto,
   typeRangeText,
   until,
   waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const card = (text) => '23456789TJQKA'.indexOf(text[0]) * 4 + 'cdhs'.indexOf(text[1])
@@ -103,12 +100,13 @@ function movesReport(moves) {
 }
 
 describe('the results screen', () => {
-  let fakes, home, app, driver
+  const session = windowForTests()
+  let driver
   const timings = []
   // The page's error reports at the telemetry fake; those sent before the
   // results screen opened belong to other screens.
   const pageErrors = () =>
-    fakes.requests
+    session.fakes.requests
       .filter((r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=ERROR'))
       .map((r) => r.target)
   let errorsBeforeResults = 0
@@ -190,11 +188,7 @@ describe('the results screen', () => {
   }
 
   before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
+    driver = session.driver
     await recordSentMessages(driver)
     await solveOnRunSolverScreen()
     // The solver's commands up to the end of the solve (the results screen's
@@ -209,9 +203,6 @@ describe('the results screen', () => {
   })
   after(async () => {
     if (timings.length) writeFileSync(join(artifactsDir, 'results-timings.json'), `${JSON.stringify(movesReport(timings), null, 2)}\n`)
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
   })
 
   it('starts the row at the root (TURN) and OOP, with OOP’s overall strategy', async () => {

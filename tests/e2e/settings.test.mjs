@@ -4,8 +4,21 @@
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import http from 'node:http'
-import { after, before, describe, it } from 'node:test'
-import { endpointHost, launch, makeHome, pressKey, recordConsole, recordOpenedLinks, saveScreenshot, startFakes, STARTED_UP, until, waitFor } from './harness.mjs'
+import { before, describe, it } from 'node:test'
+import {
+  endpointHost,
+  homeForTests,
+  launch,
+  pressKey,
+  recordConsole,
+  recordOpenedLinks,
+  saveScreenshot,
+  STARTED_UP,
+  until,
+  waitFor,
+  windowForTests,
+  withWindow,
+} from './harness.mjs'
 
 // A newer version exists; the latest release has no date.
 const VERSIONS = {
@@ -39,22 +52,12 @@ const pageBackground = (driver) =>
   driver.executeScript('return getComputedStyle(document.getElementById("app").firstElementChild).backgroundColor')
 
 describe('settings and status screens', () => {
-  let fakes, home, app, driver, openedLinks
-
-  before(async () => {
-    const route = { host: endpointHost('kVersionUrl'), prefix: '/', status: 200, body: JSON.stringify(VERSIONS) }
-    fakes = await startFakes([route])
-    home = makeHome()
-    openedLinks = recordOpenedLinks(home)
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
+  let driver, openedLinks
+  const session = windowForTests({
+    routes: [{ host: endpointHost('kVersionUrl'), prefix: '/', status: 200, body: JSON.stringify(VERSIONS) }],
+    prepareHome: (home) => (openedLinks = recordOpenedLinks(home)),
   })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  before(() => ({ driver } = session))
 
   it('switches themes through the picker, and the page follows', async () => {
     assert.equal(await pageBackground(driver), 'rgb(226, 232, 240)') // slate-200
@@ -224,31 +227,26 @@ describe('settings and status screens', () => {
 })
 
 describe('a restart', () => {
+  const session = homeForTests()
+
   it('keeps the dark theme and the rebound key', async () => {
-    const fakes = await startFakes()
-    const home = makeHome()
+    let app = await launch(session)
     try {
-      let app = await launch({ home, fakes })
-      try {
-        await waitFor(app.driver, STARTED_UP, 'the first start')
-        await app.driver.executeScript(`
-          localStorage.setItem('qelColorationName', 'teal');
-          localStorage.setItem('qelHotkeys', JSON.stringify({ restart: 'F5' }));`)
-      } finally {
-        await app.quit()
-      }
-      app = await launch({ home, fakes })
-      try {
-        const started = await waitFor(app.driver, STARTED_UP, 'the second start')
-        assert.equal(started.colorationName, 'teal')
-        assert.equal(started.hotkeys.restart, 'F5')
-        assert.equal(await pageBackground(app.driver), 'rgb(3, 7, 18)')
-      } finally {
-        await app.quit()
-      }
+      await waitFor(app.driver, STARTED_UP, 'the first start')
+      await app.driver.executeScript(`
+        localStorage.setItem('qelColorationName', 'teal');
+        localStorage.setItem('qelHotkeys', JSON.stringify({ restart: 'F5' }));`)
     } finally {
-      await fakes.stop()
-      await home.remove()
+      await app.quit()
+    }
+    app = await launch(session)
+    try {
+      const started = await waitFor(app.driver, STARTED_UP, 'the second start')
+      assert.equal(started.colorationName, 'teal')
+      assert.equal(started.hotkeys.restart, 'F5')
+      assert.equal(await pageBackground(app.driver), 'rgb(3, 7, 18)')
+    } finally {
+      await app.quit()
     }
   })
 })
@@ -269,12 +267,7 @@ function callbackRequest(path) {
 
 describe('sign-in through the local server', () => {
   it('takes the token only for a sign-in started in the window, once', async () => {
-    const fakes = await startFakes()
-    const home = makeHome()
-    recordOpenedLinks(home)
-    const app = await launch({ home, fakes })
-    try {
-      const { driver } = app
+    await withWindow({ prepareHome: recordOpenedLinks }, async (driver, fakes) => {
       await waitFor(driver, STARTED_UP, 'the page to start')
       const token = encodeURIComponent(fakes.userToken)
       // a web page that sends the browser here unasked signs nobody in
@@ -298,11 +291,7 @@ describe('sign-in through the local server', () => {
       assert.equal((await callbackRequest('/poll')).status, 204)
       assert.equal((await callbackRequest(`/auth?token=${token}`)).status, 404)
       await saveScreenshot(driver, 'account-signed-in-through-server.png')
-    } finally {
-      await app.quit()
-      await fakes.stop()
-      await home.remove()
-    }
+    })
   })
 
   // Whoever holds the callback port would receive the token the sign-in page
@@ -310,36 +299,31 @@ describe('sign-in through the local server', () => {
   for (const host of ['127.0.0.1', '::1']) {
     it(`opens no sign-in page while another user holds the callback port on ${host}`, async () => {
       const squatter = await holdAsAnotherUser(host, CALLBACK_PORT)
-      const fakes = await startFakes()
-      const home = makeHome()
-      const openedLinks = recordOpenedLinks(home)
-      const app = await launch({ home, fakes })
+      let openedLinks
       try {
-        const { driver } = app
-        await waitFor(driver, STARTED_UP, 'the page to start')
-        await recordConsole(driver)
-        await click(driver, 'Sign In')
-        await until(async () => (await store(driver)).navView === 'account', 'the account screen')
-        await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
-        const text = await until(async () => {
-          const t = await visibleText(driver)
-          return /Sign-in cannot complete/.test(t) && t
-        }, 'the reason')
-        assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
-        assert.match(text, /Close that program and restart Varnel to sign in\./)
-        // both clicks have been handled: each ended before asking for the sign-in page
-        const refusals = await until(async () => {
-          const errors = await driver.executeScript('return window.__errors')
-          const refused = errors.filter((line) => line.startsWith('[useAuth] ❌ Sign-in not opened:'))
-          return refused.length === 2 && refused
-        }, 'both clicks to be refused')
-        assert.deepEqual(refusals, Array(2).fill('[useAuth] ❌ Sign-in not opened: Failed to start auth server: Address already in use'))
-        assert.deepEqual(openedLinks(), [])
-        await saveScreenshot(driver, `account-sign-in-port-taken-${host === '::1' ? 'ipv6' : 'ipv4'}.png`)
+        await withWindow({ prepareHome: (home) => (openedLinks = recordOpenedLinks(home)) }, async (driver) => {
+          await waitFor(driver, STARTED_UP, 'the page to start')
+          await recordConsole(driver)
+          await click(driver, 'Sign In')
+          await until(async () => (await store(driver)).navView === 'account', 'the account screen')
+          await driver.executeScript('document.querySelector("[data-action=sign-in]").click()')
+          const text = await until(async () => {
+            const t = await visibleText(driver)
+            return /Sign-in cannot complete/.test(t) && t
+          }, 'the reason')
+          assert.match(text, /Sign-in cannot complete: Failed to start auth server: Address already in use/)
+          assert.match(text, /Close that program and restart Varnel to sign in\./)
+          // both clicks have been handled: each ended before asking for the sign-in page
+          const refusals = await until(async () => {
+            const errors = await driver.executeScript('return window.__errors')
+            const refused = errors.filter((line) => line.startsWith('[useAuth] ❌ Sign-in not opened:'))
+            return refused.length === 2 && refused
+          }, 'both clicks to be refused')
+          assert.deepEqual(refusals, Array(2).fill('[useAuth] ❌ Sign-in not opened: Failed to start auth server: Address already in use'))
+          assert.deepEqual(openedLinks(), [])
+          await saveScreenshot(driver, `account-sign-in-port-taken-${host === '::1' ? 'ipv6' : 'ipv4'}.png`)
+        })
       } finally {
-        await app.quit()
-        await fakes.stop()
-        await home.remove()
         squatter.kill()
       }
     })

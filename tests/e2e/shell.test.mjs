@@ -3,47 +3,37 @@
 import assert from 'node:assert/strict'
 import { existsSync, statSync } from 'node:fs'
 import { join } from 'node:path'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   callCommand,
   endpointHost,
+  homeForTests,
   launch,
-  makeHome,
   saveScreenshot,
-  startFakes,
   STARTED_UP,
   until,
   waitFor,
+  windowForTests,
   windowNames,
 } from './harness.mjs'
 
 describe('the application window', () => {
-  let fakes, home, app, store
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    app = await launch({ home, fakes })
-    store = await waitFor(app.driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = windowForTests()
+  let driver, fakes, home, store
+  before(() => ({ driver, fakes, home, started: store } = session))
 
   it('opens a window titled "Varnel" showing the page through the custom protocol', async () => {
     assert.ok(windowNames().includes('Varnel'), `windows: ${windowNames()}`)
-    assert.match(await app.driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
-    assert.equal(await app.driver.getTitle(), 'Varnel')
+    assert.match(await driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
+    assert.equal(await driver.getTitle(), 'Varnel')
   })
 
   it('runs the page under its content security policy', async () => {
-    const policy = await app.driver.executeScript(
+    const policy = await driver.executeScript(
       'return document.querySelector("meta[http-equiv=Content-Security-Policy]").content',
     )
     assert.match(policy, /script-src 'self' 'nonce-[A-Za-z0-9+/=]+'/)
-    const inlineRan = await app.driver.executeScript(`
+    const inlineRan = await driver.executeScript(`
       const script = document.createElement('script');
       script.textContent = 'window.__inlineRan = true';
       document.head.append(script);
@@ -52,17 +42,17 @@ describe('the application window', () => {
   })
 
   it('answers commands and rejections through the bridge', async () => {
-    assert.deepEqual(await callCommand(app.driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
-    const rejected = await callCommand(app.driver, { cmd: 'range_update', player: 0, row: 300, col: 0, weight: 1 })
+    assert.deepEqual(await callCommand(driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
+    const rejected = await callCommand(driver, { cmd: 'range_update', player: 0, row: 300, col: 0, weight: 1 })
     assert.equal(rejected.ok, false)
     assert.match(rejected.error, /^invalid value: /)
-    assert.deepEqual(await callCommand(app.driver, { cmd: 'shell:app_version' }), { ok: true, value: '1.1.1' })
-    const unknown = await callCommand(app.driver, { cmd: 'shell:set_title', title: 'x' })
+    assert.deepEqual(await callCommand(driver, { cmd: 'shell:app_version' }), { ok: true, value: '1.1.1' })
+    const unknown = await callCommand(driver, { cmd: 'shell:set_title', title: 'x' })
     assert.deepEqual(unknown, { ok: false, error: 'shell API set_title is not available' })
   })
 
   it('delivers events from the native side to the page', async () => {
-    const delivered = await app.driver.executeAsyncScript(`
+    const delivered = await driver.executeAsyncScript(`
       const done = arguments[0];
       const deliver = window.__varnelEvent;
       window.__varnelEvent = (event, payload) => {
@@ -75,7 +65,7 @@ describe('the application window', () => {
   })
 
   it('refuses a message nested too deep or too large with an error reply, and goes on', async () => {
-    const replies = await app.driver.executeAsyncScript(`
+    const replies = await driver.executeAsyncScript(`
       const done = arguments[0];
       const send = (text, callback, error) => new Promise((settle) => {
         window['_' + callback] = (value) => settle({ ok: true, value });
@@ -91,16 +81,16 @@ describe('the application window', () => {
     assert.deepEqual(replies[0], { ok: false, error: 'page message nested deeper than 128 levels' })
     assert.equal(replies[1].ok, false)
     assert.match(replies[1].error, /^page message of \d+ bytes is over the limit of 16 MiB$/)
-    assert.deepEqual(await callCommand(app.driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
+    assert.deepEqual(await callCommand(driver, { cmd: 'os_name' }), { ok: true, value: 'linux' })
   })
 
   it('keeps the page: no navigation away, no file outside its folders, no foreign link', async () => {
-    await app.driver.executeScript('window.location.href = "https://www.varnel.example/"')
+    await driver.executeScript('window.location.href = "https://www.varnel.example/"')
     await new Promise((wait) => setTimeout(wait, 500))
-    assert.match(await app.driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
-    const token = await callCommand(app.driver, { cmd: 'shell:fs_read_text_file', base: 'appData', path: 'auth_token.dat' })
+    assert.match(await driver.getCurrentUrl(), /^varnel-app:\/\/localhost\//)
+    const token = await callCommand(driver, { cmd: 'shell:fs_read_text_file', base: 'appData', path: 'auth_token.dat' })
     assert.equal(token.ok, false)
-    const link = await callCommand(app.driver, { cmd: 'shell:open_url', url: 'http://www.varnel.example/' })
+    const link = await callCommand(driver, { cmd: 'shell:open_url', url: 'http://www.varnel.example/' })
     assert.deepEqual(link, { ok: false, error: 'opening this link is not allowed: http://www.varnel.example/' })
   })
 
@@ -114,7 +104,7 @@ describe('the application window', () => {
     assert.deepEqual(store.handHistory, [])
     const ranges = join(home.dataDir, 'com.varnel.app', 'Ranges')
     assert.ok(existsSync(ranges) && statSync(ranges).isDirectory(), `${ranges} is a folder`)
-    const visible = await app.driver.executeScript(
+    const visible = await driver.executeScript(
       'return [...document.querySelectorAll("[data-screen]")].filter((e) => e.offsetParent !== null).map((e) => e.dataset.screen)',
     )
     assert.deepEqual(visible, ['solver'])
@@ -126,25 +116,16 @@ describe('the application window', () => {
   })
 
   it('saves a screenshot of the first screen', async () => {
-    const file = await saveScreenshot(app.driver, 'first-screen.png')
+    const file = await saveScreenshot(driver, 'first-screen.png')
     assert.ok(statSync(file).size > 1000)
   })
 })
 
 describe('a restart', () => {
-  let fakes, home
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-  })
-  after(async () => {
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = homeForTests()
 
   it('keeps browser storage, and migrates old statistics once', async () => {
-    const first = await launch({ home, fakes })
+    const first = await launch(session)
     try {
       await waitFor(first.driver, STARTED_UP, 'the first start')
       await first.driver.executeScript(`
@@ -154,7 +135,7 @@ describe('a restart', () => {
     } finally {
       await first.quit()
     }
-    const second = await launch({ home, fakes })
+    const second = await launch(session)
     try {
       const store = await waitFor(second.driver, STARTED_UP, 'the second start')
       assert.equal(await second.driver.executeScript('return localStorage.getItem("e2e-marker")'), 'kept')

@@ -4,19 +4,17 @@
 // the second start below also leaves the page's own `log_event` messages
 // unanswered.
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import {
   By,
   callCommand,
   clickOn,
   endpointHost,
-  launch,
-  makeHome,
   saveScreenshot,
-  startFakes,
   STARTED_UP,
   until,
   waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 // Runs the page's start again in the same window: the running page is
@@ -37,22 +35,10 @@ const START_AGAIN_HOLDING_USAGE_EVENTS = `
   import(bundle + '?started-again').then(() => done(null), (error) => done(String(error)));`
 
 describe('usage events that never answer', () => {
-  let fakes, home, app
-
-  before(async () => {
-    fakes = await startFakes([{ host: endpointHost('kTelemetryUrl'), prefix: '/', status: 'hold', body: '' }])
-    home = makeHome()
-    app = await launch({ home, fakes })
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const session = windowForTests({ routes: [{ host: endpointHost('kTelemetryUrl'), prefix: '/', status: 'hold', body: '' }] })
 
   it('hold up neither the start nor the screens', async () => {
-    const { driver } = app
-    await waitFor(driver, STARTED_UP, 'the page to start while the usage service holds its reply')
+    const { driver, fakes } = session
     await until(
       () => fakes.requests.find((r) => r.host === endpointHost('kTelemetryUrl') && r.target.includes('event_type=APP_OPEN')),
       'the APP_OPEN event at the held usage service',

@@ -5,20 +5,16 @@
 // the hand's record in History and Advanced Stats, and Start without a
 // connection.
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   recordOpenedLinks,
   callCommand,
   clickOn,
   endpointHost,
-  launch,
-  makeHome,
   pressKey,
   saveScreenshot,
-  startFakes,
-  STARTED_UP,
   until,
-  waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const STORE = `document.getElementById('app').__vue_app__.config.globalProperties.$pinia.state.value.app`
@@ -50,21 +46,10 @@ function badgeOf(entry) {
 }
 
 describe('the trainer', () => {
-  let fakes, home, app, driver
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    recordOpenedLinks(home)  // the coach test signs in through the browser
-    app = await launch({ home, fakes })
-    driver = app.driver
-    await waitFor(driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await app?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  // the coach test signs in through the browser
+  const session = windowForTests({ prepareHome: recordOpenedLinks })
+  let driver, fakes
+  before(() => ({ driver, fakes } = session))
 
   // Clicks the enabled, visible button whose text is `text`.
   async function click(text) {
