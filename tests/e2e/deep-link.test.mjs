@@ -9,29 +9,27 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import {
   buildDir,
   By,
   clickOn,
-  launch,
-  makeHome,
+  homeForTests,
   recordConsole,
   recordOpenedLinks,
   saveScreenshot,
-  startFakes,
-  STARTED_UP,
   until,
   waitFor,
+  windowForTests,
 } from './harness.mjs'
 
 const app = join(buildDir, 'src/varnel')
 const TOKEN = 'eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJlMmUifQ.c2lnbmF0dXJl'
 const LINK = `varnel://auth/callback?token=${TOKEN}&state=e2e`
 
-// Starts the application as the desktop would, without WebDriver; its standard
-// error is collected in `log`.
-function start(home, fakes, args) {
+// Starts the application as the desktop would, without WebDriver, in the home
+// and with the fakes of `session`; its standard error is collected in `log`.
+function start({ home, fakes }, args) {
   const child = spawn(app, args, {
     env: { ...process.env, ...home.env, ...fakes.env, NO_PROXY: '127.0.0.1,localhost' },
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -46,6 +44,20 @@ async function stop(run) {
   if (run.exit) return
   run.child.kill('SIGTERM')
   await run.exited
+}
+
+// Fakes and a throwaway home for the tests of a block that start the
+// application themselves with `block.start(args)`; what they started ends
+// after the last test.
+function homeForRuns() {
+  const runs = []
+  const block = homeForTests({ close: async () => { for (const run of runs) await stop(run) } })
+  block.start = (args) => {
+    const run = start(block, args)
+    runs.push(run)
+    return run
+  }
+  return block
 }
 
 // A process's command line as another local user ("nobody") reads it.
@@ -88,14 +100,10 @@ async function clickNavSignIn(driver) {
 }
 
 describe('a sign-in link for the running window', () => {
-  let fakes, home, session, openedLinks
+  let openedLinks
+  const session = windowForTests({ prepareHome: (home) => (openedLinks = recordOpenedLinks(home)) })
 
   before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    openedLinks = recordOpenedLinks(home)
-    session = await launch({ home, fakes })
-    await waitFor(session.driver, STARTED_UP, 'the page to start')
     await recordConsole(session.driver)
     await session.driver.executeScript(`
       window.__e2eEvents = [];
@@ -105,17 +113,12 @@ describe('a sign-in link for the running window', () => {
         deliver(event, payload);
       };`)
   })
-  after(async () => {
-    await session?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
 
   it('is handed over by a second start, which exits at once, and handed in during a sign-in', async () => {
     await clickNavSignIn(session.driver)
     await until(() => openedLinks().length === 1, 'the sign-in page to open')
-    assert.equal(readFileSync(lockFile(home), 'utf8'), 'locked')
-    const second = start(home, fakes, [LINK])
+    assert.equal(readFileSync(lockFile(session.home), 'utf8'), 'locked')
+    const second = start(session, [LINK])
     const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
     assert.equal(code, 0, second.log)
     assert.match(second.log, /Another instance running, writing URL to file/)
@@ -138,7 +141,7 @@ describe('a sign-in link for the running window', () => {
     const { driver } = session
     // the hand-in above ended the sign-in (the token is not one the identity provider signed)
     await waitFor(driver, `return window.__errors.some((e) => e.startsWith('[useAuth] ❌ Failed to handle auth callback:'))`, 'the hand-in')
-    const second = start(home, fakes, [LINK])
+    const second = start(session, [LINK])
     const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
     assert.equal(code, 0, second.log)
     const refused = await waitFor(
@@ -157,15 +160,15 @@ describe('a sign-in link for the running window', () => {
   })
 
   it('makes a second start fail when the hand-over cannot be written', async () => {
-    rmSync(dropFile(home), { force: true })
-    mkdirSync(dropFile(home)) // not even root can replace a folder by a file
+    rmSync(dropFile(session.home), { force: true })
+    mkdirSync(dropFile(session.home)) // not even root can replace a folder by a file
     try {
-      const second = start(home, fakes, [LINK])
+      const second = start(session, [LINK])
       const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
       assert.notEqual(code, 0, second.log)
       assert.match(second.log, /Could not hand the link over to the running instance: Is a directory/)
     } finally {
-      rmdirSync(dropFile(home))
+      rmdirSync(dropFile(session.home))
     }
   })
 })
@@ -179,30 +182,18 @@ const accountLine = (driver) =>
     return { text: e.innerText.trim(), title: e.title, clipped: e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight }`)
 
 describe('the account a sign-in link signs into', () => {
-  let fakes, home, session, openedLinks
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-    openedLinks = recordOpenedLinks(home)
-    session = await launch({ home, fakes })
-    await waitFor(session.driver, STARTED_UP, 'the page to start')
-  })
-  after(async () => {
-    await session?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
+  let openedLinks
+  const session = windowForTests({ prepareHome: (home) => (openedLinks = recordOpenedLinks(home)) })
 
   // A web page can hand in a token of an account of its own: the user must see
   // whose account the window is in, domain and all.
   it('is named in the navigation bar with its whole domain, or by its id when it has no address', async () => {
-    const { driver } = session
+    const { driver, fakes } = session
     const lookalike = 'victim@varnel.example.account-4471-billing-support-desk.attacker.example'
     await clickNavSignIn(driver)
     await until(() => openedLinks().length === 1, 'the sign-in page to open')
     const handOver = async (link) => {
-      const second = start(home, fakes, [link])
+      const second = start(session, [link])
       const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
       assert.equal(code, 0, second.log)
     }
@@ -232,24 +223,12 @@ describe('the account a sign-in link signs into', () => {
 })
 
 describe('a sign-in link at first start', () => {
-  let fakes, home, session
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-  })
-  after(async () => {
-    await session?.quit()
-    await fakes?.stop()
-    await home?.remove()
-  })
-
   // A web page can make the browser start the application with a link: a token
   // in it (here one the identity provider accepts) must not sign the user in.
+  const session = windowForTests({ args: (fakes) => [`varnel://auth/callback?token=${fakes.userToken}`] })
+
   it('signs nobody in and says so on the account screen', async () => {
-    session = await launch({ home, fakes, args: [`varnel://auth/callback?token=${fakes.userToken}`] })
-    const { driver } = session
-    await waitFor(driver, STARTED_UP, 'the page to start')
+    const { driver, fakes, home } = session
     await showAccount(driver)
     const text = await until(async () => {
       const t = await visibleText(driver)
@@ -270,28 +249,17 @@ describe('a sign-in link at first start', () => {
 })
 
 describe('a first instance that was killed', () => {
-  let fakes, home, runs = []
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-  })
-  after(async () => {
-    for (const run of runs) await stop(run)
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const block = homeForRuns()
 
   it('leaves no lock that would send the next link to nobody', async () => {
-    const first = start(home, fakes, [])
-    runs.push(first)
+    const { home } = block
+    const first = block.start([])
     await until(() => first.log.includes('Deep link handler setup complete'), 'the first start', 30_000)
     first.child.kill('SIGKILL')
     await first.exited
     assert.ok(existsSync(lockFile(home)), 'the lock file stays behind after SIGKILL')
 
-    const next = start(home, fakes, [LINK])
-    runs.push(next)
+    const next = block.start([LINK])
     await until(() => next.log.includes('Deep link handler setup complete') || next.exit, 'the next start', 30_000)
     assert.equal(next.exit, null, `the next start ran on: ${next.log}`)
     assert.match(next.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
@@ -304,17 +272,7 @@ describe('a first instance that was killed', () => {
 })
 
 describe('a sign-in link in another spelling at first start', () => {
-  let fakes, home, run
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-  })
-  after(async () => {
-    if (run) await stop(run)
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const block = homeForRuns()
 
   it('is taken as the link, and leaves no token on the command line or in the log', async () => {
     const args = [
@@ -322,7 +280,7 @@ describe('a sign-in link in another spelling at first start', () => {
       `--url=varnel://auth/callback#token=${TOKEN}`,
       `--url=Varnel://auth/callback/token=${TOKEN}`,
     ]
-    run = start(home, fakes, args)
+    const run = block.start(args)
     await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
     assert.equal(run.exit, null, `the start ran on: ${run.log}`)
     const linkScrubbed = (arg) => arg.replace(/varnel:[\s\S]*/i, scrubbed)
@@ -334,21 +292,10 @@ describe('a sign-in link in another spelling at first start', () => {
 })
 
 describe('two windows', () => {
-  let fakes, home, runs = []
-
-  before(async () => {
-    fakes = await startFakes()
-    home = makeHome()
-  })
-  after(async () => {
-    for (const run of runs) await stop(run)
-    await fakes?.stop()
-    await home?.remove()
-  })
+  const block = homeForRuns()
 
   const started = async (args) => {
-    const run = start(home, fakes, args)
-    runs.push(run)
+    const run = block.start(args)
     await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
     assert.equal(run.exit, null, `the start ran on: ${run.log}`)
     return run
@@ -360,12 +307,12 @@ describe('two windows', () => {
     assert.match(first.log, /Polling for deep link file at/)
     assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop file')
     for (let handOver = 0; handOver < 3; handOver++) {
-      const second = start(home, fakes, [LINK])
+      const second = start(block, [LINK])
       const { code } = await until(() => second.exit, 'the hand-over', 30_000)
       assert.equal(code, 0, second.log)
       const found = () => first.log.split('Found URL in file').length - 1
       await until(() => found() === handOver + 1, 'the first window to take the link')
-      await until(() => readFileSync(dropFile(home), 'utf8') === '', 'the first window to empty the drop file')
+      await until(() => readFileSync(dropFile(block.home), 'utf8') === '', 'the first window to empty the drop file')
     }
     assert.doesNotMatch(further.log, /Found URL in file/)
   })
