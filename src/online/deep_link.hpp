@@ -20,11 +20,10 @@
 // place, so the poller never reads half a link. The poller takes a link away
 // with the file rather than emptying the file after handling it: a start that
 // hands a link over meanwhile renames a new file into place, which emptying
-// would wipe. Text in the drop file that is no link is left where it is.
-// Only regular files this user
-// owns are opened: in /tmp another user could otherwise plant a lock file that
-// swallows links, a drop file that signs this user into a foreign account, or
-// a FIFO that stalls the poller.
+// would wipe. Text in the drop file that is no link is left where it is. Only
+// regular files this user owns are opened: in /tmp another user could otherwise
+// plant a lock file that swallows links, a drop file that signs this user into
+// a foreign account, or a FIFO that stalls the poller.
 //
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token, or
