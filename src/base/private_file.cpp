@@ -108,6 +108,21 @@ quillet::Result<std::string> read_private_file(const std::filesystem::path& path
     return bytes;
 }
 
+quillet::Result<std::string> take_private_file(const std::filesystem::path& path,
+                                               std::size_t max_bytes) {
+    const auto taken = create_private_draft(path);
+    if (!taken) return quillet::fail(taken.error());
+    ::close(taken->fd);
+    if (std::rename(path.c_str(), taken->path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(taken->path.c_str());
+        return system_error(error);
+    }
+    auto bytes = read_private_file(taken->path, max_bytes);
+    ::unlink(taken->path.c_str());
+    return bytes;
+}
+
 std::string too_large_text(std::size_t max_bytes) {
     return "larger than " + std::to_string(max_bytes) + " bytes";
 }

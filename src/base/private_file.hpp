@@ -53,6 +53,16 @@ quillet::Result<int> open_private_file(const std::filesystem::path& path, int fl
 quillet::Result<std::string> read_private_file(
     const std::filesystem::path& path, std::size_t max_bytes = kMaxSmallPrivateFileBytes);
 
+// The whole content of the file at `path`, taken away at once: it is renamed over
+// a fresh file of this user's beside it (so the rename replaces nothing of anyone
+// else's, even in /tmp), read there as read_private_file reads and removed. A file
+// renamed to `path` after the take stays there for the next taker, where reading
+// and then emptying the file would wipe it. What read_private_file refuses is
+// removed unread; another user's file in /tmp cannot be taken at all (the
+// folder's sticky bit forbids the rename).
+quillet::Result<std::string> take_private_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxSmallPrivateFileBytes);
+
 // The error text of a read refused for holding more than `max_bytes`.
 std::string too_large_text(std::size_t max_bytes);
 

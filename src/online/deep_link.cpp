@@ -264,11 +264,15 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
 }
 
 bool DeepLinks::check_drop_file() {
-    const auto text = read_private_file(files_.drop);
-    if (!text || !is_utf8(*text) || !starts_with_scheme(*text)) return false;
+    const auto is_link = [](const quillet::Result<std::string>& text) {
+        return text && is_utf8(*text) && starts_with_scheme(*text);
+    };
+    // A look before the take leaves text that is no link as it was found.
+    if (!is_link(read_private_file(files_.drop))) return false;
+    const auto text = take_private_file(files_.drop);
+    if (!is_link(text)) return false;
     log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
     handle_deep_link(*link_of_arg(*text), app_);
-    (void)replace_private_file(files_.drop, "");
     return true;
 }
 

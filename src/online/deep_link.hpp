@@ -17,10 +17,13 @@
 // Files live in the per-user cache folder (or, when none can be found, in /tmp
 // under names that carry the user id); they are created 0600, never through a
 // symbolic link, and the drop file is written to a new file and renamed into
-// place, so the poller never reads half a link. Only regular files this user
-// owns are opened: in /tmp another user could otherwise plant a lock file that
-// swallows links, a drop file that signs this user into a foreign account, or
-// a FIFO that stalls the poller.
+// place, so the poller never reads half a link. The poller takes a link away
+// with the file rather than emptying the file after handling it: a start that
+// hands a link over meanwhile renames a new file into place, which emptying
+// would wipe. Text in the drop file that is no link is left where it is. Only
+// regular files this user owns are opened: in /tmp another user could otherwise
+// plant a lock file that swallows links, a drop file that signs this user into
+// a foreign account, or a FIFO that stalls the poller.
 //
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token, or
@@ -119,8 +122,8 @@ class DeepLinks {
     // must exit with a failure.
     Start setup(const std::vector<std::string>& args);
 
-    // One look at the drop file: handles a link found there and empties the file;
-    // true when it handled one. The poller calls it every interval.
+    // One look at the drop file: takes a link found there away with the file and
+    // handles it; true when it handled one. The poller calls it every interval.
     bool check_drop_file();
 
     // The close hook: removes the lock file when this process holds the lock.

@@ -312,7 +312,6 @@ describe('two windows', () => {
       assert.equal(code, 0, second.log)
       const found = () => first.log.split('Found URL in file').length - 1
       await until(() => found() === handOver + 1, 'the first window to take the link')
-      await until(() => readFileSync(dropFile(block.home), 'utf8') === '', 'the first window to empty the drop file')
     }
     assert.doesNotMatch(further.log, /Found URL in file/)
   })

@@ -343,8 +343,33 @@ TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
     EXPECT_TRUE(first.check_drop_file());
     EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('2'))});
     EXPECT_EQ(app_.raised(), std::vector<std::string>{"main"});
-    EXPECT_EQ(check_deep_link_file(files_).value(), "File exists with content: ");
+    EXPECT_EQ(check_deep_link_file(files_).value(), "File does not exist");
     EXPECT_FALSE(first.check_drop_file()) << "handled once";
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(scratch_)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{files_.lock}) << "the taken file is removed";
+}
+
+// A start may hand its link over while the running instance handles the link
+// before it: the new link waits for the next look rather than being wiped.
+TEST_F(DeepLinkTest, ALinkHandedOverWhileAnotherIsHandledIsKept) {
+    DeepLinks first(app_, files_, kNoPolling);
+    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    const auto hand_over = [&](char mark) {
+        RecordingApp later_app;
+        DeepLinks later(later_app, files_, kNoPolling);
+        return later.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token(mark)});
+    };
+    ASSERT_EQ(hand_over('1'), DeepLinks::Start::kHandedOver);
+    std::optional<DeepLinks::Start> meanwhile;
+    app_.on_next_event([&] { meanwhile = hand_over('2'); });
+
+    pending_token::open_sign_in();
+    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(meanwhile, DeepLinks::Start::kHandedOver);
+    pending_token::open_sign_in();
+    EXPECT_TRUE(first.check_drop_file()) << "the link handed over meanwhile";
+    EXPECT_EQ(app_.events(), (std::vector<Event>{callback(token('1')), callback(token('2'))}));
 }
 
 TEST_F(DeepLinkTest, TheDropFileAsFound) {

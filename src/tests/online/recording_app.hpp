@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/online/app_handle.hpp"
@@ -23,11 +24,14 @@ class RecordingApp final : public AppHandle {
 
     quillet::Result<void> emit_to(std::string_view window, const std::string& event,
                                   const std::string& payload_json) override {
+        std::function<void()> hook;
         {
             std::lock_guard lock(mutex_);
             events_.push_back({std::string(window), event, payload_json});
+            hook = std::exchange(event_hook_, nullptr);
         }
         changed_.notify_all();
+        if (hook) hook();
         return {};
     }
     std::vector<std::string> windows() override {
@@ -51,6 +55,12 @@ class RecordingApp final : public AppHandle {
             hooks = close_hooks_;
         }
         for (const auto& hook : hooks) hook();
+    }
+    // Runs once, on the emitting thread, right after the next event is recorded:
+    // for a test that acts while a link is being handled.
+    void on_next_event(std::function<void()> hook) {
+        std::lock_guard lock(mutex_);
+        event_hook_ = std::move(hook);
     }
     void set_windows(std::vector<std::string> windows) {
         std::lock_guard lock(mutex_);
@@ -83,6 +93,7 @@ class RecordingApp final : public AppHandle {
     std::vector<Event> events_;
     std::vector<std::string> raised_;
     std::vector<std::function<void()>> close_hooks_;
+    std::function<void()> event_hook_;
 };
 
 }  // namespace varnel
