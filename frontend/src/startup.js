@@ -92,9 +92,30 @@ export async function reconnect(app) {
   return true
 }
 
-// Returns the update check's result when an update is required: the page then
-// shows nothing else.
-export async function startUp(app, version) {
+// Asks the version service whether this build is still current. The answer
+// may come long after the page started (a stalled service holds it until the
+// HTTP client gives up), so it is applied whenever it arrives: a required
+// update puts its result into `updateRequired`, whose screen then stands in
+// place of the whole page; an available one is remembered for the NavBar.
+// Answers the check's end.
+function checkForUpdates(app, updateRequired) {
+  return checkVersionUpdate().then(
+    (update) => {
+      if (update.update_required) {
+        updateRequired.value = update
+      } else if (update.update_available) {
+        app.updateAvailable = true
+        app.updateInfo = update
+      }
+    },
+    (error) => console.error('Failed to check for updates:', error),
+  )
+}
+
+// Runs the page's start without waiting for the update check, which goes on
+// beside it. Answers {updateChecked}: the check's end, for those who must see
+// its answer applied.
+export async function startUp(app, version, updateRequired) {
   assetsLoaded = false
   logEvent('APP_OPEN')
 
@@ -104,16 +125,7 @@ export async function startUp(app, version) {
     version.value = '?.?.?'
   }
 
-  try {
-    const update = await checkVersionUpdate()
-    if (update.update_required) return update
-    if (update.update_available) {
-      app.updateAvailable = true
-      app.updateInfo = update
-    }
-  } catch (error) {
-    console.error('Failed to check for updates:', error)
-  }
+  const updateChecked = checkForUpdates(app, updateRequired)
 
   app.stats = loadStats()
   app.initColoration()
@@ -123,8 +135,8 @@ export async function startUp(app, version) {
   if (!navigator.onLine) {
     app.online = false
     app.navView = 'offline'
-    return null
+  } else {
+    await loadAssets(app)
   }
-  await loadAssets(app)
-  return null
+  return { updateChecked }
 }

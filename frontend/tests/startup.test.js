@@ -20,14 +20,24 @@ beforeEach(() => {
 async function start() {
   const app = useAppStore()
   const version = ref('')
-  const required = await startUp(app, version)
-  return { app, version: version.value, required }
+  const required = ref(null)
+  const { updateChecked } = await startUp(app, version, required)
+  return { app, version: version.value, required, updateChecked }
+}
+
+// Makes the update check wait until the test answers it.
+function holdUpdateCheck() {
+  const held = {}
+  fake.handlers.check_version_update = () =>
+    new Promise((resolve, reject) => Object.assign(held, { resolve, reject }))
+  return held
 }
 
 describe('start-up', () => {
   it('on empty storage ends on the solver screen with defaults and a Ranges folder', async () => {
-    const { app, version, required } = await start()
-    expect(required).toBeNull()
+    const { app, version, required, updateChecked } = await start()
+    await updateChecked
+    expect(required.value).toBeNull()
     expect(fake.calls[0]).toEqual({ cmd: 'log_event', eventType: 'APP_OPEN' })
     expect(version).toBe('1.1.1')
     expect(app.navView).toBe('solver')
@@ -155,24 +165,51 @@ describe('start-up', () => {
     expect(fake.printed()).toHaveLength(printed)
   })
 
-  it('stops at a required update, before touching storage', async () => {
-    localStorage.setItem('qelColorationName', 'no-such-theme')
-    const result = { update_required: true, update_available: true, message: 'Please update' }
-    fake.handlers.check_version_update = () => result
+  it.each([
+    { online: true, screen: 'solver' },
+    { online: false, screen: 'offline' },
+  ])('finishes the start while the update check never answers (online: $online)', async (c) => {
+    online = c.online
+    localStorage.setItem('qelColorationName', 'dark')
+    fake.handlers.check_version_update = () => new Promise(() => {})
     const { app, required } = await start()
-    expect(required).toEqual(result)
-    expect(app.navView).toBe('trainer')
-    expect(localStorage.getItem('qelColorationName')).toBe('no-such-theme')
-    expect(fake.dirs.size).toBe(0)
+    expect(app.navView).toBe(c.screen)
+    expect(app.colorationName).toBe('dark')
+    expect(fake.dirs.has('Ranges')).toBe(c.online)
+    expect(required.value).toBeNull()
+    expect(app.updateAvailable).toBe(false)
   })
 
-  it('remembers an available update and goes on', async () => {
-    const result = { update_required: false, update_available: true, latest_version: '1.2.0' }
-    fake.handlers.check_version_update = () => result
-    const { app, required } = await start()
-    expect(required).toBeNull()
-    expect(app.updateAvailable).toBe(true)
-    expect(app.updateInfo).toEqual(result)
+  const REQUIRED = { update_required: true, update_available: true, message: 'Please update' }
+  const AVAILABLE = { update_required: false, update_available: true, latest_version: '1.2.0' }
+  it.each(
+    [
+      { answer: 'required', result: REQUIRED, required: REQUIRED, updateInfo: null },
+      { answer: 'available', result: AVAILABLE, required: null, updateInfo: AVAILABLE },
+    ].flatMap((c) => [
+      { ...c, when: 'at once' },
+      { ...c, when: 'after the start' },
+    ]),
+  )('applies an update $answer answered $when', async (c) => {
+    const check = holdUpdateCheck()
+    if (c.when === 'at once') fake.handlers.check_version_update = () => c.result
+    const { app, required, updateChecked } = await start()
+    expect(app.navView).toBe('solver')
+    if (check.resolve) expect([required.value, app.updateAvailable]).toEqual([null, false])
+    check.resolve?.(c.result)
+    await updateChecked
+    expect(required.value).toEqual(c.required)
+    expect(app.updateAvailable).toBe(c.updateInfo !== null)
+    expect(app.updateInfo).toEqual(c.updateInfo)
+  })
+
+  it('logs an update check that fails after the start', async () => {
+    const check = holdUpdateCheck()
+    const { app, updateChecked } = await start()
+    expect(console.error).not.toHaveBeenCalled()
+    check.reject('timed out')
+    await updateChecked
+    expect(console.error).toHaveBeenCalledWith('Failed to check for updates:', 'timed out')
     expect(app.navView).toBe('solver')
   })
 
@@ -184,7 +221,8 @@ describe('start-up', () => {
     fake.handlers.log_event = () => {
       throw 'telemetry down'
     }
-    const { app, version } = await start()
+    const { app, version, updateChecked } = await start()
+    await updateChecked
     expect(version).toBe('?.?.?')
     expect(console.error).toHaveBeenCalledWith('Failed to check for updates:', 'network down')
     expect(app.navView).toBe('solver')

@@ -182,6 +182,12 @@ describe('settings and status screens', () => {
   })
 
   it('shows the available update, and its button opens the download page', async () => {
+    // the update check answers beside the page's start, so maybe after it
+    await waitFor(
+      driver,
+      `return [...document.querySelectorAll('nav button')].some((b) => b.innerText.trim() === 'Update')`,
+      'the Update button',
+    )
     await click(driver, 'Update')
     const text = await visibleText(driver)
     assert.match(text, /Update Available/)
