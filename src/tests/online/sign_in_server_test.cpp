@@ -431,10 +431,7 @@ TEST(SignInServerOwner, AConnectionWhoseOwnerCannotBeLearntIsNotHeard) {
         });
     };
     // One or the other comes once the server has taken the connection.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!refused() && app.events().empty() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(comes_true([&] { return refused() || !app.events().empty(); }));
     EXPECT_TRUE(refused());
     EXPECT_TRUE(app.events().empty());
     EXPECT_EQ(poll_auth_token(), std::nullopt);
