@@ -12,5 +12,8 @@ for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes"; do
     exit 1
   fi
 done
-VARNEL_BUILD_DIR=$build_dir exec xvfb-run -a -s "-screen 0 1600x1000x24" \
+# -noreset: by default the X server starts over when its last client leaves and
+# drops a client that is still connecting then, so an application started just
+# as another one ended would find no display.
+VARNEL_BUILD_DIR=$build_dir exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
   node --test --test-concurrency=1 tests/e2e/

@@ -449,9 +449,12 @@ export function recordOpenedLinks(home) {
   }
 }
 
-// A virtual X screen of the given size, for one application of its own.
+// A virtual X screen of the given size, for one application of its own; like
+// the screen of the whole run, it never starts over (-noreset), which would drop
+// an application connecting just as another one left.
 export async function startScreen(width, height) {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', `${width}x${height}x24`], {
+  const args = ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', `${width}x${height}x24`]
+  const server = spawn('Xvfb', args, {
     stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
   })
   let number = ''
