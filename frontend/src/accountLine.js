@@ -21,20 +21,24 @@ function shortened(text, shown, kept) {
   return characters.length <= shown ? text : `${characters.slice(0, kept).join('')}…`
 }
 
-// The line for a confirmed user (a `UserInfo`), or null for nobody: `text` to
-// show and `title` for the hover. An account without an address (an empty
-// e-mail claim, or none, which the native side reports as "unknown") is named
-// by its user id, and the line says it has no address.
-export function accountLine(user) {
-  if (!user) return null
+// The address of a user, or null when the e-mail claim holds none (empty, or
+// "unknown" when the native side found no claim).
+function addressOf(user) {
   const email = String(user.email ?? '')
   const at = email.lastIndexOf('@')
-  if (at > 0 && at < email.length - 1) {
-    const local = email.slice(0, at)
-    const domain = email.slice(at + 1)
+  return at > 0 && at < email.length - 1 ? { email, local: email.slice(0, at), domain: email.slice(at + 1) } : null
+}
+
+// The line for a confirmed user (a `UserInfo`), or null for nobody: `text` to
+// show and `title` for the hover. An account without an address is named by
+// its user id, and the line says it has no address.
+export function accountLine(user) {
+  if (!user) return null
+  const address = addressOf(user)
+  if (address) {
     return {
-      text: `Signed in as ${visible(shortened(local, LOCAL_PART_SHOWN, LOCAL_PART_KEPT))}@${visible(domain)}`,
-      title: `Signed in as ${visible(email)}`,
+      text: `Signed in as ${visible(shortened(address.local, LOCAL_PART_SHOWN, LOCAL_PART_KEPT))}@${visible(address.domain)}`,
+      title: `Signed in as ${visible(address.email)}`,
     }
   }
   const id = String(user.user_id ?? '')
@@ -43,4 +47,14 @@ export function accountLine(user) {
     text: `Signed in as account ${visible(shortened(id, ID_SHOWN, ID_KEPT))} (no e-mail address)`,
     title: `Signed in as account ${visible(id)}, which has no e-mail address`,
   }
+}
+
+// The account screen's line under its heading: the whole address, or, for a
+// confirmed account without one, its user id; a placeholder's line (such as
+// "PROCESSING...") as it stands.
+export function accountDetail(user) {
+  if (!user) return ''
+  if (!user.authenticated || addressOf(user)) return visible(String(user.email ?? ''))
+  const id = String(user.user_id ?? '')
+  return id ? `Account ${visible(id)}, which has no e-mail address` : 'An account without an e-mail address or user id'
 }

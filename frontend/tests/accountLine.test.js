@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { accountLine } from '../src/accountLine.js'
+import { accountDetail, accountLine } from '../src/accountLine.js'
 
 const user = (email, user_id = 'user_1') => ({ email, user_id, authenticated: true })
 const SPOOF = 'victim@varnel.example.account-4471-billing-support-desk.attacker.example'
@@ -59,5 +59,20 @@ describe('accountLine', () => {
 
   it('names nobody when no user is confirmed', () => {
     expect(accountLine(null)).toBeNull()
+  })
+})
+
+describe('accountDetail', () => {
+  it.each([
+    ['an address, whole', user(SPOOF), SPOOF],
+    ['text that turns around, as escapes', user('a\u202Emoc@varnel.example'), 'a\\u{202E}moc@varnel.example'],
+    ['an empty e-mail claim: the user id', user('', 'user_2abc'), 'Account user_2abc, which has no e-mail address'],
+    ['no e-mail claim ("unknown"): the user id', user('unknown', 'user_2abc'), 'Account user_2abc, which has no e-mail address'],
+    ['neither address nor id', user('', ''), 'An account without an e-mail address or user id'],
+    ['a placeholder, as it stands', { email: 'PROCESSING...', user_id: '', authenticated: false }, 'PROCESSING...'],
+    ['a failure placeholder, as it stands', { email: 'ERROR: bad token', user_id: '', authenticated: false }, 'ERROR: bad token'],
+    ['nobody', null, ''],
+  ])('%s', (_, info, line) => {
+    expect(accountDetail(info)).toBe(line)
   })
 })

@@ -219,6 +219,10 @@ describe('the account a sign-in link signs into', () => {
       clipped: false,
     })
     await saveScreenshot(driver, 'account-line-no-email.png')
+    await showAccount(driver)
+    const detail = await driver.findElement(By.css('[data-field="email"]')).getText()
+    assert.equal(detail, 'Account user_no_email, which has no e-mail address')
+    await saveScreenshot(driver, 'account-screen-no-email.png')
   })
 })
 
