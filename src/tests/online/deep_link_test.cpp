@@ -298,7 +298,7 @@ TEST_F(DeepLinkTest, TheFirstInstanceRefusesTheLinkItWasStartedWith) {
 // spelling every reader of the drop file knows at a second, and never logged.
 TEST_F(DeepLinkTest, ALinkInAnySpellingIsHandledOrHandedOver) {
     const std::string tail = "auth/callback?token=" + token('S');
-    for (const std::string arg : {"VARNEL://" + tail, "Varnel://" + tail, "--url=varnel://" + tail,
+    for (const std::string& arg : {"VARNEL://" + tail, "Varnel://" + tail, "--url=varnel://" + tail,
                                   "--url=VARNEL://" + tail}) {
         app_.clear();
         fs::remove(files_.drop);

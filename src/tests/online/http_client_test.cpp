@@ -16,6 +16,13 @@
 #include "tests/fakes/unanswered_port.hpp"
 
 namespace varnel::http {
+
+// Names a limit in a failed expectation; found by argument lookup, so it
+// stays outside the unnamed namespace.
+void PrintTo(TimeLimit limit, std::ostream* out) {
+    *out << (limit == TimeLimit::None ? "None" : limit == TimeLimit::Connect ? "Connect" : "Whole");
+}
+
 namespace {
 
 using fakes::FakeServer;
@@ -198,10 +205,6 @@ TEST_F(HttpClientTest, AsyncRequestsDoNotWaitForTheServer) {
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ(a->body, "late");
     EXPECT_EQ(b->body, "late");
-}
-
-void PrintTo(TimeLimit limit, std::ostream* out) {
-    *out << (limit == TimeLimit::None ? "None" : limit == TimeLimit::Connect ? "Connect" : "Whole");
 }
 
 // Which limit ended an exchange is told by where it stood, not by a clock: connecting (to a
