@@ -2,13 +2,16 @@
 // typical flop study spot: full ranges on a two-tone flop, two bet and one
 // raise size on every street with the page's default thresholds. The counters
 // show the arena's size and the memory estimate the page compares with the
-// machine's memory.
+// machine's memory. Last, a solve iteration of the turn spot under ICM, whose
+// cost must not grow with the places a tournament pays beyond the players
+// left.
 
 #include <benchmark/benchmark.h>
 
 #include "quillet/bench/study_spot.hpp"
 #include "quillet/src/action_tree.hpp"
 #include "quillet/src/game/base.hpp"
+#include "quillet/src/solve/solver.hpp"
 
 namespace quillet {
 namespace {
@@ -54,6 +57,26 @@ void BM_AllocateMemory(benchmark::State& state) {
         double(game.storage1.size() * 2 + game.storage3.size() + game.chance_storage.size()) / 1e6;
 }
 BENCHMARK(BM_AllocateMemory)->Unit(benchmark::kMillisecond);
+
+// Ten players left, three large prizes and then `state.range(0)` places paid
+// 10 each, as a large tournament's list would be pasted whole.
+void BM_IcmSolveIteration(benchmark::State& state) {
+    ActionTreeConfig config = study_tree_config(Street::Turn);
+    config.using_icm = true;
+    config.icm_payouts = {5000, 3000, 2000};
+    config.icm_payouts.resize(3 + static_cast<std::size_t>(state.range(0)), 10);
+    config.icm_stacks = {300, 400, 500, 600, 700, 800, 900, 1000};
+    config.oop_icm_stack = config.ip_icm_stack = 970;
+    PostFlopGame game;
+    (void)game.set_up(study_cards(4), *ActionTree::create(config));
+    (void)game.allocate_memory(false);
+    std::uint32_t t = 0;
+    for (auto _ : state) {
+        auto result = solve_iteration(game, t++);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_IcmSolveIteration)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillet

@@ -226,7 +226,10 @@ TEST(TerminalPayoffs, MatchThePairwiseDefinitionOnRandomRiverSpots) {
             spot.rake_rate = c.rake_rate;
             spot.rake_cap = c.rake_cap;
             spot.icm = c.icm;
-            spot.icm_payouts = {{50, 30, 20}, {400, 250}, 300 + 40 * round, 200};
+            // Later rounds list the places out of order, more of them than players.
+            Payouts payouts = {{50, 30, 20}, {400, 250}, 300 + 40 * round, 200};
+            if (round >= 2) payouts.payouts = {20, 3, 50, 2, 30, 1, 1};
+            spot.icm_payouts = payouts;
             expect_matches_oracle(spot, rng, c.why);
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -257,7 +258,10 @@ void PostFlopGame::set_up_icm() {
     if (!icm_enabled) return;
     icm_start_stacks = icm_start_stacks_of(tree_config);
     std::vector<std::int32_t> sorted = icm_sorted_stacks(tree_config);
-    std::vector<double> values = icm_equities(tree_config.icm_payouts, sorted);
+    icm_reachable_payouts = tree_config.icm_payouts;
+    std::sort(icm_reachable_payouts.begin(), icm_reachable_payouts.end(), std::greater<>());
+    icm_reachable_payouts.resize(std::min(icm_reachable_payouts.size(), sorted.size()));
+    std::vector<double> values = icm_equities(icm_reachable_payouts, sorted);
     for (int p = 0; p < 2; ++p) {
         // Both start stacks are in the list; without payouts there are no
         // values, and every stack is worth nothing.

@@ -195,6 +195,10 @@ struct PostFlopGame {
     bool icm_enabled = false;
     std::array<double, 2> icm_stack_values{};
     std::array<std::int32_t, 2> icm_start_stacks{};
+    // The prizes the players in the spot can still win: the largest payouts,
+    // one place per player. A tournament's full list may pay thousands of
+    // places, and every payoff looks its values up by these.
+    std::vector<std::int32_t> icm_reachable_payouts;
     std::int32_t icm_total_payout = 0;
     std::int32_t icm_effective_stack = 0;
     // All chips in play (the other stacks and both start stacks) over the

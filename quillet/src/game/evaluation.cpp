@@ -90,7 +90,7 @@ double icm_amount(const PostFlopGame& game, int player, std::int32_t delta) {
     stacks[player] = wrapping_add(stacks[player], delta);
     stacks[1 - player] = wrapping_add(stacks[1 - player], -delta);
     double value =
-        icm_value_of(game.tree_config.icm_payouts, game.tree_config.icm_stacks, stacks, player);
+        icm_value_of(game.icm_reachable_payouts, game.tree_config.icm_stacks, stacks, player);
     return (value - game.icm_stack_values[player]) / game.total_combo_weight;
 }
 
