@@ -242,23 +242,14 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
     }
 
     // Step 3. Mark this instance as running; the lock holder unmarks it on close.
-    if (lock_fd_ >= 0) {
-        (void)!::ftruncate(lock_fd_, 0);
-        (void)!::pwrite(lock_fd_, kLocked.data(), kLocked.size(), 0);
-    }
+    if (lock_fd_ >= 0) mark_running();
     app_.on_close(kMainWindow, [this] { remove_lock_file(); });
 
-    // Step 4. The first instance watches the drop file for links that later
-    // starts hand over; a further one leaves them to it.
-    if (lock_fd_ >= 0) poller_ = std::thread([this] {
-        log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, poll_interval_, [this] { return stopping_; })) {
-            lock.unlock();
-            check_drop_file();
-            lock.lock();
-        }
-    });
+    // Step 4. The lock holder watches the drop file for links that later starts
+    // hand over; a further window leaves them to it, and takes the lock over
+    // when the holder ends, so that handed-over links keep reaching a window.
+    if (lock_fd_ >= 0) log_polling();
+    poller_ = std::thread([this] { watch(); });
     log().info("✅ [deep_link] Deep link handler setup complete");
     return Start::kRun;
 }
@@ -276,7 +267,45 @@ bool DeepLinks::check_drop_file() {
     return true;
 }
 
+void DeepLinks::mark_running() {
+    (void)!::ftruncate(lock_fd_, 0);
+    (void)!::pwrite(lock_fd_, kLocked.data(), kLocked.size(), 0);
+}
+
+void DeepLinks::log_polling() const {
+    log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
+}
+
+void DeepLinks::watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, poll_interval_, [this] { return stopping_; })) {
+        if (lock_fd_ < 0 && !closed_) {
+            another_instance_ = false;
+            try_lock();
+            if (lock_fd_ < 0) continue;
+            mark_running();
+            log().info("🔒 [deep_link] Took the lock over from a window that ended");
+            log_polling();
+        }
+        if (lock_fd_ < 0) continue;
+        lock.unlock();
+        check_drop_file();
+        lock.lock();
+    }
+}
+
+bool DeepLinks::holds_lock() const {
+    std::lock_guard lock(mutex_);
+    return lock_fd_ >= 0;
+}
+
+bool DeepLinks::polling() const {
+    return poller_.joinable() && holds_lock();
+}
+
 void DeepLinks::remove_lock_file() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;  // a closed window takes no lock over
     if (lock_fd_ < 0) return;
     ::unlink(files_.lock.c_str());
     ::close(lock_fd_);

@@ -126,22 +126,32 @@ class DeepLinks {
     // handles it; true when it handled one. The poller calls it every interval.
     bool check_drop_file();
 
-    // The close hook: removes the lock file when this process holds the lock.
+    // The close hook: removes the lock file when this process holds the lock,
+    // and ends the watch for a lock to take over.
     void remove_lock_file();
 
-    bool holds_lock() const { return lock_fd_ >= 0; }
-    bool polling() const { return poller_.joinable(); }
+    bool holds_lock() const;
+    // Whether this instance reads the drop file: it holds the lock and watches.
+    bool polling() const;
 
   private:
     // Opens the lock file and takes its lock, or learns that another instance holds it.
     void try_lock();
+    // Writes the lock file's mark of a running instance.
+    void mark_running();
+    void log_polling() const;
+    // The poller, every interval: the holder looks at the drop file; a further
+    // window tries to take the lock over.
+    void watch();
 
     AppHandle& app_;
     DeepLinkFiles files_;
     std::chrono::milliseconds poll_interval_;
+    // The lock and its state are shared with the poller, under `mutex_`.
     int lock_fd_ = -1;  // held for as long as this process runs as the first instance
     bool another_instance_ = false;
-    std::mutex mutex_;
+    bool closed_ = false;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread poller_;

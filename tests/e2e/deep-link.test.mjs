@@ -305,7 +305,7 @@ describe('two windows', () => {
     return run
   }
 
-  it('only the first, which holds the lock, takes handed-over links', async () => {
+  it('only the one that holds the lock takes handed-over links, and the lock passes on when it ends', async () => {
     const first = await started([])
     const further = await started([])
     assert.match(first.log, /Polling for deep link file at/)
@@ -318,5 +318,13 @@ describe('two windows', () => {
       await until(() => found() === handOver + 1, 'the first window to take the link')
     }
     assert.doesNotMatch(further.log, /Found URL in file/)
+
+    // the first window ends: the further one takes the lock and the next link over
+    await stop(first)
+    await until(() => further.log.includes('Took the lock over from a window that ended'), 'the take-over')
+    const second = start(block, [LINK])
+    const { code } = await until(() => second.exit, 'the hand-over', 30_000)
+    assert.equal(code, 0, second.log)
+    await until(() => further.log.includes('Found URL in file'), 'the further window to take the link')
   })
 })

@@ -61,10 +61,14 @@ class DeepLinkTest : public ::testing::Test {
     }
     ~DeepLinkTest() override {
         pending_token::end_sign_in();
+        expect_no_token_logged();
+        fs::remove_all(scratch_);
+    }
+
+    static void expect_no_token_logged() {
         for (const auto& line : LogCapture::instance().lines()) {
             EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << "logged: " << line.text;
         }
-        fs::remove_all(scratch_);
     }
 
     fs::path scratch_ = fs::temp_directory_path() / ("varnel-deep-link-" + std::to_string(::getpid()));
@@ -531,6 +535,39 @@ TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
     app_.close();
     EXPECT_FALSE(fs::exists(files_.lock));
     EXPECT_FALSE(first.holds_lock());
+}
+
+// A further window takes the lock over when the first one ends, however it
+// ends, and from then on takes the links that later starts hand over.
+TEST_F(DeepLinkTest, AFurtherWindowTakesTheLockOverWhenTheFirstEnds) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the first window closed" : "the first process ended unclosed");
+        auto first = std::make_unique<DeepLinks>(app_, files_, 20ms);
+        ASSERT_EQ(first->setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        RecordingApp further_app;
+        DeepLinks further(further_app, files_, 20ms);
+        ASSERT_EQ(further.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        EXPECT_FALSE(further.polling());
+
+        expect_no_token_logged();
+        LogCapture::instance().clear();
+        if (closed) app_.close();
+        first.reset();
+        ASSERT_TRUE(LogCapture::instance().wait_for(".*Took the lock over from a window that ended"));
+        EXPECT_TRUE(further.polling());
+        EXPECT_EQ(read_text(files_.lock), "locked");
+
+        RecordingApp later_app;
+        DeepLinks later(later_app, files_, kNoPolling);
+        pending_token::open_sign_in();
+        ASSERT_EQ(later.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token('7')}),
+                  DeepLinks::Start::kHandedOver);
+        EXPECT_EQ(further_app.wait_for_events(1, 10s), std::vector<Event>{callback(token('7'))});
+        further_app.close();
+        EXPECT_FALSE(fs::exists(files_.lock));
+        pending_token::end_sign_in();
+        app_.clear();
+    }
 }
 
 TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
