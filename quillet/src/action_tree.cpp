@@ -140,7 +140,7 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
     const double pot = double(limits.pot_after_call);
     const std::int64_t h = limits.last_bet;
 
-    // Step 1. The candidates from the sizes. A bet sees a last bet `h` of 0, so one
+    // The candidates from the sizes. A bet sees a last bet `h` of 0, so one
     // all-in test serves bets and raises.
     std::vector<Action> actions;
     const std::vector<BetSizeSpec>* sizes = nullptr;
@@ -165,7 +165,7 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
             bets.push_back({ActionKind::AllIn, limits.all_in});
     }
 
-    // Step 2. Clamp each candidate to [limits.min_amount, limits.all_in]; a bet that
+    // Clamp each candidate to [limits.min_amount, limits.all_in]; a bet that
     // leaves too little behind becomes all-in.
     for (auto [kind, amount] : bets) {
         if (kind != ActionKind::AllIn) {
@@ -178,11 +178,11 @@ std::vector<Action> decision_actions(const ActionTreeConfig& config, const Betti
         actions.push_back(make_action(kind, static_cast<std::int32_t>(amount)));
     }
 
-    // Step 3. Sort and drop duplicate amounts.
+    // Sort and drop duplicate amounts.
     std::sort(actions.begin(), actions.end());
     actions.erase(std::unique(actions.begin(), actions.end()), actions.end());
 
-    // Step 4. Merge close sizes, from the largest down. The largest is always kept:
+    // Merge close sizes, from the largest down. The largest is always kept:
     // comparing it with the largest 32-bit amount instead would drop it under a
     // huge threshold or with a stack near 2^31, leaving no bet at all. The
     // order of operations is part of the result, so kept sizes do not move

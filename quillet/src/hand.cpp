@@ -58,7 +58,7 @@ constexpr std::uint32_t straight_top(std::uint32_t ranks) {
 }  // namespace
 
 HandValue hand_value(std::span<const Card, 7> cards) {
-    // Step 1. Suit masks, and the ranks seen at least n times for n = 1..4;
+    // Suit masks, and the ranks seen at least n times for n = 1..4;
     // the masks of ranks seen exactly n times follow from those.
     std::array<std::uint32_t, 4> suit_ranks{};
     std::array<int, 4> suit_counts{};
@@ -77,7 +77,7 @@ HandValue hand_value(std::span<const Card, 7> cards) {
     const std::uint32_t trips = seen3 & ~seen4;
     const std::uint32_t pairs = seen2 & ~seen3;
 
-    // Step 2. Seven cards hold at most one suit of five, and a flush rules
+    // Seven cards hold at most one suit of five, and a flush rules
     // out quads and full houses, so it is decided first.
     for (int suit = 0; suit < 4; ++suit) {
         if (suit_counts[suit] < 5) continue;
@@ -86,7 +86,7 @@ HandValue hand_value(std::span<const Card, 7> cards) {
         return make_value(HandCategory::Flush, 0, highest_bits(suit_ranks[suit], 5));
     }
 
-    // Step 3. Without a flush, strongest category first.
+    // Without a flush, strongest category first.
     if (quads != 0)
         return make_value(HandCategory::FourOfAKind, quads, highest_bit(all_ranks & ~quads));
     if (has_two_bits(trips)) {

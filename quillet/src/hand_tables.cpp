@@ -94,14 +94,14 @@ HandTables build_hand_tables(const std::array<Card, 3>& flop, Card turn, Card ri
         return (flop_set & card_mask(card)) == 0 && (river == kNotDealt || card == river);
     };
 
-    // Step 1. Positions of each hand in the other player's list.
+    // Positions of each hand in the other player's list.
     tables.opponent_position = opponent_positions(hands);
 
-    // Step 2. No card removed yet.
+    // No card removed yet.
     if (turn == kNotDealt)
         tables.hands_unblocked_flop = unblocked_hand_positions(hands, kNotDealt, kNotDealt);
 
-    // Step 3. After each possible turn card.
+    // After each possible turn card.
     tables.hands_unblocked_turn.resize(kNumCards);
     if (river == kNotDealt) {
         for (int c = 0; c < kNumCards; ++c)
@@ -110,7 +110,7 @@ HandTables build_hand_tables(const std::array<Card, 3>& flop, Card turn, Card ri
                     unblocked_hand_positions(hands, Card(c), kNotDealt);
     }
 
-    // Step 4. After each possible turn and river: the surviving hands and
+    // After each possible turn and river: the surviving hands and
     // their showdown order. The pair is unordered, so either card may be the
     // fixed turn or river.
     tables.hands_unblocked_river.resize(kNumCardPairs);
@@ -134,7 +134,7 @@ HandTables build_hand_tables(const std::array<Card, 3>& flop, Card turn, Card ri
         }
     }
 
-    // Step 5. Suit isomorphism.
+    // Suit isomorphism.
     tables.iso = build_suit_isomorphism(flop, turn, river, hands, ranges);
     return tables;
 }

@@ -249,7 +249,7 @@ void set_hand_weight(Range& range, const ParsedHand& hand, float weight) {
 }
 
 Result<void> apply_piece(std::string_view piece, Range& range) {
-    // Step 1. Split off the weight: hands ":" weight, with no second ":".
+    // Split off the weight: hands ":" weight, with no second ":".
     std::string_view hands_text = piece;
     float weight = 1.0f;
     if (std::size_t colon = piece.find(':'); colon != std::string_view::npos) {
@@ -265,7 +265,7 @@ Result<void> apply_piece(std::string_view piece, Range& range) {
             return fail("Invalid range: " + text_of(hands_text));
     }
 
-    // Step 2. Name the hands: a dash range, else a plus range, else one hand class.
+    // Name the hands: a dash range, else a plus range, else one hand class.
     Result<std::vector<ParsedHand>> hands = std::vector<ParsedHand>{};
     if (hands_text.find('-') != std::string_view::npos) {
         hands = parse_dash_range(hands_text);
@@ -459,7 +459,7 @@ void write_single_combos(const Range& range, std::vector<std::string>& pieces) {
 }  // namespace
 
 Result<Range> Range::from_text(std::string_view text) {
-    // Step 1. Split at every ","; one trailing empty piece is dropped.
+    // Split at every ","; one trailing empty piece is dropped.
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {
         std::size_t comma = text.find(',', start);
@@ -469,7 +469,7 @@ Result<Range> Range::from_text(std::string_view text) {
     }
     if (pieces.back().empty()) pieces.pop_back();
 
-    // Step 2. Last piece first, so that the piece written first overwrites the others.
+    // Last piece first, so that the piece written first overwrites the others.
     Range range;
     for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
         auto applied = apply_piece(*piece, range);

@@ -42,7 +42,7 @@ Result<uint64_t> actions_at_node(const PostFlopGame& game) {
 // The reports of card c, with the interpreter at the end of its line.
 Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
                          GameChanceReportsResponse& r) {
-    // Step 1. Each player's weights after the zero cut, and their combinations.
+    // Each player's weights after the zero cut, and their combinations.
     std::array<std::vector<float>, 2> cut;
     std::array<bool, 2> has_weight{};
     for (int p = 0; p < 2; ++p) {
@@ -56,9 +56,9 @@ Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
         r.combos[p][c] = round_for_page(combos);
         has_weight[p] = std::any_of(cut[p].begin(), cut[p].end(), [](float w) { return w != 0; });
     }
-    // Step 2. The weight cache after the card.
+    // The weight cache after the card.
     if (auto cached = game.refresh_weight_cache(); !cached) return cached;
-    // Step 3. The strategy of the player to act, when that player holds weight.
+    // The strategy of the player to act, when that player holds weight.
     const quillet::GameTreeNode& node = game.current_node();
     if (node_kind(game, node) == NodeKind::kPlayer && has_weight[node.acting_player()]) {
         const int player = node.acting_player();
@@ -77,7 +77,7 @@ Result<void> report_card(PostFlopGame& game, int c, uint64_t num_actions,
                 round_for_page(weighted_average(strategy->data() + a * hands, w, hands));
         }
     }
-    // Step 4. Equity, expected value and realisation, when both hold weight.
+    // Equity, expected value and realisation, when both hold weight.
     if (!(has_weight[0] && has_weight[1])) {
         r.status[c] = 1;
         return {};
@@ -116,7 +116,7 @@ OrderedJson to_json(const GameChanceReportsResponse& r) {
 Result<GameChanceReportsResponse> chance_reports(PostFlopGame& game,
                                                  const std::vector<uint64_t>& append,
                                                  uint64_t num_actions) {
-    // Step 1. The cards that can come, on a set-up game.
+    // The cards that can come, on a set-up game.
     if (!game.is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
     auto dealable = game.dealable_cards();
     if (!dealable) return quillet::fail(dealable.error());
@@ -127,7 +127,7 @@ Result<GameChanceReportsResponse> chance_reports(PostFlopGame& game,
         return line;
     };
 
-    // Step 2. The page's count sizes the strategy list. Where cards are dealt,
+    // The page's count sizes the strategy list. Where cards are dealt,
     // bound it by the actions at the line's end (the same after every card:
     // each card repeats one subtree) before anything is allocated. Where none
     // is, the record is all zeros whatever the count, up to what any node holds.
@@ -148,7 +148,7 @@ Result<GameChanceReportsResponse> chance_reports(PostFlopGame& game,
         list->assign(2, std::vector<double>(kReportCards, 0.0));
     }
     r.strategy.assign(num_actions * kReportCards, 0.0);
-    // Step 3. Each card's reports, after its line.
+    // Each card's reports, after its line.
     for (int c = 0; c < kReportCards; ++c) {
         if (!(mask >> c & 1)) continue;
         auto reported = read_after_line(game, line_after(c),

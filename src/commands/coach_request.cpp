@@ -13,7 +13,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
     std::string hero_range_breakdown, std::string villain_range_breakdown,
     Managed<trainer::TrainerHand>& hand, Managed<TrainerSetting>& settings,
     Managed<AuthManager>& auth, const CoachConfig& config) {
-    // Step 1. The spot, under the trainer locks.
+    // The spot, under the trainer locks.
     SpotAnalysis spot;
     {
         auto s = settings.lock();
@@ -24,7 +24,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
               << ", user_action=" << user_action << ", strategy=" << solver_strategy << '\n'
               << std::flush;
 
-    // Step 2. The token, under the auth lock alone.
+    // The token, under the auth lock alone.
     std::string token;
     {
         auto a = auth.lock();
@@ -32,7 +32,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
         token = *a->token;
     }
 
-    // Step 3. The exchange, on a thread of its own.
+    // The exchange, on a thread of its own.
     const CoachTexts texts{std::move(hand_history), std::move(user_action),
                            std::move(solver_strategy), std::move(hero_range_breakdown),
                            std::move(villain_range_breakdown)};
@@ -46,7 +46,7 @@ quillet::Result<std::vector<std::string>> get_spot_explanation(
         return quillet::fail(std::string("Task join error: ") + e.what());
     }
 
-    // Step 4. The answer, or the failure as it came.
+    // The answer, or the failure as it came.
     if (!answer) return quillet::fail(answer.error());
     return std::vector<std::string>{std::move(answer->explanation), std::move(answer->prompt)};
 }

@@ -65,9 +65,9 @@ OrderedJson to_json(const GameResultsResponse& r) {
 Result<GameResultsResponse> game_results(PostFlopGame& game) {
     if (!game.is_set_up()) return quillet::fail(quillet::kGameNotInitialized);
     GameResultsResponse r;
-    // Step 1. The base of the equity realisations.
+    // The base of the equity realisations.
     r.eqr_base = eqr_base(game.starting_pot(), game.bets_at_cursor());
-    // Step 2. Both players' weights, and which of them holds none.
+    // Both players' weights, and which of them holds none.
     r.weights.resize(2);
     for (int p = 0; p < 2; ++p) {
         for (float w : game.weights_at_cursor(p)) r.weights[p].push_back(round_weight_for_page(w));
@@ -75,7 +75,7 @@ Result<GameResultsResponse> game_results(PostFlopGame& game) {
                                 [](double w) { return w == 0.0; });
         if (none) r.is_empty |= 1 << p;
     }
-    // Step 3. Per hand: equity, expected value and realisation, when both
+    // Per hand: equity, expected value and realisation, when both
     // players hold weight.
     r.equity.resize(2);
     r.ev.resize(2);
@@ -106,7 +106,7 @@ Result<GameResultsResponse> game_results(PostFlopGame& game) {
     } else {
         r.normalizer = r.weights;
     }
-    // Step 4. Who acts, the strategy and the action values at a player's
+    // Who acts, the strategy and the action values at a player's
     // node, and the number of actions.
     const quillet::GameTreeNode& node = game.current_node();
     const NodeKind kind = node_kind(game, node);

@@ -55,11 +55,11 @@ Result<ActionTree> build_tree(const GameInitArgs& args, quillet::Street initial_
 
 Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& game,
                          const GameInitArgs& args) {
-    // Step 1. The board decides the street the tree starts on.
+    // The board decides the street the tree starts on.
     if (args.board.size() < 3 || args.board.size() > 5) return quillet::fail(kInvalidBoardLength);
     const quillet::Street street = quillet::board_street(static_cast<int>(args.board.size()));
 
-    // Step 2. The ranges stay locked until the game is built from them.
+    // The ranges stay locked until the game is built from them.
     auto range_lock = ranges.lock();
     quillet::CardConfig cards;
     cards.range = {range_lock->ranges[0], range_lock->ranges[1]};
@@ -67,13 +67,13 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
     if (args.board.size() >= 4) cards.turn = args.board[3];
     if (args.board.size() == 5) cards.river = args.board[4];
 
-    // Step 3. The ICM inputs, then the tree; a failure keeps the old game.
+    // The ICM inputs, then the tree; a failure keeps the old game.
     print_icm_inputs(args.tree);
     if (auto icm = check_icm_inputs(args.tree); !icm) return icm;
     auto tree = build_tree(args, street);
     if (!tree) return quillet::fail(tree.error());
 
-    // Step 4. From here on a failure leaves no game at all: the old one goes
+    // From here on a failure leaves no game at all: the old one goes
     // now, its storage with it, and whatever a failed set-up built goes too.
     auto game_lock = game.lock();
     const auto drop_game = [&] {
@@ -81,9 +81,9 @@ Result<void> set_up_game(Managed<RangeManager>& ranges, Managed<PostFlopGame>& g
         game_lock->state = quillet::GameState::Unfinished;
     };
     drop_game();
-    // Step 5. Every line of the tree ends where a game can end.
+    // Every line of the tree ends where a game can end.
     if (!tree->invalid_terminal_lines().empty()) return quillet::fail(kInvalidTerminal);
-    // Step 6. The game from the cards and the tree, and its ICM values.
+    // The game from the cards and the tree, and its ICM values.
     if (auto set_up = game_lock->set_up(cards, *tree); !set_up) {
         drop_game();
         return set_up;

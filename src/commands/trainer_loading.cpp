@@ -63,36 +63,36 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
                                                Managed<Node>& node_state,
                                                Managed<TrainerSetting>& settings_state,
                                                const HandServiceConfig& config) {
-    // Step 1. A copy of the settings: the downloads below may wait long, and the
+    // A copy of the settings: the downloads below may wait long, and the
     // page reads and sets the settings meanwhile.
     const TrainerSetting settings = *settings_state.lock();
 
-    // Step 2. The preflop line.
+    // The preflop line.
     const std::string line = preflop_line(settings.stack_size, config.random());
     print("Selected preflop_category: " + line + "\n");
 
-    // Step 3. The table size.
+    // The table size.
     const std::optional<uint64_t> seats = seat_count(settings.num_players);
     if (!seats) return quillet::fail(kInvalidNumPlayers);
 
-    // Step 4. The first request leaves the seats to the service.
+    // The first request leaves the seats to the service.
     const HandSpotKind spot{settings.game_type, settings.num_players, settings.stack_size};
     const std::string url = hand_request_url(config.url, spot, line, std::nullopt);
     print("url string: " + url + "\n");
 
-    // Step 5. Fetch.
+    // Fetch.
     const auto started = std::chrono::steady_clock::now();
     auto body = fetch_hand_reply(url, RequestKind::kFirst, config);
     if (!body) return quillet::fail(body.error());
     print("got file form AWS, " + elapsed_text(std::chrono::steady_clock::now() - started) +
           " time to do it\n");
 
-    // Step 6. The reply.
+    // The reply.
     auto reply = read_reply(*body);
     if (!reply) return quillet::fail(reply.error());
     print("lambda file key was: " + loggable(reply->key) + "\n");
 
-    // Step 7. Without a hand, retry passes with seats of our own.
+    // Without a hand, retry passes with seats of our own.
     for (int pass = 1; !reply->valid; ++pass) {
         if (pass > kMaxRetryPasses) return quillet::fail(kNoHandFromServer);
         print("trying again!\n");
@@ -104,18 +104,18 @@ quillet::Result<std::string> load_trainer_hand(Managed<TrainerHand>& hand_state,
         if (!reply) return quillet::fail(reply.error());
     }
 
-    // Step 8. Decode.
+    // Decode.
     auto hand = trainer::decode_trainer_hand(std::span<const uint8_t>(reply->data.data));
     if (!hand)
         return quillet::fail("The hand service sent a hand that cannot be read: " + hand.error());
     if (auto usable = trainer::check_trainer_hand(*hand); !usable)
         return quillet::fail("The hand service sent a hand that cannot be used: " + usable.error());
 
-    // Step 9. What was loaded.
+    // What was loaded.
     print("\n\n\nTRAINER_HAND INFO\n range[0]: " + quillet::range_to_text(hand->ranges[0]) +
           "\n range[1]: " + quillet::range_to_text(hand->ranges[1]) + "\n");
 
-    // Step 10. Store it.
+    // Store it.
     store(std::move(*hand), hand_state, node_state);
     print("GET TRAINER HAND SUCCESS\n");
     return line;

@@ -54,10 +54,10 @@ Result<CoachResponse> parse_coach_response(std::string_view body) {
 
 Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::string& token,
                                              const CoachConfig& config) {
-    // Step 1. What is sent.
+    // What is sent.
     const std::string machine = machine_id(config.machine_id_files).value_or("unknown");
 
-    // Step 2. The exchange.
+    // The exchange.
     std::cout << "Coach: calling Lambda at " << config.url << '\n' << std::flush;
     http::Request request;
     request.method = http::Method::Post;
@@ -76,7 +76,7 @@ Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::stri
         return fail("Coach request failed: " + response.error());
     }
 
-    // Step 3. The reply's status and body.
+    // The reply's status and body.
     const std::string status = http::status_text(response->status);
     if (response->body_error)
         return fail("Failed to read coach response body: " + *response->body_error);
@@ -86,7 +86,7 @@ Result<CoachAnswer> request_spot_explanation(std::string prompt, const std::stri
               << ", body=" << loggable(body, kCoachBodyPrefixBytes) << '\n'
               << std::flush;
 
-    // Step 4. What it says, read before the status is looked at.
+    // What it says, read before the status is looked at.
     auto reply = parse_coach_response(body);
     if (!reply)
         return fail("Failed to parse coach response: " + reply.error() + " — raw: " + prefix);

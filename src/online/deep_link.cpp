@@ -217,7 +217,7 @@ void DeepLinks::try_lock() {
 }
 
 DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
-    // Step 1. Find a link among the arguments, the program path included.
+    // Find a link among the arguments, the program path included.
     log().info("🚀 [deep_link] Setting up deep link handler...");
     log().info("🔍 [deep_link] Checking CLI args for deep link: {}", args_for_log(args));
     std::optional<std::string> link;
@@ -225,7 +225,7 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
         if ((link = link_of_arg(arg))) break;
     }
 
-    // Step 2. Hand it to the running instance, or handle it here.
+    // Hand it to the running instance, or handle it here.
     try_lock();
     if (link) {
         log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link));
@@ -241,11 +241,11 @@ DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
         handle_deep_link(*link, app_);
     }
 
-    // Step 3. Mark this instance as running; the lock holder unmarks it on close.
+    // Mark this instance as running; the lock holder unmarks it on close.
     if (lock_fd_ >= 0) mark_running();
     app_.on_close(kMainWindow, [this] { remove_lock_file(); });
 
-    // Step 4. The lock holder watches the drop file for links that later starts
+    // The lock holder watches the drop file for links that later starts
     // hand over; a further window leaves them to it, and takes the lock over
     // when the holder ends, so that handed-over links keep reaching a window.
     if (lock_fd_ >= 0) log_polling();

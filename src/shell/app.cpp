@@ -25,20 +25,20 @@ void build_and_run_app(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kAutomationSwitch) == 0) options.automation = true;
     }
-    // Step 1. The nine managed states and the task run time of the commands.
+    // The nine managed states and the task run time of the commands.
     // They live as long as the process: task threads may still hold them when
     // the window closes, so nothing here is ever torn down.
     auto* states = new AppState();
     auto* tasks = new TaskRuntime();
-    // Step 2. The window with the page and its dispatcher.
+    // The window with the page and its dispatcher.
     auto shell = Shell::create(*states, *tasks, options);
     if (!shell) panic("Failed to build the application: " + shell.error());
-    // Step 3. The local sign-in server; without it, sign-in still completes
+    // The local sign-in server; without it, sign-in still completes
     // through a deep link.
     if (auto started = start_auth_server(**shell); !started) {
         logger(LogTarget::kApp).error("{}", started.error());
     }
-    // Step 4. Deep links: a link meant for the running instance is handed over,
+    // Deep links: a link meant for the running instance is handed over,
     // and this process ends at once, without running the window; with a failure
     // when the hand-over could not be written, so that the link is not lost unseen.
     auto* deep_links = new DeepLinks(**shell);
@@ -48,7 +48,7 @@ void build_and_run_app(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
     }
-    // Step 5. The event loop, until the window is closed.
+    // The event loop, until the window is closed.
     (*shell)->run();
 }
 

@@ -96,7 +96,7 @@ double combo_weight(const PerPlayer<std::vector<HoleCards>>& hands,
 Result<void> PostFlopGame::check_card_config() {
     const CardConfig& c = card_config;
     const auto& flop = c.flop;
-    // Step 1. The flop: every card's range is checked before their uniqueness, so
+    // The flop: every card's range is checked before their uniqueness, so
     // a flop (0, 0, 60) reports the 60.
     for (Card card : flop) {
         if (card == kNotDealt) return fail("Flop cards not initialized");
@@ -109,7 +109,7 @@ Result<void> PostFlopGame::check_card_config() {
         return fail("Flop cards must be unique: flop = " + flop_text(flop));
     }
     auto on_flop = [&](Card card) { return card == flop[0] || card == flop[1] || card == flop[2]; };
-    // Step 2. The turn, then the river.
+    // The turn, then the river.
     if (c.turn != kNotDealt) {
         std::string turn = std::to_string(c.turn);
         if (c.turn >= kNumCards) return fail("Turn card must be in [0, 52): turn = " + turn);
@@ -127,18 +127,18 @@ Result<void> PostFlopGame::check_card_config() {
         if (c.turn == kNotDealt)
             return fail("River card specified without turn card: river = " + river);
     }
-    // Step 3. The board's street against the tree's.
+    // The board's street against the tree's.
     Street street = board_street(c);
     if (street != tree_config.initial_state) {
         return fail("Invalid initial state of `tree_config`: expected = " + to_string(street) +
                     ", actual = " + to_string(tree_config.initial_state));
     }
-    // Step 4. Both ranges, empty-checked before either is value-checked.
+    // Both ranges, empty-checked before either is value-checked.
     if (all_zero(c.range[0])) return fail("OOP range is empty");
     if (all_zero(c.range[1])) return fail("IP range is empty");
     if (any_invalid(c.range[0])) return fail("OOP range is invalid (loaded broken data?)");
     if (any_invalid(c.range[1])) return fail("IP range is invalid (loaded broken data?)");
-    // Step 5. The hands the board leaves, and some weight among them.
+    // The hands the board leaves, and some weight among them.
     build_private_hands();
     total_combo_weight = combo_weight(private_hands, initial_weights);
     if (total_combo_weight == 0.0) return fail("Valid card assignment does not exist");

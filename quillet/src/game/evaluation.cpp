@@ -256,7 +256,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     std::size_t live_count = live_opponents(live, hands, opp_order);
     std::size_t last = order.size() - 2;  // the last real entry
 
-    // Step 1. No opponent hand reaches the node (a line the opponent's current
+    // No opponent hand reaches the node (a line the opponent's current
     // strategy never takes, often deep in the tree): every sum is 0, and
     // every hand gets what the sweeps would give it from zero sums.
     if (live_count == 2) {
@@ -267,7 +267,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     double sums[kNumCards] = {};
     double total = 0.0;
 
-    // Step 2. Ascending: the opponent hands strictly weaker; the top sentinel
+    // Ascending: the opponent hands strictly weaker; the top sentinel
     // (65,535) stops the cursor.
     std::size_t k = 1;
     for (std::size_t i = 1; i <= last; ++i) {
@@ -277,7 +277,7 @@ void showdown_payoffs(std::span<float> result, const PayoffHands& hands,
         result[entry.position] = static_cast<float>(win * unblocked(total, sums, cards));
     }
 
-    // Step 3. Descending: the opponent hands strictly stronger; the bottom
+    // Descending: the opponent hands strictly stronger; the bottom
     // sentinel (0) stops the cursor.
     std::fill(std::begin(sums), std::end(sums), 0.0);
     total = 0.0;
@@ -294,7 +294,7 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
                             std::span<const StrengthRecord> order,
                             std::span<const StrengthRecord> opp_order, double win, double lose,
                             double tie) {
-    // Step 1. The opponent's whole reach; nothing to do without any.
+    // The opponent's whole reach; nothing to do without any.
     if (order.size() < 2 || opp_order.size() <= 2) return;
     LiveOpponent live[kNumCardPairs + 2];
     std::size_t live_count = live_opponents(live, hands, opp_order);
@@ -303,7 +303,7 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
     for (std::size_t k = 1; k + 1 < live_count; ++k) add_live(all, all_sums, live[k]);
     if (all == 0.0) return;
 
-    // Step 2. One ascending sweep; `below` holds the opponent hands weaker than the
+    // One ascending sweep; `below` holds the opponent hands weaker than the
     // current strength, `up_to` those at most as strong.
     double below_sums[kNumCards] = {};
     double up_to_sums[kNumCards] = {};
@@ -319,7 +319,7 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
             while (live[kb].strength < current) add_live(below, below_sums, live[kb++]);
             while (live[ku].strength <= current) add_live(up_to, up_to_sums, live[ku++]);
         }
-        // Step 3. The same two cards are in `up_to` and `all` only, subtracted twice
+        // The same two cards are in `up_to` and `all` only, subtracted twice
         // there: the tie count gives the hand back once.
         const HoleCards& cards = hands.cards[entry.position];
         double won = unblocked(below, below_sums, cards);

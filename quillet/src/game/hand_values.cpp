@@ -76,7 +76,7 @@ void accumulate_showdown_equity(const PostFlopGame& game, std::span<double> acc,
 }
 
 Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
-    // Step 1. Set up, with the weights at the cursor cached.
+    // Set up, with the weights at the cursor cached.
     if (!is_set_up()) return fail(kGameNotInitialized);
     if (!weights_cached) return fail(kWeightsNotCached);
     const int q = 1 - player;
@@ -84,7 +84,7 @@ Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
     std::vector<float> b(hands, 0.0f);
 
     if (bunching_dead_cards == 0) {
-        // Step 2. Without bunching: win-minus-loss mass, averaged over the boards still to come.
+        // Without bunching: win-minus-loss mass, averaged over the boards still to come.
         std::vector<double> acc(hands, 0.0);
         if (current_river != kNotDealt) {
             accumulate_showdown_equity(*this, acc, player, current_turn, current_river, 0.5);
@@ -104,7 +104,7 @@ Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
         }
         for (std::size_t h = 0; h < hands; ++h) b[h] = static_cast<float>(acc[h]);
     } else {
-        // Step 3. With bunching: the bunching lists, which exist in the canonical arrangement.
+        // With bunching: the bunching lists, which exist in the canonical arrangement.
         const GameTreeNode& node = current_node();
         std::vector<float> opponent = current_weights[q];
         apply_suit_swaps(*this, opponent, q, true);
@@ -132,7 +132,7 @@ Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
         apply_suit_swaps(*this, b, player, false);
     }
 
-    // Step 4. Each hand's share of the pot it would win, from its own weight.
+    // Each hand's share of the pot it would win, from its own weight.
     const auto& w = current_weights[player];
     const auto& nw = normalised_weights[player];
     std::vector<float> equity(std::min({b.size(), w.size(), nw.size()}));
@@ -143,14 +143,14 @@ Result<std::vector<float>> PostFlopGame::hand_equity(int player) const {
 }
 
 Result<std::vector<float>> PostFlopGame::action_expected_values(int player) const {
-    // Step 1. Solved, with the weights at the cursor cached.
+    // Solved, with the weights at the cursor cached.
     if (state != GameState::Solved) return fail(kNotSolved);
     if (!weights_cached) return fail(kWeightsNotCached);
     const int q = 1 - player;
     const GameTreeNode& node = current_node();
     const std::size_t hands = private_hands[player].size();
 
-    // Step 2. The scale: stored values were taken with the reach divided by the number of
+    // The scale: stored values were taken with the reach divided by the number of
     // cards at every chance node above; the payoffs here were not.
     double g = bunching_dead_cards != 0 ? bunching_combo_total : total_combo_weight;
     if (!node.is_terminal()) {
@@ -166,7 +166,7 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
     g *= chips_per_payoff_unit();
     const auto scale = static_cast<float>(g);
 
-    // Step 3. Raw values, in the canonical arrangement.
+    // Raw values, in the canonical arrangement.
     std::vector<float> x;
     std::size_t rows = 1;
     bool per_action = false;
@@ -193,7 +193,7 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
         x = value_cache[player];
     }
 
-    // Step 4. Chips per hand, plus the share of the pot the player already owns.
+    // Chips per hand, plus the share of the pot the player already owns.
     const auto& w = current_weights[player];
     const auto& nw = normalised_weights[player];
     const std::int32_t unmatched = std::max(bet_totals[player] - bet_totals[q], 0);

@@ -272,19 +272,19 @@ Result<CardSet> PostFlopGame::dealable_cards() const {
 }
 
 Result<void> PostFlopGame::play_action(std::uint64_t index) {
-    // Step 1. The node the history leads to.
+    // The node the history leads to.
     if (state < GameState::Allocated) return fail(kMemoryNotAllocated);
     const std::size_t position = node_history.empty() ? 0 : node_history.back();
     const GameTreeNode& node = nodes[position];
     if (is_closed(node)) return fail(kTerminalNode);
 
     if (node.is_chance()) {
-        // Step 2. A card is dealt only where the storage holds its subtree.
+        // A card is dealt only where the storage holds its subtree.
         const bool deals_turn = current_turn == kNotDealt;
         if (!(storage_street == Street::River || (storage_street == Street::Turn && deals_turn))) {
             return fail(kStorageMode);
         }
-        // Step 3. The card asked for, and the same card in the stored subtree's
+        // The card asked for, and the same card in the stored subtree's
         // arrangement of the turn.
         int card = static_cast<int>(index & 0xff);
         if (index == kLowestDealableCard) {
@@ -295,7 +295,7 @@ Result<void> PostFlopGame::play_action(std::uint64_t index) {
         if (turn_swapped_suits) {
             canonical = exchange_suits(card, turn_swapped_suits->first, turn_swapped_suits->second);
         }
-        // Step 4. The chance child that deals it.
+        // The chance child that deals it.
         std::size_t child = node.num_actions;
         for (std::size_t k = 0; k < node.num_actions; ++k) {
             if (node.child(k).prev_action == Action::chance(static_cast<Card>(canonical))) {
@@ -325,7 +325,7 @@ Result<void> PostFlopGame::play_action(std::uint64_t index) {
                 new_river_swap.emplace(static_cast<std::uint8_t>(suit_of(node.turn)), suit);
             }
         }
-        // Step 5. Move to the child, with the new arrangement's suit swaps, and take the
+        // Move to the child, with the new arrangement's suit swaps, and take the
         // dealt card out of both ranges.
         turn_swap = new_turn_swap;
         turn_swapped_suits = new_turn_swapped_suits;
@@ -334,7 +334,7 @@ Result<void> PostFlopGame::play_action(std::uint64_t index) {
         (deals_turn ? current_turn : current_river) = static_cast<Card>(card);
         apply_dealt_cards_to_weights(*this);
     } else {
-        // Step 6. A player's action: its strategy weights the acting player's hands.
+        // A player's action: its strategy weights the acting player's hands.
         if (index >= node.num_actions) return fail(kInvalidAction);
         const int g = node.acting_player();
         const std::size_t hands = private_hands[g].size();
@@ -358,7 +358,7 @@ Result<void> PostFlopGame::play_action(std::uint64_t index) {
         }
         node_history.push_back(position + node.children_offset + index);
     }
-    // Step 7. The action joins the history; the cached weights are stale.
+    // The action joins the history; the cached weights are stale.
     action_history.push_back(index);
     weights_cached = false;
     return {};

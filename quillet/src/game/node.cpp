@@ -107,7 +107,7 @@ class ArenaBuilder {
 }  // namespace
 
 Result<void> PostFlopGame::init_node_arena() {
-    // Step 1. How often the turn and river parts of the betting tree repeat.
+    // How often the turn and river parts of the betting tree repeat.
     std::uint64_t turn_times = 0, river_times = 0;
     const auto& flop = card_config.flop;
     auto river_cards_after = [&](Card turn) { return 48 - river_iso_cards[suit_of(turn)].size(); };
@@ -127,7 +127,7 @@ Result<void> PostFlopGame::init_node_arena() {
         river_times = 1;
     }
 
-    // Step 2. Node counts per street.
+    // Node counts per street.
     std::array<std::uint64_t, 3> per_street{};
     ActionTree::count_nodes(action_root, static_cast<int>(tree_config.initial_state), per_street);
     std::array<std::uint64_t, 3> counts = {per_street[0], per_street[1] * turn_times,
@@ -136,7 +136,7 @@ Result<void> PostFlopGame::init_node_arena() {
     if (total >= (std::uint64_t{1} << 32)) return fail("Too many nodes");
     node_counts = counts;
 
-    // Step 3. A fresh arena; the old one goes first so that the peak stays at
+    // A fresh arena; the old one goes first so that the peak stays at
     // the new size. A refusal is reported like a refused storage.
     std::vector<GameTreeNode>().swap(nodes);
     try {
@@ -151,7 +151,7 @@ Result<void> PostFlopGame::init_node_arena() {
     chance_storage = {};
     storage3_scales = {};
 
-    // Step 4. Fill from the root, whose own street block starts with it.
+    // Fill from the root, whose own street block starts with it.
     ArenaCursor cursor;
     cursor.next = {0, counts[0], counts[0] + counts[1]};
     cursor.next[static_cast<int>(tree_config.initial_state)] += 1;
@@ -159,7 +159,7 @@ Result<void> PostFlopGame::init_node_arena() {
     nodes[0].river = card_config.river;
     ArenaBuilder(*this, cursor).build(0, action_root);
 
-    // Step 5. The storage sizes the nodes ask for.
+    // The storage sizes the nodes ask for.
     storage_elements = cursor.player_elements;
     storage3_elements = cursor.storage3_elements;
     chance_elements = cursor.chance_elements;

@@ -26,18 +26,18 @@ void store_values(const PostFlopGame& game, std::byte* start, float& scale,
 void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game,
                                      GameTreeNode& node, int player, std::span<const float> reach,
                                      bool store) {
-    // Step 1. Terminal node.
+    // Terminal node.
     if (node.is_terminal()) {
         terminal_values(game, result, node, player, reach);
         return;
     }
 
-    // Step 2. Child k's values go to `row`, its row of this node's table of values.
+    // Child k's values go to `row`, its row of this node's table of values.
     auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
         counterfactual_values_recursive(row, game, node.child(k), player, child_reach, store);
     };
 
-    // Step 3. Chance node.
+    // Chance node.
     if (node.is_chance()) {
         chance_node_values(game, node, player, reach, result, walk_child);
         if (store && (node.player & kPlayerMask) == 1 - player) {
@@ -47,14 +47,14 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
     }
 
     if (node.acting_player() != player) {
-        // Step 4. The opponent's node.
+        // The opponent's node.
         if (node.num_actions == 1) {
             walk_child(0, result, reach);
         } else {
             opponent_node_values(game, node, average_strategy_of, reach, result, walk_child);
         }
     } else {
-        // Step 5. The player's node: its own average strategy weights the actions;
+        // The player's node: its own average strategy weights the actions;
         // one row of values per child, every one written whole.
         std::size_t num_actions = node.num_actions;
         std::size_t hands = result.size();
@@ -66,7 +66,7 @@ void counterfactual_values_recursive(std::span<float> result, PostFlopGame& game
         if (store) store_values(game, game.storage2_ptr(node), node.scale2, cfv.span());
     }
 
-    // Step 6. IP's values at the street roots.
+    // IP's values at the street roots.
     if (store && node.num_storage3 != 0 && player == 1) {
         store_values(game, game.storage3_ptr(node), game.scale3(node), result);
     }

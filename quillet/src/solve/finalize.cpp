@@ -11,21 +11,21 @@
 namespace quillet {
 
 Result<void> finalize(PostFlopGame& game) {
-    // Step 1. Only an allocated game whose storage reaches the river is finalised.
+    // Only an allocated game whose storage reaches the river is finalised.
     if (game.state == GameState::Solved) return fail(kGameAlreadySolved);
     if (game.state != GameState::Allocated || game.storage_street != Street::River) {
         return fail(kGameNotReady);
     }
-    // Step 2. Each player's counterfactual values, stored node by node.
+    // Each player's counterfactual values, stored node by node.
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());
         counterfactual_values_recursive(result, game, game.nodes[0], player,
                                         game.initial_weights[1 - player], true);
     }
-    // Step 3. The solve's caches go and the game is solved.
+    // The solve's caches go and the game is solved.
     clear_evaluation_cache();
     game.state = GameState::Solved;
-    // Step 4. Back to the node the user stood at; the replay reads the action values just stored into value_cache.
+    // Back to the node the user stood at; the replay reads the action values just stored into value_cache.
     std::vector<std::uint64_t> history = game.action_history;
     if (auto replayed = game.apply_history(history); !replayed) broken_invariant("finalize: the kept history no longer replays");
     return {};

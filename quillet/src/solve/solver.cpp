@@ -110,23 +110,23 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
 void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeNode& start,
                           int player, std::span<const float> reach, const IterationDiscounts& d,
                           WorkerCrew* crew) {
-    // Step 1. A node with a single action is transparent: its tables are never used.
+    // A node with a single action is transparent: its tables are never used.
     GameTreeNode* node = &past_single_actions(start);
 
-    // Step 2. Terminal node.
+    // Terminal node.
     if (node->is_terminal()) {
         terminal_values(game, result, *node, player, reach);
         return;
     }
 
-    // Step 3. Below a river card the walk stays on this thread: the whole subtree
+    // Below a river card the walk stays on this thread: the whole subtree
     // at once, its terminals evaluated together.
     if (!node->is_chance() && node->river != kNotDealt) {
         solve_river_subtree(result, game, *node, player, reach, d);
         return;
     }
 
-    // Step 4. Below a turn card: the turn's nodes at once, and each river card in
+    // Below a turn card: the turn's nodes at once, and each river card in
     // a task of its own, where the subtrees below that card are walked
     // together; each river card goes back to the worker that walked it the
     // last time (in a turn game, the same member of the iteration's crew).
@@ -136,26 +136,26 @@ void solve_node_recursive(std::span<float> result, PostFlopGame& game, GameTreeN
         return;
     }
 
-    // Step 5. Child k's values go to `row`, its row of this node's table of values;
+    // Child k's values go to `row`, its row of this node's table of values;
     // each child goes back to the worker that walked it the last time.
     auto walk_child = [&](std::size_t k, std::span<float> row, std::span<const float> child_reach) {
         solve_node_recursive(row, game, node->child(k), player, child_reach, d);
     };
 
-    // Step 6. Chance node: the average over the dealt card.
+    // Chance node: the average over the dealt card.
     if (node->is_chance()) {
         chance_node_values(game, *node, player, reach, result, walk_child, affinity);
         return;
     }
 
-    // Step 7. The opponent's node: its current strategy shapes the reach it hands on.
+    // The opponent's node: its current strategy shapes the reach it hands on.
     if (node->acting_player() != player) {
         opponent_node_values(game, *node, current_strategy_of, reach, result, walk_child,
                              affinity);
         return;
     }
 
-    // Step 8. The updating player's node: one row of action values per child,
+    // The updating player's node: one row of action values per child,
     // every one written whole.
     std::size_t num_actions = node->num_actions;
     std::size_t hands = result.size();
