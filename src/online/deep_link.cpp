@@ -192,7 +192,7 @@ DeepLinks::~DeepLinks() {
 }
 
 void DeepLinks::try_lock() {
-    if (lock_fd_ >= 0 || another_instance_) return;
+    if (lock_fd_ >= 0) return;
     // Someone else's file at the path (in /tmp anyone may put one there) is no
     // lock either: its owner could hold it and so swallow every link.
     // A holder that closes removes the file: a lock taken on the file it removed
@@ -280,7 +280,6 @@ void DeepLinks::watch() {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, poll_interval_, [this] { return stopping_; })) {
         if (lock_fd_ < 0 && !closed_) {
-            another_instance_ = false;
             try_lock();
             if (lock_fd_ < 0) continue;
             mark_running();
