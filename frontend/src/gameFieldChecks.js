@@ -23,6 +23,15 @@ const unseparatedNumbers = (entry) => {
   return pieces.length > 1 && pieces.every(isPlainNumber)
 }
 
+const isNegative = (entry) => entry.startsWith('-') && isPlainNumber(entry.slice(1).trim())
+
+// "1,000" splits into the entries 1 and 000, which would read as a payout of
+// 1 and an unpaid place. No entry of two digits or more starts with 0 but
+// such a piece: a lone 0 stays valid.
+const THOUSANDS_PIECE = /^0\d/
+const NO_THOUSANDS_SEPARATORS =
+  'entries are separated by commas and take no thousands separators (1000, not 1,000)'
+
 // The first entry of an ICM list that the native side cannot take as it
 // reads, headed by the list's name. Conversion would read an entry that is
 // not a number as 0, so such an entry is refused rather than converted.
@@ -32,7 +41,9 @@ function entryProblem(entries, name) {
     if (unseparatedNumbers(entry)) {
       return `${name}: entries are separated by commas, as in ${entry.split(/\s+/).join(', ')}`
     }
+    if (isNegative(entry)) return `${name}: ${entry} is negative`
     if (!isPlainNumber(entry)) return `${name}: ${entry} is not a number`
+    if (THOUSANDS_PIECE.test(entry)) return `${name}: ${entry} starts with 0; ${NO_THOUSANDS_SEPARATORS}`
     if (!isWhole(entry)) return `${name}: ${entry} is not a whole number`
     if (Number(entry) > MAX_NATIVE_INT) return `${name}: ${entry} is larger than ${MAX_NATIVE_INT}`
   }
@@ -84,6 +95,10 @@ function stacksProblem(text) {
   const entries = entriesOf(text)
   const problem = entryProblem(entries, 'Stacks')
   if (problem) return problem
+  // the two stacks in the hand stop at this limit: a tournament scaled down
+  // to fit must scale the others with them, or ICM pays another tournament
+  const tooLarge = entries.find((entry) => Number(entry) > MAX_POT_OR_STACK)
+  if (tooLarge) return `Stacks: ${tooLarge} must not exceed ${MAX_POT_OR_STACK}`
   if (entries.length + 2 > MAX_ICM_PLAYERS) {
     return `ICM takes at most ${MAX_ICM_PLAYERS} players: Stacks may list at most ${MAX_ICM_PLAYERS - 2} others`
   }
@@ -155,4 +170,19 @@ export function gameFieldProblems(config) {
   const problems = {}
   for (const { field, message } of failures(config)) problems[field] ??= message
   return problems
+}
+
+// field -> a notice that refuses nothing. In the ICM tab an effective stack
+// below both tournament stacks ends the tree's betting short of all-in, while
+// the payoffs count the chips behind it: a spot other than the one typed.
+export function gameFieldNotices(config) {
+  if (!config.usingICM) return {}
+  const problems = gameFieldProblems(config)
+  if (problems.effectiveStack || problems.oopStackICM || problems.ipStackICM) return {}
+  const effective = Number(config.effectiveStack)
+  const smaller = smallerIcmStack(config)
+  if (effective >= smaller) return {}
+  return {
+    effectiveStack: `Below the smaller ICM stack (${smaller}): the tree stops at ${effective} chips, before all-in, while ICM pays as if the stacks were deeper`,
+  }
 }

@@ -92,7 +92,7 @@ describe('buildProblem', () => {
 
   it.each([
     { payouts: '50, 30, abc, 20', stacks: '', expected: 'Payouts: abc is not a number', why: 'a word among the payouts' },
-    { payouts: '50, 30, 20', stacks: '2000, -5', expected: 'Stacks: -5 is not a number', why: 'a sign is no plain number' },
+    { payouts: '50, 30, 20', stacks: '2000, -5', expected: 'Stacks: -5 is negative', why: 'a sign is named for what it says' },
     { payouts: '50,, 20', stacks: '', expected: 'Payouts: entry 2 is empty', why: 'an entry left out' },
     { payouts: '50, 30, 20,', stacks: '', expected: 'Payouts: entry 4 is empty', why: 'a trailing comma' },
     { payouts: ' 50 ,30, 20', stacks: '2000', expected: null, why: 'numbers with blanks around them' },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { gameFieldProblem, gameFieldProblems } from '../src/gameFieldChecks.js'
+import { gameFieldNotices, gameFieldProblem, gameFieldProblems } from '../src/gameFieldChecks.js'
 
 // A tournament spot that passes every rule; cases change a field or two.
 const icmSpot = (change = {}) => ({
@@ -15,6 +15,7 @@ const icmSpot = (change = {}) => ({
   ...change,
 })
 const cashSpot = (change = {}) => icmSpot({ usingICM: false, ...change })
+const THOUSANDS = 'starts with 0; entries are separated by commas and take no thousands separators (1000, not 1,000)'
 
 describe('the game fields', () => {
   it.each([
@@ -66,7 +67,15 @@ describe('the game fields', () => {
     { change: { stacksText: '  ' }, problems: {}, why: 'blanks only' },
     { change: { stacksText: '0' }, problems: {}, why: 'a lone 0, as older saved configurations hold' },
     { change: { stacksText: '2000, 0, 300' }, problems: { stacks: 'Stacks: entry 2 is 0; list only the players who still have chips' }, why: 'a busted player among others' },
-    { change: { stacksText: '2000, -5' }, problems: { stacks: 'Stacks: -5 is not a number' }, why: 'a sign' },
+    { change: { stacksText: '2000, -5' }, problems: { stacks: 'Stacks: -5 is negative' }, why: 'a negative stack' },
+    { change: { payoutsText: '50, -10' }, problems: { payouts: 'Payouts: -10 is negative' }, why: 'a negative payout' },
+    { change: { payoutsText: '50, - 10' }, problems: { payouts: 'Payouts: - 10 is negative' }, why: 'a negative payout with a blank after the sign' },
+    { change: { payoutsText: '50, +10' }, problems: { payouts: 'Payouts: +10 is not a number' }, why: 'a plus sign' },
+    { change: { payoutsText: '1,000, 500, 300' }, problems: { payouts: `Payouts: 000 ${THOUSANDS}` }, why: 'a thousands separator would pay 1 and 0' },
+    { change: { payoutsText: '05, 3' }, problems: { payouts: `Payouts: 05 ${THOUSANDS}` }, why: 'a leading zero' },
+    { change: { payoutsText: '50, 30, 00' }, problems: { payouts: `Payouts: 00 ${THOUSANDS}` }, why: 'two zeros' },
+    { change: { payoutsText: '50, 0.5' }, problems: { payouts: 'Payouts: 0.5 is not a whole number' }, why: 'a fraction is no thousands piece' },
+    { change: { stacksText: '10,000, 8000' }, problems: { stacks: `Stacks: 000 ${THOUSANDS}` }, why: 'a thousands separator in a stack' },
     { change: { stacksText: '10 00' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 10, 00' }, why: 'two numbers in one entry' },
     { change: { payoutsText: '50 30 20' }, problems: { payouts: 'Payouts: entries are separated by commas, as in 50, 30, 20' }, why: 'payouts typed without commas' },
     { change: { stacksText: '2000  300' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 2000, 300' }, why: 'stacks typed without commas' },
@@ -74,7 +83,9 @@ describe('the game fields', () => {
     { change: { payoutsText: 'abc' }, problems: { payouts: 'Payouts: abc is not a number' }, why: 'a lone word says what it is, not "not set"' },
     { change: { stacksText: '2000.5' }, problems: { stacks: 'Stacks: 2000.5 is not a whole number' }, why: 'a decimal stack' },
     { change: { stacksText: '3000000000' }, problems: { stacks: 'Stacks: 3000000000 is larger than 2147483647' }, why: 'a stack beyond the native integers' },
-    { change: { stacksText: '20000' }, problems: {}, why: 'another player may hold more than the tree allows' },
+    { change: { stacksText: '15000, 9000' }, problems: {}, why: 'other players at the limit of the two in the hand' },
+    { change: { stacksText: '150000, 90000' }, problems: { stacks: 'Stacks: 150000 must not exceed 15000' }, why: 'other players above the limit' },
+    { change: { stacksText: '2000, 15001' }, problems: { stacks: 'Stacks: 15001 must not exceed 15000' }, why: 'one chip above the limit' },
     { change: { stacksText: Array(18).fill(500).join(', ') }, problems: {}, why: 'twenty players, the most ICM takes' },
     { change: { stacksText: Array(19).fill(500).join(', ') }, problems: { stacks: 'ICM takes at most 20 players: Stacks may list at most 18 others' }, why: 'twenty-one players' },
   ])('tournament: $why', ({ change, problems }) => {
@@ -119,5 +130,24 @@ describe('the game fields', () => {
     expect(order).toEqual(['oopStackICM', 'payouts', 'startingPot', 'ipStackICM', 'stacks'])
     expect(gameFieldProblem(spot)).toBeNull()
     expect(gameFieldProblem(icmSpot({ payoutsText: ' 0 ' }))).toEqual({ field: 'payouts', message: 'payouts not set', print: '0' })
+  })
+
+  // A notice, not a refusal: the spot builds, but plays shallower than the
+  // tournament it is paid in.
+  const SHALLOW = 'Below the smaller ICM stack (4100): the tree stops at 100 chips, before all-in, while ICM pays as if the stacks were deeper'
+  it.each([
+    { change: { effectiveStack: 100 }, notices: { effectiveStack: SHALLOW }, why: 'the stack Clear leaves, below both' },
+    { change: { effectiveStack: 4100 }, notices: {}, why: 'the smaller stack: all-in is all-in' },
+    { change: { effectiveStack: 4099, oopStackICM: 5300, ipStackICM: 4100 }, notices: { effectiveStack: SHALLOW.replace('at 100', 'at 4099') }, why: 'one chip short, the smaller stack IP' },
+    { change: { effectiveStack: 4101 }, notices: {}, why: 'above: refused, not noted' },
+    { change: { effectiveStack: 100, ipStackICM: 0 }, notices: {}, why: 'an ICM stack not set is refused' },
+    { change: { effectiveStack: 100, ipStackICM: 20000 }, notices: {}, why: 'an ICM stack above the limit is refused' },
+    { change: { effectiveStack: 100, usingICM: false }, notices: {}, why: 'a cash game has no tournament stacks' },
+    { change: { effectiveStack: 100, payoutsText: '' }, notices: { effectiveStack: SHALLOW }, why: 'other fields refused: the stacks still play short' },
+  ])('notices: $why', ({ change, notices }) => {
+    const spot = icmSpot({ oopStackICM: 4100, ipStackICM: 5300, ...change })
+    expect(gameFieldNotices(spot)).toEqual(notices)
+    // a field is noted or refused, never both
+    if (notices.effectiveStack) expect(gameFieldProblems(spot).effectiveStack).toBeUndefined()
   })
 })
