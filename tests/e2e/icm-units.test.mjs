@@ -28,6 +28,7 @@ const TURN_BOARD = ['Qs', 'Jh', '2h', '8d']
 // Half a percent of the pot, in chips and in percent of the pot.
 const TOLERANCE = 0.005 * POT
 const UNIT_NOTE = 'ICM: values in chips, one payout unit counted as chips in play ÷ prize money still contested'
+const EQR_NOTE = 'No EQR under ICM: EV is a change of tournament equity, which equity × pot does not measure'
 
 describe('an ICM spot against the same spot in chips', () => {
   const session = windowForTests({ scriptTimeoutMs: 180_000 })
@@ -110,12 +111,34 @@ describe('an ICM spot against the same spot in chips', () => {
 
     await click('[data-action=strategy]')
     await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), `the ${name} results`)
+    const eqr = await readEqrColumn()
     const compare = await readCompare()
     const resultsNote = await text('[data-result-viewer] > [data-part=value-unit]')
     await saveScreenshot(driver, `icm-units-${name}-results.png`)
     await clickOn(driver, await find('[data-switch="mode"]'))
     await click('[data-back]')
-    return { readings, iteration, exploitability, unitNote, compare, resultsNote }
+    return { readings, iteration, exploitability, unitNote, compare, resultsNote, eqr }
+  }
+
+  // The results table's EQR column: its cells' texts and titles, and the
+  // header's title.
+  const readEqrColumn = () =>
+    inPage(`return {
+      cells: [...document.querySelectorAll('[data-table-row] [data-column=eqr]')].map((cell) => [cell.textContent.trim(), cell.title]),
+      header: document.querySelector('[data-sort-column=eqr]').title,
+    }`)
+
+  // EQR as the chip spot shows it (a ratio, no note) or as an ICM spot does
+  // (a dash that says why in its title).
+  function expectEqr({ cells, header }, icm, where) {
+    assert.ok(cells.length > 0, `${where}: rows`)
+    if (icm) {
+      assert.deepEqual(new Set(cells.map(JSON.stringify)), new Set([JSON.stringify(['-', EQR_NOTE])]), `${where}: ${JSON.stringify(cells)}`)
+      assert.equal(header, EQR_NOTE)
+    } else {
+      assert.ok(cells.some(([text]) => /^\d+\.\d$/.test(text)), `${where}: ${JSON.stringify(cells)}`)
+      assert.ok(cells.every(([, title]) => title === '') && header === '', `${where}: no note`)
+    }
   }
 
   // The results table's rows of one hand class of a player, {column: text},
@@ -197,6 +220,8 @@ describe('an ICM spot against the same spot in chips', () => {
     assert.ok(icm.exploitability <= 0.3, 'the target reached, in chips')
     assert.equal(icm.exploitability, icm.readings.at(-1))
     expectSameValues(icm.compare, chips.compare, '1200 wide')
+    expectEqr(chips.eqr, false, 'the chip spot')
+    expectEqr(icm.eqr, true, 'the ICM spot')
 
     // The same solve at 1366 x 768: the screens show the same numbers.
     await driver.manage().window().setRect({ width: 1366, height: 768 })
@@ -208,6 +233,7 @@ describe('an ICM spot against the same spot in chips', () => {
     await saveScreenshot(driver, 'icm-units-icm-run-solver-1366.png')
     await click('[data-action=strategy]')
     await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the results')
+    expectEqr(await readEqrColumn(), true, 'the ICM spot 1366 wide')
     const wide = await readCompare()
     await saveScreenshot(driver, 'icm-units-icm-results-1366.png')
     await clickOn(driver, await find('[data-switch="mode"]'))
@@ -295,6 +321,57 @@ describe('an ICM spot against the same spot in chips', () => {
       assert.equal(equity, 0, `${hand} has no equity`)
       assert.ok(Math.abs(ev - thousand[hand].ev) <= 0.005 * 100, `${hand}: EV ${ev} paid 1, ${thousand[hand].ev} paid 1000`)
       assert.ok(Math.abs(ev) <= 0.005 * 100, `${hand} is worth nothing: ${ev}`)
+    }
+  })
+
+  // The stored display options ask every screen for EQR: the ICM turn spot
+  // shows none, on the grid, the chart, the cards of a chance spot and the
+  // table, each saying why.
+  it('shows a dash with its reason wherever EQR would be shown for an ICM spot', async () => {
+    await inPage(`localStorage.setItem('display-options', JSON.stringify({ contentBasics: 'eqr', contentGraphs: 'eqr', chartChance: 'eqr' }))`)
+    try {
+      await click('[data-back]')
+      await clickButton('Run Solver')
+      await click('[data-part=board-selector] > div:first-child [data-card="7c"]') // back to the turn
+      await click('[data-action=build-tree]')
+      await waitForText('[data-part=build-status]', /^Successfully built tree$/, 'the turn tree')
+      await type('[data-input=target]', '1')
+      await click('[data-action=solve]')
+      await waitForText('[data-part=run-status]', /^Done$/, 'the turn solve')
+      await click('[data-action=strategy]')
+      await until(() => inPage('return document.querySelector("[data-table-row]") !== null'), 'the turn results')
+      expectEqr(await readEqrColumn(), true, 'the table')
+      const gridTexts = await inPage(
+        `return [...document.querySelectorAll('[data-strategy-grid] [data-cell-text]')].map((text) => [text.textContent.trim(), text.title])`,
+      )
+      assert.ok(gridTexts.length > 0)
+      assert.deepEqual(new Set(gridTexts.map(JSON.stringify)), new Set([JSON.stringify(['-', EQR_NOTE])]), 'the grid')
+      await saveScreenshot(driver, 'icm-units-no-eqr-grid.png')
+
+      await clickOn(driver, await find('[data-switch="mode"]'))
+      await until(() => inPage('return document.querySelector("[data-part=no-eqr]") !== null'), 'the chart in ranges mode')
+      assert.equal(await text('[data-part=no-eqr]'), EQR_NOTE)
+      await saveScreenshot(driver, 'icm-units-no-eqr-chart.png')
+      await clickOn(driver, await find('[data-switch="mode"]'))
+
+      // check, check: the river cards
+      await click('[data-spot-index="1"] [data-action-index="0"]')
+      await until(() => inPage('return document.querySelector(\'[data-spot-index="2"]\')?.dataset.current === "true"'), 'IP to act')
+      await click('[data-spot-index="2"] [data-action-index="0"]')
+      await until(() => inPage('return document.querySelector("[data-layout=chance] [data-card-report]") !== null'), 'the river cards')
+      for (const [width, height] of [[1200, 800], [1366, 768]]) {
+        await driver.manage().window().setRect({ width, height })
+        await until(() => driver.executeScript('return innerWidth === arguments[0]', width), `the window ${width} wide`)
+        const reports = await inPage(
+          `return [...document.querySelectorAll('[data-card-report]')].map((report) => [report.textContent.trim(), report.title])`,
+        )
+        assert.ok(reports.length > 0)
+        assert.deepEqual(new Set(reports.map(JSON.stringify)), new Set([JSON.stringify(['-', EQR_NOTE])]), 'the river cards')
+        expectEqr(await readEqrColumn(), true, `the river cards' table ${width} wide`)
+        await saveScreenshot(driver, `icm-units-no-eqr-cards-${width}.png`)
+      }
+    } finally {
+      await inPage(`localStorage.removeItem('display-options')`)
     }
   })
 })

@@ -45,6 +45,14 @@ for (const [width, height] of [
     const enabled = (css) => driver.executeScript('return !document.querySelector(arguments[0]).disabled', css)
     const screenshot = (what) => saveScreenshot(driver, `refused-${what}-${width}.png`)
     const buildStatus = '[data-part=build-status]'
+    // The lines under a field of the config form, and the field's title.
+    const reasonOf = (role) =>
+      driver.executeScript(
+        `const field = document.querySelector('[data-role=' + arguments[0] + ']');
+         const line = (part) => field.closest('[data-field]').querySelector('[data-part=' + part + ']')?.textContent.trim() ?? null;
+         return { line: line('field-problem'), title: field.title, ...(line('field-notice') && { notice: line('field-notice') }) };`,
+        role,
+      )
 
     it('shows the pot and the effective stack in the ICM tab, and refuses a stack or a list entry the tournament cannot have', async () => {
       for (const [slot, range] of RANGES.entries()) {
@@ -87,10 +95,72 @@ for (const [width, height] of [
       await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the ICM build')
     })
 
+    // A nine-place structure as a user types it: the fields show it whole.
+    const NINE_PAYOUTS = '26000, 17000, 12000, 9000, 7000, 5500, 4200, 3100, 2300'
+    const NINE_STACKS = '14800, 12500, 11000, 9200, 7600, 6100, 4800, 3300, 2100'
+    const THOUSANDS = 'starts with 0; entries are separated by commas and take no thousands separators (1000, not 1,000)'
+    const SHALLOW = 'Below the smaller ICM stack (4100): the tree stops at 100 chips, before all-in, while ICM pays as if the stacks were deeper'
+
+    it('says why an ICM list is refused, shows a nine-place list whole, and notes a stack shallower than the tournament', async () => {
+      await clickButton('Config')
+      const cases = [
+        ['payouts', '1,000, 500, 300', `Payouts: 000 ${THOUSANDS}`, 'thousands'],
+        ['payouts', '50, -10', 'Payouts: -10 is negative', 'negative'],
+        ['stacks', '150000, 90000', 'Stacks: 150000 must not exceed 15000', 'stack-limit'],
+      ]
+      for (const [role, text, message, name] of cases) {
+        await type(`[data-role=${role}]`, text)
+        assert.equal(await flagged(`[data-role=${role}]`), true, `${text} is refused`)
+        assert.deepEqual(await reasonOf(role), { line: message, title: message }, `the reason ${text} is refused`)
+        await screenshot(`icm-${name}`)
+        await clickButton('Run Solver')
+        assert.equal(await textOf(buildStatus), message)
+        assert.equal(await enabled('[data-action=build-tree]'), false)
+        await clickButton('Config')
+        await type(`[data-role=${role}]`, role === 'payouts' ? '1000, 500, 300, 0' : '')
+        assert.equal(await flagged(`[data-role=${role}]`), false, 'a lone 0 stays a place paid nothing')
+      }
+
+      // Every character of a nine-place list is in view, with room to spare.
+      await type('[data-role=payouts]', NINE_PAYOUTS)
+      await type('[data-role=stacks]', NINE_STACKS)
+      for (const role of ['payouts', 'stacks']) {
+        const fit = await driver.executeScript(
+          `const field = document.querySelector('[data-role=' + arguments[0] + ']');
+           return { wide: field.scrollWidth <= field.clientWidth, tall: field.scrollHeight <= field.clientHeight, text: field.value };`,
+          role,
+        )
+        assert.deepEqual(fit, { wide: true, tall: true, text: role === 'payouts' ? NINE_PAYOUTS : NINE_STACKS }, `${role} shown whole`)
+        assert.equal(await flagged(`[data-role=${role}]`), false)
+      }
+      assert.deepEqual(await inPage('return store("config").payoutsICM'), NINE_PAYOUTS.split(', ').map(Number))
+
+      // Clear's effective stack under two deep tournament stacks: noted, not refused.
+      await type('[data-role=oop-stack-icm]', '4100')
+      await type('[data-role=ip-stack-icm]', '5300')
+      await type('[data-role=effective-stack]', '100')
+      assert.equal(await flagged('[data-role=effective-stack]'), false)
+      assert.deepEqual(await reasonOf('effective-stack'), { line: null, title: '', notice: SHALLOW })
+      await screenshot('icm-nine-places')
+      await clickButton('Run Solver')
+      assert.equal(await enabled('[data-action=build-tree]'), true, 'a notice refuses nothing')
+      await clickButton('Config')
+      await type('[data-role=effective-stack]', '4100')
+      assert.deepEqual(await reasonOf('effective-stack'), { line: null, title: '' })
+
+      // A cash field says its reason too.
+      await clickButton('Cash')
+      await type('[data-role=rake]', '101')
+      assert.deepEqual(await reasonOf('rake'), { line: 'Rake must not exceed 100%', title: 'Rake must not exceed 100%' })
+      await screenshot('cash-rake')
+      await type('[data-role=rake]', '0')
+      await clickButton('ICM')
+    })
+
     it('flags in the ICM tab exactly what Build Tree refuses, and builds heads-up with Stacks left empty', async () => {
       const redFields = () =>
         driver.executeScript(
-          'return [...document.querySelectorAll("[data-role=game-panel] input.input-error")].map((input) => input.dataset.role).sort()',
+          'return [...document.querySelectorAll("[data-role=game-panel] .input-error")].map((input) => input.dataset.role).sort()',
         )
       await clickButton('Config')
       const refused = {
@@ -115,6 +185,7 @@ for (const [width, height] of [
       for (const [step, [role, message, repair]] of repairs.entries()) {
         const stillRed = [...new Set(repairs.slice(step).map(([field]) => field))].sort()
         assert.deepEqual(await redFields(), stillRed, `red before the repair of ${role}`)
+        assert.deepEqual(await reasonOf(role), { line: message, title: message }, `the reason ${role} is red`)
         await clickButton('Run Solver')
         assert.equal(await textOf(buildStatus), message)
         assert.equal(await enabled('[data-action=build-tree]'), false)
