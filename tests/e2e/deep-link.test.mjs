@@ -222,7 +222,7 @@ describe('the account a sign-in link signs into', () => {
     })
     await saveScreenshot(driver, 'account-line-no-email.png')
     await showAccount(driver)
-    const detail = await driver.findElement(By.css('[data-field="email"]')).getText()
+    const detail = await driver.executeScript(`return document.querySelector('[data-field="email"]').textContent.trim()`)
     assert.equal(detail, 'Account user_no_email, which has no e-mail address')
     await saveScreenshot(driver, 'account-screen-no-email.png')
   })
