@@ -174,12 +174,14 @@ describe('a sign-in link for the running window', () => {
 })
 
 // The navigation bar's account line, as the user sees it after a sign-in:
-// `clipped` when some of its text is cut off from sight.
+// `clipped` when its end (the end of the domain, or of a line without an
+// address) is cut off from sight; its middle may give way to "…".
 const accountLine = (driver) =>
   driver.executeScript(`
     const e = document.querySelector('nav [data-field=signed-in-as]')
     if (!e || e.offsetParent === null) return null
-    return { text: e.innerText.trim(), title: e.title, clipped: e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight }`)
+    const end = e.lastElementChild
+    return { text: e.textContent.trim(), title: e.title, clipped: end.scrollWidth > end.clientWidth || e.scrollHeight > e.clientHeight }`)
 
 describe('the account a sign-in link signs into', () => {
   let openedLinks
@@ -220,7 +222,7 @@ describe('the account a sign-in link signs into', () => {
     })
     await saveScreenshot(driver, 'account-line-no-email.png')
     await showAccount(driver)
-    const detail = await driver.findElement(By.css('[data-field="email"]')).getText()
+    const detail = await driver.executeScript(`return document.querySelector('[data-field="email"]').textContent.trim()`)
     assert.equal(detail, 'Account user_no_email, which has no e-mail address')
     await saveScreenshot(driver, 'account-screen-no-email.png')
   })

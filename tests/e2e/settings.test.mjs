@@ -287,7 +287,7 @@ describe('sign-in through the local server', () => {
       await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
       // whose account it is, in sight where the user comes back to
       const signedInAs = await driver.executeScript(
-        'const e = document.querySelector("nav [data-field=signed-in-as]"); return e && e.offsetParent !== null ? e.innerText.trim() : null',
+        'const e = document.querySelector("nav [data-field=signed-in-as]"); return e && e.offsetParent !== null ? e.textContent.trim() : null',
       )
       assert.equal(signedInAs, 'Signed in as player@varnel.example')
       await saveScreenshot(driver, 'signed-in-as.png')

@@ -28,7 +28,9 @@
 // HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE, or, for the
 // STATUS `hold`, never answers them, holding the connection until the fakes end (a stalled
 // service; later routes win); the identity provider serves the key set that the user's token verifies against
-// (IdentityProviderFake); everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
+// (IdentityProviderFake), and a POST to VARNEL_FAKE_SERVER's "/fake-identity/token" whose body is an
+// e-mail claim as a JSON text answers a token of an account with that claim, for tests that make the
+// claim up; everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
 #include <signal.h>
 #include <unistd.h>
@@ -188,6 +190,15 @@ int main(int argc, char** argv) {
     key_set.body = identity.key_set({varnel::fakes::IdentityProviderFake::Key::kFirstRsa});
     server.route(host_of(key_set_url), path_of(key_set_url), key_set);
     varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
+    server.route(
+        "127.0.0.1", "/fake-identity/token",
+        [&identity](const varnel::fakes::RecordedRequest& request) {
+            const auto email = nlohmann::json::parse(request.body, nullptr, false);
+            if (request.method != "POST" || !email.is_string()) {
+                return Reply{400, "expected the e-mail claim as a JSON text\n"};
+            }
+            return Reply{200, user_token(identity, "user_made_up", email.get<std::string>())};
+        });
     for (const auto& r : routes) {
         Reply reply;
         if (r[2] == "hold") {

@@ -1,0 +1,106 @@
+import { domainToASCII } from 'node:url'
+import { describe, expect, it } from 'vitest'
+import { decode } from 'punycode/punycode.es6.js'
+import { shownDomainUnits, shownText } from '../src/shownText.js'
+
+const shownDomain = (domain) => shownDomainUnits(domain).join('')
+
+describe('shownText', () => {
+  it.each([
+    ['a plain address stands', 'player.one+tag', 'player.one+tag'],
+    ['U+0020 stands', 'a b', 'a b'],
+    ['blank letters: Hangul fillers', '\u3164\u115F\u1160\uFFA0', '\\u{3164}\\u{115F}\\u{1160}\\u{FFA0}'],
+    ['blank symbols: Braille blank, null notehead', '\u2800\u{1D159}', '\\u{2800}\\u{1D159}'],
+    ['every other space', '\u00A0\u2003\u2009\u202F\u3000\u1680', '\\u{A0}\\u{2003}\\u{2009}\\u{202F}\\u{3000}\\u{1680}'],
+    ['line and paragraph separators', '\u2028\u2029', '\\u{2028}\\u{2029}'],
+    ['controls', '\0\u001B\u007F\u0085\n', '\\u{0}\\u{1B}\\u{7F}\\u{85}\\u{A}'],
+    ['format characters: zero width, bidi, soft hyphen, tags', '\u200B\u200D\uFEFF\u202E\u2066\u00AD\u{E0041}', '\\u{200B}\\u{200D}\\u{FEFF}\\u{202E}\\u{2066}\\u{AD}\\u{E0041}'],
+    ['variation selectors and the grapheme joiner, even on a letter beyond ASCII', '\u0430\uFE0F\u{E0100}\u034F', '\u0430\\u{FE0F}\\u{E0100}\\u{34F}'],
+    ['private use, unassigned and a lone surrogate', '\uE000\u0378\uD800', '\\u{E000}\\u{378}\\u{D800}'],
+    ['a backslash, so that no escape can be faked', 'a\\u{200B}', 'a\\u{5C}u{200B}'],
+    ['a mark on an ASCII letter', 'pl\u0323ayer', 'pl\\u{323}ayer'],
+    ['a mark on punctuation', '.\u0338@', '.\\u{338}@'],
+    ['a mark on nothing', '\u0301a', '\\u{301}a'],
+    ['a mark on an escaped character', '\u3164\u0301', '\\u{3164}\\u{301}'],
+    ['a mark on a letter beyond ASCII stands', '\u0915\u093F', '\u0915\u093F'],
+    ['two marks on one letter stand', '\u0E01\u0E34\u0E48', '\u0E01\u0E34\u0E48'],
+    ['a third mark is escaped', '\u0430\u0301\u0302\u0303\u0304', '\u0430\u0301\u0302\\u{303}\\u{304}'],
+    ['a letter beyond ASCII stands (the domain is what no one else can own)', 'j\u00F6rg\u0440', 'j\u00F6rg\u0440'],
+  ])('%s', (_, text, shown) => {
+    expect(shownText(text)).toBe(shown)
+  })
+})
+
+// RFC 3492's own samples: the label as encoded there.
+const RFC_3492_SAMPLES = [
+  ['Arabic (Egyptian)', '\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F', 'egbpdaj6bu4bxfgehfvwxn'],
+  ['Chinese (simplified)', '他们为什么不说中文', 'ihqwcrb4cv8a8dqg056pqjye'],
+  ['Czech', 'Pročprostěnemluvíčesky', 'Proprostnemluvesky-uyb24dma41a'],
+  ['Hebrew', 'למההםפשוטלאמדבריםעברית', '4dbcagdahymbxekheh6e0a7fei0b'],
+  ['Russian', 'почемужеонинеговорятпорусски', 'b1abfaaepdrnnbgefbadotcwatmq2g4l'],
+  ['Spanish', 'PorquénopuedensimplementehablarenEspañol', 'PorqunopuedensimplementehablarenEspaol-fmd56a'],
+  ['Vietnamese', 'TạisaohọkhôngthểchỉnóitiếngViệt', 'TisaohkhngthchnitingVit-kjcr8268qyxafd2f1b9g'],
+  ['Japanese with ASCII', '3年B組金八先生', '3B-ww4c5e180e575a65lsy2b'],
+  ['Japanese with hyphens', '安室奈美恵-with-SUPER-MONKEYS', '-with-SUPER-MONKEYS-pc58ag80a8qai00g7n9n'],
+]
+
+const HOSTILE_DOMAINS = [
+  'v\u0430rnel.example',
+  'varne\u04CF.example',
+  'varnel.example\u3164\u3164.attacker.example',
+  'varnel.example\u2800.attacker.example',
+  `varnel.example${'\u2003'.repeat(40)}.attacker.example`,
+  `varnel.example${'\u00A0'.repeat(40)}.attacker.example`,
+  'varnel.exa\u0323mple',
+  'varnel.example\u0338',
+  'varnel\uFF0Eexample',
+  'varnel\u3002example',
+  `${'\u200B'.repeat(3)}varnel.example`,
+  `${'a'.repeat(2000)}.example`,
+]
+
+describe('shownDomainUnits', () => {
+  it.each(RFC_3492_SAMPLES)('encodes RFC 3492 sample: %s', (_, label, encoded) => {
+    expect(shownDomain(`${label}.example`)).toBe(`xn--${encoded}.example`)
+  })
+
+  // A second implementation of the same mapping (the system's IDNA library)
+  // for labels it leaves as they are: lower case, composed.
+  it.each(['b\u00FCcher.example', 'v\u0430rnel.example', 'varne\u04CF.example', '\u03B5\u03BB.example', '\u4E2D\u6587.example'])(
+    'agrees with the IDNA library: %s',
+    (domain) => {
+      expect(shownDomain(domain)).toBe(domainToASCII(domain))
+    },
+  )
+
+  it.each([
+    ['ASCII stands', 'varnel.example', 'varnel.example'],
+    ['an empty label stays', 'a..example.', 'a..example.'],
+    ['ASCII controls and backslash are escaped', 'a\0b\\c.example', 'a\\u{0}b\\u{5C}c.example'],
+    ['a label too long to encode: escapes instead', `${'a'.repeat(2000)}\u{10FFFF}`, `${'a'.repeat(2000)}\\u{10FFFF}`],
+  ])('%s', (_, domain, shown) => {
+    expect(shownDomain(domain)).toBe(shown)
+  })
+
+  // Name resolution reads the ideographic and full-width dots as ".": shown as
+  // they are, they would pass for one.
+  it.each(['varnel\uFF0Eexample', 'varnel\u3002example', 'varnel\uFF61example'])('takes only "." to part labels: %s', (domain) => {
+    expect(shownDomain(domain)).toMatch(/^xn--varnelexample-[a-z0-9]+$/)
+  })
+
+  it('escapes a control that punycode keeps as it is', () => {
+    expect(shownDomain('\u0430\u001B.example')).toMatch(/^xn--\\u\{1B\}-[a-z0-9]+\.example$/)
+  })
+
+  it('shows every hostile domain in printable ASCII, and decodes back to it', () => {
+    for (const domain of HOSTILE_DOMAINS) {
+      const shown = shownDomain(domain)
+      expect(shown, domain).toMatch(/^[ -~]*$/)
+      const decoded = shown
+        .split('.')
+        .map((label) => (label.startsWith('xn--') && !domain.split('.').includes(label) ? decode(label.slice(4)) : label))
+        .join('.')
+      expect(decoded).toBe(domain)
+    }
+  })
+})
