@@ -66,6 +66,10 @@ quillet::Result<std::string> take_private_file(
 // The error text of a read refused for holding more than `max_bytes`.
 std::string too_large_text(std::size_t max_bytes);
 
+// Whether the open file `fd` is the one at `path` now (not one removed or
+// replaced since it was opened); a failing query counts as no.
+bool is_at(int fd, const std::filesystem::path& path);
+
 // Whether anything (a file, a folder, a link) is at `path`; a failing query counts as nothing.
 bool entry_exists(const std::filesystem::path& path);
 
