@@ -224,7 +224,7 @@ void DeepLinks::try_lock() {
     // is no lock, and the file now at the path is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto opened = open_private_file(files_.lock, O_RDWR | O_CREAT);
-        if (!opened) return;  // no lock to be had: this process runs, without the drop file
+        if (!opened) return;  // no lock to be had: this process runs, without the drop folder
         const int fd = *opened;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             another_instance_ = errno == EWOULDBLOCK;

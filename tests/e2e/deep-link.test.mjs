@@ -321,7 +321,7 @@ describe('two windows', () => {
     const first = await started([])
     const further = await started([])
     assert.match(first.log, /Polling for deep link file at/)
-    assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop file')
+    assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop folder')
     // links handed over one right after another, faster than the window looks:
     // every one arrives, in the order handed over (told apart by their lengths)
     const lengths = [1, 2, 3, 4].map((n) => TOKEN.length + n)

@@ -1,7 +1,7 @@
 // Deep links with a recording shell in place of the window: the handling of one
 // link, with and without a sign-in pending, the start-up set-up with and
 // without a running instance (two DeepLinks in one process stand for two
-// processes: the advisory lock is per open file), the drop file and its poller,
+// processes: the advisory lock is per open file), the drop folder and its poller,
 // and the two commands that report them. Each test starts with no sign-in pending.
 
 #include "src/online/deep_link.hpp"
@@ -325,7 +325,7 @@ TEST_F(DeepLinkTest, TheFirstInstanceRefusesTheLinkItWasStartedWith) {
 
 // However the desktop spells the link, it is the link: handled at a first start
 // (and refused there, as every link at a first start is), handed over in the
-// spelling every reader of the drop file knows at a second, and never logged.
+// spelling every reader of the drop folder knows at a second, and never logged.
 TEST_F(DeepLinkTest, ALinkInAnySpellingIsHandledOrHandedOver) {
     const std::string tail = "auth/callback?token=" + token('S');
     for (const std::string& arg : {"VARNEL://" + tail, "Varnel://" + tail, "--url=varnel://" + tail,
@@ -687,7 +687,7 @@ TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
     EXPECT_FALSE(further.holds_lock());
 
     EXPECT_TRUE(first.polling());
-    EXPECT_FALSE(further.polling()) << "the drop file is the first instance's alone";
+    EXPECT_FALSE(further.polling()) << "the drop folder is the first instance's alone";
 
     further_app.close();
     EXPECT_TRUE(fs::exists(files_.lock));
