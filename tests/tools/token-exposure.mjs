@@ -85,11 +85,13 @@ try {
     second.push(ms)
     lifetime.push(at - began)
   }
-  const found = await until(() => window.log.split('Found URL in file').length - 1 >= runs && runs, 'every link handed over')
+  // The links the window took, once all arrived or the window has had ten seconds more.
+  const found = () => window.log.split('Found URL in file').length - 1
+  await until(() => found() >= runs, 'every link handed over', 10_000).catch(() => {})
   console.log(`${runs} runs${loaded ? ', under load' : ''}; the token readable in /proc/PID/cmdline:`)
   console.log(`  first start:  ${summary(first)}`)
   console.log(`  second start: ${summary(second)}`)
-  console.log(`  second start, spawn to exit: ${summary(lifetime)} (${found} links handed over)`)
+  console.log(`  second start, spawn to exit: ${summary(lifetime)} (${found()} of ${runs} links arrived)`)
 } finally {
   for (const run of started) if (!run.exit) run.child.kill('SIGKILL')
   for (const hog of hogs) hog.kill('SIGKILL')
