@@ -94,6 +94,8 @@ describe('useAuth at start', () => {
     { args: [`VARNEL://auth/callback?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'the scheme in capitals' },
     { args: [`--url=Varnel://auth/callback?token=${TOKEN}`], notice: UNASKED_LINK_NOTICE, why: 'a link after --url=' },
     { args: [`--note=varnel://auth/callback?token=${TOKEN}`], notice: null, why: 'no link of its own' },
+    { args: ['varnel://authxxxxxxxxxxxxxxxxxxxxxxxxxxxx'], notice: UNASKED_LINK_NOTICE, why: 'a sign-in link overwritten after its host' },
+    { args: ['varnel://auth', 'varnel://otherxxxxxxx'], notice: null, why: 'nothing after the sign-in host' },
   ])('never hands in a command-line link, and reports one with a token: $why', async ({ args, notice }) => {
     fake.handlers.get_cli_args = () => ['/usr/bin/varnel', ...args]
     const [nav, account] = [await started(), await started()]

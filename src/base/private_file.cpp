@@ -127,6 +127,12 @@ std::string too_large_text(std::size_t max_bytes) {
     return "larger than " + std::to_string(max_bytes) + " bytes";
 }
 
+bool is_at(int fd, const std::filesystem::path& path) {
+    struct stat opened {}, at_path {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &at_path) == 0 &&
+           opened.st_dev == at_path.st_dev && opened.st_ino == at_path.st_ino;
+}
+
 bool entry_exists(const std::filesystem::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;

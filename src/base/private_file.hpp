@@ -1,6 +1,6 @@
 #pragma once
 // Small files that only their owner may read: the stored sign-in token, the
-// single-instance lock and the deep-link drop file.
+// single-instance lock and the deep links handed over.
 //
 // A file is replaced whole or not at all: the new content goes to a new file of
 // mode 0600 beside it (created exclusively, so never through a symbolic link),
@@ -24,7 +24,7 @@
 
 namespace varnel {
 
-// What a token file or a deep-link drop file can hold: a sign-in token is about
+// What a token file or a handed-over deep link can hold: a sign-in token is about
 // 1 KiB, and a link carries one token.
 inline constexpr std::size_t kMaxSmallPrivateFileBytes = 16 * 1024;
 
@@ -65,6 +65,10 @@ quillet::Result<std::string> take_private_file(
 
 // The error text of a read refused for holding more than `max_bytes`.
 std::string too_large_text(std::size_t max_bytes);
+
+// Whether the open file `fd` is the one at `path` now (not one removed or
+// replaced since it was opened); a failing query counts as no.
+bool is_at(int fd, const std::filesystem::path& path);
 
 // Whether anything (a file, a folder, a link) is at `path`; a failing query counts as nothing.
 bool entry_exists(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include "src/base/log.hpp"
 #include "src/base/private_file.hpp"
 #include "src/base/utf8.hpp"
+#include "src/online/drop_folder.hpp"
 
 namespace varnel {
 
@@ -21,12 +22,13 @@ std::vector<std::string> get_cli_args() {
 }
 
 quillet::Result<std::string> check_deep_link_file(const DeepLinkFiles& files) {
-    log().info("🔍 Checking deep link file at: \"{}\"", files.drop.string());
-    if (!entry_exists(files.drop)) {
+    log().info("🔍 Checking deep link file at: \"{}\"", files.drop_folder.string());
+    const auto waiting = waiting_links(files.drop_folder);
+    if (waiting.empty()) {
         log().info("📁 File does not exist");
         return std::string("File does not exist");
     }
-    auto text = read_private_file(files.drop);
+    auto text = read_private_file(waiting.front());
     if (text && !is_utf8(*text)) text = quillet::fail("stream did not contain valid UTF-8");
     if (!text) {
         log().error("❌ Failed to read file: {}", text.error());

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "src/base/private_file.hpp"
 #include "src/base/user_dirs.hpp"
 #include "src/base/utf8.hpp"
+#include "src/online/drop_folder.hpp"
 #include "src/online/pending_token.hpp"
 
 namespace varnel {
@@ -47,14 +47,52 @@ bool starts_with_scheme(std::string_view text) {
     return same_letters_ignoring_case(text.substr(0, kDeepLinkScheme.size()), kDeepLinkScheme);
 }
 
-// Where the first link of the scheme in `arg` starts, in any spelling and with or
-// without "//": the part of an argument that may carry a token.
-size_t link_start(std::string_view arg) {
-    constexpr std::string_view kScheme = kDeepLinkScheme.substr(0, kDeepLinkScheme.find(':') + 1);
-    for (size_t at = 0; at + kScheme.size() <= arg.size(); ++at) {
-        if (same_letters_ignoring_case(arg.substr(at, kScheme.size()), kScheme)) return at;
+// The scheme's name, without ":" and "//".
+constexpr std::string_view kSchemeName = kDeepLinkScheme.substr(0, kDeepLinkScheme.find(':'));
+// A host longer than a DNS label is no host of ours: what follows is secret.
+constexpr size_t kMaxHostBytes = 63;
+
+bool is_host_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
+}
+
+// Where a link of the scheme is spelled in `text`: from the first place where
+// the scheme's name, in any case, is followed by ":" or "%3A", to the end of
+// the host after it (past any "/", "\" or their percent-encoded forms).
+struct LinkSpan {
+    size_t scheme;
+    size_t host_end;
+};
+
+std::optional<LinkSpan> find_link(std::string_view text) {
+    const auto spelled_at = [&](size_t at, std::string_view lower_case) {
+        return same_letters_ignoring_case(text.substr(at, lower_case.size()), lower_case);
+    };
+    for (size_t at = 0; at + kSchemeName.size() < text.size(); ++at) {
+        if (!spelled_at(at, kSchemeName)) continue;
+        size_t end = at + kSchemeName.size();
+        if (text[end] == ':') {
+            end += 1;
+        } else if (spelled_at(end, "%3a")) {
+            end += 3;
+        } else {
+            continue;
+        }
+        for (;;) {
+            if (end < text.size() && (text[end] == '/' || text[end] == '\\')) {
+                end += 1;
+            } else if (spelled_at(end, "%2f") || spelled_at(end, "%5c")) {
+                end += 3;
+            } else {
+                break;
+            }
+        }
+        const size_t host = end;
+        while (end < text.size() && end - host < kMaxHostBytes && is_host_char(text[end])) ++end;
+        return LinkSpan{at, end};
     }
-    return std::string_view::npos;
+    return std::nullopt;
 }
 
 // The value of the first "token" key of the link's query, taken as it stands.
@@ -79,11 +117,11 @@ DeepLinkFiles DeepLinkFiles::for_user() {
     if (const auto cache = user_cache_dir()) {
         std::error_code ignored;
         std::filesystem::create_directories(*cache, ignored);
-        return {*cache / "varnel_lock.txt", *cache / "varnel_deep_link.txt"};
+        return {*cache / "varnel_lock.txt", *cache / "varnel_deep_links"};
     }
     // Shared by every user: the names carry the user's id.
     const std::string uid = std::to_string(::getuid());
-    return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_link_" + uid + ".txt"};
+    return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_links_" + uid};
 }
 
 std::optional<std::string> link_of_arg(std::string_view arg) {
@@ -92,17 +130,14 @@ std::optional<std::string> link_of_arg(std::string_view arg) {
     return std::string(kDeepLinkScheme) + std::string(arg.substr(kDeepLinkScheme.size()));
 }
 
-std::string link_for_log(std::string_view url) {
-    return loggable(url.substr(0, url.find_first_of("?#=")));
+std::string link_for_log(std::string_view text) {
+    const auto link = find_link(text);
+    return loggable(link ? text.substr(link->scheme, link->host_end - link->scheme) : text);
 }
 
 std::string args_for_log(const std::vector<std::string>& args) {
     nlohmann::json shown = nlohmann::json::array();
-    for (const std::string& arg : args) {
-        const size_t link = link_start(arg);
-        shown.push_back(
-            link == std::string::npos ? arg : arg.substr(0, link) + link_for_log(arg.substr(link)));
-    }
+    for (const std::string& arg : args) shown.push_back(link_for_log(arg));
     return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -122,18 +157,8 @@ std::vector<std::string> command_line_args() {
 std::vector<std::string> take_command_line_args(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     for (int i = 0; i < argc; ++i) {
-        const size_t link = link_start(argv[i]);
-        if (link == std::string::npos) continue;
-        // Each piece up to its first "=" is a key; the rest, to the next "&", a value.
-        bool in_value = false;
-        for (char* c = argv[i] + link; *c != '\0'; ++c) {
-            if (*c == '&') {
-                in_value = false;
-            } else if (in_value) {
-                *c = 'x';
-            } else if (*c == '=') {
-                in_value = true;
-            }
+        if (const auto link = find_link(args[i])) {
+            std::fill(argv[i] + link->host_end, argv[i] + args[i].size(), 'x');
         }
     }
     return args;
@@ -178,8 +203,8 @@ void handle_deep_link(const std::string& url, AppHandle& app) {
     app.raise(kMainWindow);
 }
 
-DeepLinks::DeepLinks(AppHandle& app, DeepLinkFiles files, std::chrono::milliseconds poll_interval)
-    : app_(app), files_(std::move(files)), poll_interval_(poll_interval) {}
+DeepLinks::DeepLinks(DeepLinkFiles files, std::chrono::milliseconds poll_interval)
+    : files_(std::move(files)), poll_interval_(poll_interval) {}
 
 DeepLinks::~DeepLinks() {
     {
@@ -199,16 +224,14 @@ void DeepLinks::try_lock() {
     // is no lock, and the file now at the path is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto opened = open_private_file(files_.lock, O_RDWR | O_CREAT);
-        if (!opened) return;  // no lock to be had: this process runs, without the drop file
+        if (!opened) return;  // no lock to be had: this process runs, without the drop folder
         const int fd = *opened;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             another_instance_ = errno == EWOULDBLOCK;
             ::close(fd);
             return;
         }
-        struct stat held {}, at_path {};
-        if (::fstat(fd, &held) == 0 && ::stat(files_.lock.c_str(), &at_path) == 0 &&
-            held.st_dev == at_path.st_dev && held.st_ino == at_path.st_ino) {
+        if (is_at(fd, files_.lock)) {
             lock_fd_ = fd;
             return;
         }
@@ -216,55 +239,61 @@ void DeepLinks::try_lock() {
     }
 }
 
-DeepLinks::Start DeepLinks::setup(const std::vector<std::string>& args) {
+DeepLinks::Start DeepLinks::start(const std::vector<std::string>& args) {
     // Find a link among the arguments, the program path included.
     log().info("🚀 [deep_link] Setting up deep link handler...");
     log().info("🔍 [deep_link] Checking CLI args for deep link: {}", args_for_log(args));
-    std::optional<std::string> link;
     for (const std::string& arg : args) {
-        if ((link = link_of_arg(arg))) break;
+        if ((link_ = link_of_arg(arg))) break;
     }
 
-    // Hand it to the running instance, or handle it here.
+    // Hand it to the running instance, or keep it for this one.
     try_lock();
-    if (link) {
-        log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link));
-        if (another_instance_) {
-            log().info("📝 [deep_link] Another instance running, writing URL to file");
-            if (auto written = replace_private_file(files_.drop, *link); !written) {
-                log().error("❌ [deep_link] Could not hand the link over to the running instance: {}",
-                            written.error());
-                return Start::kHandOverFailed;
-            }
-            return Start::kHandedOver;
-        }
-        handle_deep_link(*link, app_);
+    if (!link_) return Start::kRun;
+    log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link_));
+    if (!another_instance_) return Start::kRun;
+    log().info("📝 [deep_link] Another instance running, writing URL to file");
+    if (auto dropped = drop_link(files_.drop_folder, *link_); !dropped) {
+        log().error("❌ [deep_link] Could not hand the link over to the running instance: {}",
+                    dropped.error());
+        return Start::kHandOverFailed;
     }
-
-    // Mark this instance as running; the lock holder unmarks it on close.
-    if (lock_fd_ >= 0) mark_running();
-    app_.on_close(kMainWindow, [this] { remove_lock_file(); });
-
-    // The lock holder watches the drop file for links that later starts
-    // hand over; a further window leaves them to it, and takes the lock over
-    // when the holder ends, so that handed-over links keep reaching a window.
-    if (lock_fd_ >= 0) log_polling();
-    poller_ = std::thread([this] { watch(); });
-    log().info("✅ [deep_link] Deep link handler setup complete");
-    return Start::kRun;
+    return Start::kHandedOver;
 }
 
-bool DeepLinks::check_drop_file() {
-    const auto is_link = [](const quillet::Result<std::string>& text) {
-        return text && is_utf8(*text) && starts_with_scheme(*text);
-    };
-    // A look before the take leaves text that is no link as it was found.
-    if (!is_link(read_private_file(files_.drop))) return false;
-    const auto text = take_private_file(files_.drop);
-    if (!is_link(text)) return false;
-    log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
-    handle_deep_link(*link_of_arg(*text), app_);
-    return true;
+void DeepLinks::serve(AppHandle& app) {
+    app_ = &app;
+    if (link_) handle_deep_link(*link_, app);
+
+    // Mark this instance as running; the lock holder unmarks it on close.
+    if (holds_lock()) mark_running();
+    app.on_close(kMainWindow, [this] { remove_lock_file(); });
+
+    // The lock holder takes the links that later starts hand over; a further
+    // window leaves them to it, and takes the lock over when the holder ends,
+    // so that handed-over links keep reaching a window.
+    if (holds_lock()) log_polling();
+    poller_ = std::thread([this] { watch(); });
+    log().info("✅ [deep_link] Deep link handler setup complete");
+}
+
+std::size_t DeepLinks::take_dropped_links() {
+    if (app_ == nullptr) return 0;
+    std::size_t handled = 0;
+    for (const std::filesystem::path& file : waiting_links(files_.drop_folder)) {
+        // A window that closed meanwhile leaves the rest to the next holder.
+        if (!holds_lock()) break;
+        const auto text = take_private_file(file);
+        if (!text || !is_utf8(*text) || !starts_with_scheme(*text)) {
+            log().warn("⚠️ [deep_link] Dropped a file of the drop folder: {}",
+                       text ? "no link" : text.error());
+            continue;
+        }
+        log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
+        handle_deep_link(*link_of_arg(*text), *app_);
+        ++handled;
+    }
+    return handled;
 }
 
 void DeepLinks::mark_running() {
@@ -273,7 +302,7 @@ void DeepLinks::mark_running() {
 }
 
 void DeepLinks::log_polling() const {
-    log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop.string());
+    log().info("📁 [deep_link] Polling for deep link file at: \"{}\"", files_.drop_folder.string());
 }
 
 void DeepLinks::watch() {
@@ -286,9 +315,8 @@ void DeepLinks::watch() {
             log().info("🔒 [deep_link] Took the lock over from a window that ended");
             log_polling();
         }
-        if (lock_fd_ < 0) continue;
         lock.unlock();
-        check_drop_file();
+        take_dropped_links();
         lock.lock();
     }
 }

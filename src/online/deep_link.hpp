@@ -3,27 +3,24 @@
 //
 // The desktop starts the application with a `varnel://auth/callback?token=...`
 // link once the web site has signed the user in. When an instance is already
-// running, the new process writes the link into the drop file and exits; the
-// running instance polls that file every 500 ms and handles what it finds.
+// running, the new process adds the link to the drop folder (see drop_folder)
+// and exits, before it builds any window; the running instance looks at the
+// folder every 500 ms and handles every link waiting there, in the order they
+// were handed over.
 //
 // Which instance runs: the lock file (`varnel_lock.txt`, "locked") of the running
 // instance is also held under an advisory lock (flock) for the process's
 // lifetime, and only a held lock counts. A lock file left by a process that
 // crashed is therefore not mistaken for a running instance: the kernel dropped
 // its lock, and the next start takes over as the first. Only the holder reads
-// the drop file, so a handed-over link reaches the first window and no further
+// the drop folder, so a handed-over link reaches the first window and no further
 // instance, and only the holder removes the lock file when its window closes.
 //
 // Files live in the per-user cache folder (or, when none can be found, in /tmp
 // under names that carry the user id); they are created 0600, never through a
-// symbolic link, and the drop file is written to a new file and renamed into
-// place, so the poller never reads half a link. The poller takes a link away
-// with the file rather than emptying the file after handling it: a start that
-// hands a link over meanwhile renames a new file into place, which emptying
-// would wipe. Text in the drop file that is no link is left where it is. Only
-// regular files this user owns are opened: in /tmp another user could otherwise
-// plant a lock file that swallows links, a drop file that signs this user into
-// a foreign account, or a FIFO that stalls the poller.
+// symbolic link. Only regular files this user owns are opened: in /tmp another
+// user could otherwise plant a lock file that swallows links, a link that signs
+// this user into a foreign account, or a FIFO that stalls the poller.
 //
 // A handled authentication link sends "auth-callback" with its token to every
 // window and brings the main window to the front; one without a token, or
@@ -43,12 +40,18 @@
 //
 // A scheme is case-insensitive, so `VARNEL://` and `Varnel://` are the same link
 // as `varnel://`; it is taken in its lower-case spelling, the one every reader of
-// the drop file knows. A desktop launcher may also pass the link as
+// the drop folder knows. A desktop launcher may also pass the link as
 // `--url=varnel://...`: that is the same link too.
-// Logs go to `varnel::deep_link` and show links only up to their first "?", "#"
-// or "=": the token may ride in the query, the fragment or the path.
+//
+// A token may ride anywhere after a link's host, in spellings no parser of
+// links agrees on (`%3D` for "=", a path segment, a full-width "＝", a value
+// without a key), and a launcher may percent-encode the link itself
+// (`varnel%3A//...`). So wherever the scheme's name is followed by ":" or
+// "%3A", in any case, everything after the host is secret: it is overwritten
+// in the argument memory and never logged. Logs go to `varnel::deep_link`.
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -72,7 +75,7 @@ inline constexpr std::string_view kUnaskedLinkMessage =
 
 struct DeepLinkFiles {
     std::filesystem::path lock;
-    std::filesystem::path drop;
+    std::filesystem::path drop_folder;
 
     // The cache folder's files (XDG_CACHE_HOME when absolute, else ~/.cache).
     static DeepLinkFiles for_user();
@@ -83,25 +86,22 @@ struct DeepLinkFiles {
 // `--url=`; none otherwise.
 std::optional<std::string> link_of_arg(std::string_view arg);
 
-// `url` up to its first "?", "#" or "=", after which a token may ride, with
-// control characters escaped: a link as the log shows it, whoever wrote it.
-std::string link_for_log(std::string_view url);
+// A text as the log may show it, with control characters escaped: when it holds
+// the scheme's name followed by ":" or "%3A" in any case, only that scheme and
+// the host after it (`varnel://auth`, `VARNEL%3A//auth`); otherwise all of it.
+std::string link_for_log(std::string_view text);
 
-// The arguments as a list in the log may show them: every argument that holds a
-// link of the scheme, in any spelling and wherever it starts, is shown only up
-// to the end of what link_for_log keeps of that link.
+// The arguments as a list that the log may show, each as link_for_log shows it.
 std::string args_for_log(const std::vector<std::string>& args);
 
 // The process's command-line arguments, the program path first.
 std::vector<std::string> command_line_args();
 
 // The arguments of `main`, the program path first, as they came. Then, in every
-// argument that holds a link of the scheme (in any spelling, `--url=varnel://...`
-// too), every value in that link (what follows an "=" up to the next "&", in the
-// path, query or fragment alike) is overwritten with "x" in `argv` itself: that is
-// the process's argument memory, which any local user reads in /proc/PID/cmdline,
-// and a sign-in link carries its token there. Keys, "=" and "&" stay, so the
-// scrubbed link still shows that it came with a token.
+// argument where link_for_log finds a scheme, everything after its host is
+// overwritten with "x" in `argv` itself: that is the process's argument memory,
+// which any local user reads in /proc/PID/cmdline, and a sign-in link carries
+// its token there.
 std::vector<std::string> take_command_line_args(int argc, char** argv);
 
 void handle_deep_link(const std::string& url, AppHandle& app);
@@ -110,28 +110,35 @@ class DeepLinks {
   public:
     enum class Start { kRun, kHandedOver, kHandOverFailed };
 
-    explicit DeepLinks(AppHandle& app, DeepLinkFiles files = DeepLinkFiles::for_user(),
+    explicit DeepLinks(DeepLinkFiles files = DeepLinkFiles::for_user(),
                        std::chrono::milliseconds poll_interval = std::chrono::milliseconds(500));
     ~DeepLinks();  // stops the poller and lets the lock go
     DeepLinks(const DeepLinks&) = delete;
     DeepLinks& operator=(const DeepLinks&) = delete;
 
-    // The start-up step, over the command-line arguments: kHandedOver when the
-    // link went to the running instance and this process must exit with status 0;
-    // kHandOverFailed (logged) when it could not be handed over and the process
-    // must exit with a failure.
-    Start setup(const std::vector<std::string>& args);
+    // The start-up step before any window exists, over the command-line
+    // arguments: takes the lock, or hands a link over when another instance
+    // holds it. kHandedOver when the link went to the running instance and this
+    // process must exit with status 0; kHandOverFailed (logged) when it could
+    // not be handed over and the process must exit with a failure.
+    Start start(const std::vector<std::string>& args);
 
-    // One look at the drop file: takes a link found there away with the file and
-    // handles it; true when it handled one. The poller calls it every interval.
-    bool check_drop_file();
+    // The start-up step once the window exists, after start answered kRun:
+    // handles the link the command line held, marks this instance as running
+    // and starts the poller.
+    void serve(AppHandle& app);
+
+    // One look at the drop folder, when this instance holds the lock and
+    // serves: takes every waiting link away, first handed over first, and
+    // handles it; answers how many it handled. The poller calls it every interval.
+    std::size_t take_dropped_links();
 
     // The close hook: removes the lock file when this process holds the lock,
     // and ends the watch for a lock to take over.
     void remove_lock_file();
 
     bool holds_lock() const;
-    // Whether this instance reads the drop file: it holds the lock and watches.
+    // Whether this instance's poller runs and it holds the lock.
     bool polling() const;
 
   private:
@@ -140,13 +147,14 @@ class DeepLinks {
     // Writes the lock file's mark of a running instance.
     void mark_running();
     void log_polling() const;
-    // The poller, every interval: the holder looks at the drop file; a further
+    // The poller, every interval: the holder takes the dropped links; a further
     // window tries to take the lock over.
     void watch();
 
-    AppHandle& app_;
     DeepLinkFiles files_;
     std::chrono::milliseconds poll_interval_;
+    std::optional<std::string> link_;  // the command line's
+    AppHandle* app_ = nullptr;         // from serve on
     // The lock and its state are shared with the poller, under `mutex_`.
     int lock_fd_ = -1;  // held for as long as this process runs as the first instance
     bool another_instance_ = false;

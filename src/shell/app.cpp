@@ -3,9 +3,9 @@
 
 #include "src/shell/app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,13 +17,19 @@
 
 namespace varnel {
 
-void build_and_run_app(int argc, char** argv) {
-    // A sign-in link's token leaves the command line, which other users can read,
-    // before anything else happens.
-    const std::vector<std::string> args = take_command_line_args(argc, argv);
+void build_and_run_app(const std::vector<std::string>& args) {
     ShellOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], kAutomationSwitch) == 0) options.automation = true;
+    options.automation =
+        !args.empty() && std::find(args.begin() + 1, args.end(), kAutomationSwitch) != args.end();
+    // Deep links first: a start that only hands a link over to the running
+    // instance ends here, before building a window costs it seconds; with a
+    // failure when the hand-over could not be written, so that the link is not
+    // lost unseen.
+    auto* deep_links = new DeepLinks();
+    if (const DeepLinks::Start start = deep_links->start(args); start != DeepLinks::Start::kRun) {
+        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
+        std::fflush(nullptr);
+        std::_Exit(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
     }
     // The nine managed states and the task run time of the commands.
     // They live as long as the process: task threads may still hold them when
@@ -38,16 +44,8 @@ void build_and_run_app(int argc, char** argv) {
     if (auto started = start_auth_server(**shell); !started) {
         logger(LogTarget::kApp).error("{}", started.error());
     }
-    // Deep links: a link meant for the running instance is handed over,
-    // and this process ends at once, without running the window; with a failure
-    // when the hand-over could not be written, so that the link is not lost unseen.
-    auto* deep_links = new DeepLinks(**shell);
-    const DeepLinks::Start start = deep_links->setup(args);
-    if (start != DeepLinks::Start::kRun) {
-        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
-        std::fflush(nullptr);
-        std::_Exit(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
-    }
+    // The link of a first start, and the links later starts hand over.
+    deep_links->serve(**shell);
     // The event loop, until the window is closed.
     (*shell)->run();
 }

@@ -7,7 +7,7 @@
 // swallow later links, and only the first of two windows takes handed-over links.
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmdirSync, rmSync } from 'node:fs'
+import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { before, describe, it } from 'node:test'
 import {
@@ -80,12 +80,17 @@ function linkedApplication() {
   return null
 }
 
-// The link as other users may still see it once the application has read it:
-// every value of its query overwritten.
-const scrubbed = (link) => link.replace(/=([^&]*)/g, (_, value) => `=${'x'.repeat(value.length)}`)
+// An argument as other users may still see it once the application has read
+// it: everything after the host of a link of the scheme, in any spelling,
+// overwritten byte by byte.
+const scrubbed = (arg) =>
+  arg.replace(
+    /(varnel(?::|%3a)(?:[/\\]|%2f|%5c)*[a-z0-9.-]{0,63})([\s\S]*)/i,
+    (_, kept, rest) => kept + 'x'.repeat(Buffer.byteLength(rest)),
+  )
 
 const lockFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_lock.txt')
-const dropFile = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_deep_link.txt')
+const dropFolder = (home) => join(home.env.XDG_CACHE_HOME, 'varnel_deep_links')
 const tokenFile = (home) => join(home.dataDir, 'com.varnel.app/auth_token.dat')
 
 // What the application says when it refuses a sign-in link nobody asked for.
@@ -122,6 +127,7 @@ describe('a sign-in link for the running window', () => {
     const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
     assert.equal(code, 0, second.log)
     assert.match(second.log, /Another instance running, writing URL to file/)
+    assert.doesNotMatch(second.log, /Auth server started/, 'it ends before it builds a window')
     assert.doesNotMatch(second.log, new RegExp(TOKEN.split('.')[1]), 'no log line shows the token')
 
     const received = await waitFor(
@@ -160,15 +166,15 @@ describe('a sign-in link for the running window', () => {
   })
 
   it('makes a second start fail when the hand-over cannot be written', async () => {
-    rmSync(dropFile(session.home), { force: true })
-    mkdirSync(dropFile(session.home)) // not even root can replace a folder by a file
+    rmSync(dropFolder(session.home), { recursive: true, force: true })
+    writeFileSync(dropFolder(session.home), '') // a file where the folder goes
     try {
       const second = start(session, [LINK])
       const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
       assert.notEqual(code, 0, second.log)
-      assert.match(second.log, /Could not hand the link over to the running instance: Is a directory/)
+      assert.match(second.log, /Could not hand the link over to the running instance: Not a directory/)
     } finally {
-      rmdirSync(dropFile(session.home))
+      rmSync(dropFolder(session.home))
     }
   })
 })
@@ -285,12 +291,18 @@ describe('a sign-in link in another spelling at first start', () => {
       `VARNEL://auth/callback?token=${TOKEN}`,
       `--url=varnel://auth/callback#token=${TOKEN}`,
       `--url=Varnel://auth/callback/token=${TOKEN}`,
+      `varnel://auth/callback?token%3D${TOKEN}`,
+      `varnel://auth/callback%3Ftoken%3D${TOKEN}`,
+      `varnel://auth/callback/${TOKEN}`,
+      `varnel%3A//auth/callback?token=${TOKEN}`,
+      `varnel://auth/callback?${TOKEN}`,
+      `varnel://auth/callback?token&${TOKEN}`,
+      `varnel://auth/callback?token＝${TOKEN}`,
     ]
     const run = block.start(args)
     await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
     assert.equal(run.exit, null, `the start ran on: ${run.log}`)
-    const linkScrubbed = (arg) => arg.replace(/varnel:[\s\S]*/i, scrubbed)
-    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(linkScrubbed), ''])
+    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(scrubbed), ''])
     assert.match(run.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
     assert.match(run.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     for (const part of TOKEN.split('.')) assert.ok(!run.log.includes(part), `the log shows ${part}`)
@@ -311,14 +323,19 @@ describe('two windows', () => {
     const first = await started([])
     const further = await started([])
     assert.match(first.log, /Polling for deep link file at/)
-    assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop file')
-    for (let handOver = 0; handOver < 3; handOver++) {
-      const second = start(block, [LINK])
+    assert.doesNotMatch(further.log, /Polling for deep link file at/, 'the second window watches no drop folder')
+    // links handed over one right after another, faster than the window looks:
+    // every one arrives, in the order handed over (told apart by their lengths)
+    const lengths = [1, 2, 3, 4].map((n) => TOKEN.length + n)
+    for (const length of lengths) {
+      const second = start(block, [`varnel://auth/callback?token=${TOKEN.padEnd(length, 'A')}`])
       const { code } = await until(() => second.exit, 'the hand-over', 30_000)
       assert.equal(code, 0, second.log)
-      const found = () => first.log.split('Found URL in file').length - 1
-      await until(() => found() === handOver + 1, 'the first window to take the link')
     }
+    const handled = () =>
+      [...first.log.matchAll(/Extracted token from deep link \(length: (\d+)\)/g)].map((m) => Number(m[1]))
+    await until(() => handled().length >= lengths.length, 'the first window to take the links')
+    assert.deepEqual(handled(), lengths)
     assert.doesNotMatch(further.log, /Found URL in file/)
 
     // the first window ends: the further one takes the lock and the next link over

@@ -40,6 +40,11 @@ export function linkOfArg(arg) {
 // spelling, cut before its first "?", "#" or "=", after which a token may ride.
 export const argForLog = (arg) => arg.replace(/(varnel:[^?#=]*)[?#=][\s\S]*$/i, '$1')
 
+// Whether a command-line link is one the native side has already overwritten
+// after its host (so that other users cannot read its token) and whose host
+// is the sign-in host: a sign-in link, whatever token it held.
+export const isHiddenSignInLink = (link) => /^varnel:\/\/authx+$/i.test(link)
+
 // The token of a command-line link: everything after its first "token=" up to
 // the next "token=", later query keys included.
 export function tokenOfLink(arg) {
@@ -133,7 +138,8 @@ export function createAuth(app = useAppStore()) {
     try {
       const args = await getCliArgs()
       console.log('[useAuth] CLI args:', args.map(argForLog))
-      if (args.some((arg) => tokenOfLink(linkOfArg(arg) ?? ''))) {
+      const signInLink = (link) => tokenOfLink(link) || isHiddenSignInLink(link)
+      if (args.some((arg) => signInLink(linkOfArg(arg) ?? ''))) {
         console.error('[useAuth] ❌ Ignored a sign-in link from the command line: no sign-in was started here')
         shared.notice.value = UNASKED_LINK_NOTICE
       }

@@ -1,17 +1,19 @@
 // Deep links with a recording shell in place of the window: the handling of one
 // link, with and without a sign-in pending, the start-up set-up with and
 // without a running instance (two DeepLinks in one process stand for two
-// processes: the advisory lock is per open file), the drop file and its poller,
+// processes: the advisory lock is per open file), the drop folder and its poller,
 // and the two commands that report them. Each test starts with no sign-in pending.
 
 #include "src/online/deep_link.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -20,6 +22,7 @@
 
 #include "tests/fakes/scoped_env.hpp"
 #include "src/commands/deep_link_commands.hpp"
+#include "src/online/drop_folder.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/tests/base/homeless_user.hpp"
 #include "src/tests/base/log_capture.hpp"
@@ -52,6 +55,30 @@ std::string token(char mark) {
     return std::string("s3cr3tAA.body.sig") + mark;
 }
 
+// A start as the application makes it: before the window, then with it.
+DeepLinks::Start start(DeepLinks& links, AppHandle& app, const std::vector<std::string>& args) {
+    const DeepLinks::Start started = links.start(args);
+    if (started == DeepLinks::Start::kRun) links.serve(app);
+    return started;
+}
+
+// The texts of the links waiting in the drop folder, the first handed over first.
+std::vector<std::string> waiting(const DeepLinkFiles& files) {
+    std::vector<std::string> texts;
+    for (const fs::path& file : waiting_links(files.drop_folder)) texts.push_back(read_text(file));
+    return texts;
+}
+
+// Runs `hook` once, on the thread that calls flock next, right before that
+// call: for a test that acts between the opening of a lock file and its lock.
+std::function<void()>& flock_hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+void before_next_flock(std::function<void()> hook) {
+    flock_hook() = std::move(hook);
+}
+
 class DeepLinkTest : public ::testing::Test {
   protected:
     DeepLinkTest() {
@@ -72,7 +99,7 @@ class DeepLinkTest : public ::testing::Test {
     }
 
     fs::path scratch_ = fs::temp_directory_path() / ("varnel-deep-link-" + std::to_string(::getpid()));
-    DeepLinkFiles files_{scratch_ / "varnel_lock.txt", scratch_ / "varnel_deep_link.txt"};
+    DeepLinkFiles files_{scratch_ / "varnel_lock.txt", scratch_ / "varnel_deep_links"};
     RecordingApp app_;
 };
 
@@ -125,7 +152,7 @@ TEST_F(DeepLinkTest, HandlingOneLink) {
     }
     EXPECT_EQ(at_bound.size(), pending_token::kMaxTokenBytes);
     EXPECT_TRUE(LogCapture::instance().wait_for(
-        LogCapture::literal("⚠️ [deep_link] Received non-auth deep link: varnel://settings/open"), 0ms));
+        LogCapture::literal("⚠️ [deep_link] Received non-auth deep link: varnel://settings"), 0ms));
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal("✅ [deep_link] Extracted token from deep link (length: 18)"), 0ms));
     EXPECT_TRUE(LogCapture::instance().wait_for(
@@ -174,50 +201,73 @@ TEST_F(DeepLinkTest, OnlyTheFirstTokenOfASignInIsHandedIn) {
 }
 
 // The arguments come back as given, while the memory they were read from (what
-// /proc/PID/cmdline shows every local user) keeps no value of any link's query.
-TEST(TakeCommandLineArgsTest, ScrubsTheQueryValuesOfLinksInPlace) {
+// /proc/PID/cmdline shows every local user) keeps nothing after the host of
+// any spelling of the scheme, and the log shows only the scheme and the host:
+// where a token rides after the host is anyone's guess.
+TEST_F(DeepLinkTest, ALinkInAnySpellingLeavesNoTokenOnTheCommandLineNorInTheLog) {
+    const std::string host63(63, 'h');
     struct Row {
-        std::vector<std::string> given;
-        std::vector<std::string> left;
+        std::string given;
+        std::string kept;    // in the argument memory, the rest overwritten with "x"
+        std::string logged;  // wherever the link is logged
         const char* why;
     };
     const Row rows[] = {
-        {{"varnel", "varnel://auth/callback?token=s3cr3t.a.b"},
-         {"varnel", "varnel://auth/callback?token=xxxxxxxxxx"},
-         "the token"},
-        {{"varnel", "--automation", "varnel://auth/callback?state=1&token=s3cr3t&next=a=b"},
-         {"varnel", "--automation", "varnel://auth/callback?state=x&token=xxxxxx&next=xxx"},
-         "every value, one with an \"=\" in it too"},
-        {{"varnel", "varnel://auth/callback?token&token=s3cr3t"},
-         {"varnel", "varnel://auth/callback?token&token=xxxxxx"},
-         "a key without a value"},
-        {{"varnel", "varnel://auth/callback?xtoken=s3cr3t", "varnel://other?token=s3cr3t2"},
-         {"varnel", "varnel://auth/callback?xtoken=xxxxxx", "varnel://other?token=xxxxxxx"},
-         "any link, any key"},
-        {{"varnel", "varnel://auth/callback?token=", "varnel://auth/callback"},
-         {"varnel", "varnel://auth/callback?token=", "varnel://auth/callback"},
-         "nothing to hide"},
-        {{"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
-         {"varnel", "--note=token=s3cr3t", "https://x.example/?token=s3cr3t"},
-         "not a link of the scheme"},
-        {{"varnel", "VARNEL://auth/callback?token=s3cr3t", "Varnel:auth?token=s3cr3t"},
-         {"varnel", "VARNEL://auth/callback?token=xxxxxx", "Varnel:auth?token=xxxxxx"},
-         "the scheme in any spelling"},
-        {{"varnel", "--url=varnel://auth/callback?token=s3cr3t", "--x=a&VARNEL://a?b=s3cr3t"},
-         {"varnel", "--url=varnel://auth/callback?token=xxxxxx", "--x=a&VARNEL://a?b=xxxxxx"},
-         "a link inside an argument, from where it starts"},
-        {{"varnel", "varnel://auth/callback#token=s3cr3t", "varnel://auth/callback/token=s3cr3t"},
-         {"varnel", "varnel://auth/callback#token=xxxxxx", "varnel://auth/callback/token=xxxxxx"},
-         "a value in the fragment or the path"},
+        {"varnel://auth/callback?token=s3cr3t.a.b", "varnel://auth", "varnel://auth", "the token"},
+        {"varnel://auth/callback?token%3Ds3cr3t", "varnel://auth", "varnel://auth", "%3D for ="},
+        {"varnel://auth/callback%3Ftoken%3Ds3cr3t", "varnel://auth", "varnel://auth",
+         "%3F with %3D"},
+        {"varnel://auth/callback/s3cr3t", "varnel://auth", "varnel://auth", "a path segment"},
+        {"varnel%3A//auth/callback?token=s3cr3t", "varnel%3A//auth", "varnel%3A//auth",
+         "%3A in the scheme"},
+        {"VARNEL%3a%2F%2Fauth%2Fcallback%3Ftoken%3Ds3cr3t", "VARNEL%3a%2F%2Fauth",
+         "VARNEL%3a%2F%2Fauth", "all percent-encoded, in capitals"},
+        {"varnel://auth/callback?s3cr3t", "varnel://auth", "varnel://auth", "a value without a key"},
+        {"varnel://auth/callback?token&s3cr3t", "varnel://auth", "varnel://auth",
+         "a key without a value, then the value"},
+        {"varnel://auth/callback?token＝s3cr3t", "varnel://auth", "varnel://auth", "a full-width ＝"},
+        {"varnel://auth/callback#token=s3cr3t", "varnel://auth", "varnel://auth", "the fragment"},
+        {"--url=Varnel://auth/callback?token=s3cr3t", "--url=Varnel://auth", "Varnel://auth",
+         "after --url="},
+        {"--x=a&VARNEL:auth?b=s3cr3t", "--x=a&VARNEL:auth", "VARNEL:auth",
+         "inside an argument, without slashes"},
+        {"varnel:\\\\auth\\s3cr3t", "varnel:\\\\auth", "varnel:\\\\\\\\auth",
+         "back slashes (escaped in the log)"},
+        {"varnel://" + host63 + "s3cr3t", "varnel://" + host63, "varnel://" + host63,
+         "a host no longer than a DNS label"},
+        {"varnel://auth", "varnel://auth", "varnel://auth", "nothing after the host"},
+        {"--automation", "--automation", "--automation", "not a link"},
+        {"https://x.example/varnel/", "https://x.example/varnel/", "https://x.example/varnel/",
+         "the name without a colon"},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> memory = row.given;
-        std::vector<char*> argv;
-        for (std::string& arg : memory) argv.push_back(arg.data());
-        EXPECT_EQ(take_command_line_args(static_cast<int>(argv.size()), argv.data()), row.given)
-            << row.why;
-        EXPECT_EQ(memory, row.left) << row.why;
+        std::string memory = row.given;
+        char* argv[] = {memory.data()};
+        EXPECT_EQ(take_command_line_args(1, argv), std::vector<std::string>{row.given}) << row.why;
+        EXPECT_EQ(memory, row.kept + std::string(row.given.size() - row.kept.size(), 'x')) << row.why;
+        EXPECT_EQ(link_for_log(row.given), row.logged) << row.why;
+        EXPECT_EQ(args_for_log({row.given}), nlohmann::json::array({row.logged}).dump()) << row.why;
     }
+
+    // Started with each, as a first start and as a second that hands it over,
+    // and taken from the drop folder: the token is nowhere in the log (which
+    // the fixture checks).
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    for (const Row& row : rows) {
+        RecordingApp alone_app;
+        DeepLinks alone({scratch_ / "alone_lock.txt", scratch_ / "alone_links"}, kNoPolling);
+        EXPECT_EQ(start(alone, alone_app, {"/usr/bin/varnel", row.given}), DeepLinks::Start::kRun);
+        RecordingApp second_app;
+        DeepLinks second(files_, kNoPolling);
+        EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", row.given}) == DeepLinks::Start::kRun,
+                  !link_of_arg(row.given))
+            << row.why;
+        (void)check_deep_link_file(files_);
+        (void)first.take_dropped_links();
+    }
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("📁 [deep_link] Found URL in file: varnel://auth"), 0ms));
 }
 
 TEST(DeepLinkArgsTest, EverySpellingOfTheSchemeIsTheSameLink) {
@@ -241,35 +291,11 @@ TEST(DeepLinkArgsTest, EverySpellingOfTheSchemeIsTheSameLink) {
     for (const Row& row : rows) EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
 }
 
-// A token may ride after a "?", a "#" or an "=" of any link in any argument:
-// the log shows none of it.
-TEST(DeepLinkArgsTest, TheLogShowsNoValueOfALink) {
-    const std::vector<std::string> args = {
-        "/usr/bin/varnel",
-        "--automation",
-        "varnel://auth/callback?token=s3cr3t",
-        "VARNEL://auth/callback?token=s3cr3t",
-        "--url=varnel://auth/callback?token=s3cr3t",
-        "--url=Varnel://auth/callback#token=s3cr3t",
-        "varnel://auth/callback/token=s3cr3t",
-        "--note=varnel:key=s3cr3t",
-    };
-    EXPECT_EQ(args_for_log(args),
-              R"(["/usr/bin/varnel","--automation",)"
-              R"("varnel://auth/callback","VARNEL://auth/callback",)"
-              R"("--url=varnel://auth/callback","--url=Varnel://auth/callback",)"
-              R"("varnel://auth/callback/token","--note=varnel:key"])");
-    for (const char* link :
-         {"varnel://a#token=s3cr3t", "varnel://a/token=s3cr3t", "varnel://a?token=s3cr3t"}) {
-        EXPECT_EQ(link_for_log(link).find("s3cr3t"), std::string::npos) << link;
-    }
-}
-
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
     handle_deep_link("varnel://settings\n\x1b[2J\nforged line?token=s3cr3t", app_);
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal(
-            R"(⚠️ [deep_link] Received non-auth deep link: varnel://settings\n\x1b[2J\nforged line)"),
+            R"(⚠️ [deep_link] Received non-auth deep link: varnel://settings)"),
         0ms));
 }
 
@@ -285,164 +311,292 @@ TEST_F(DeepLinkTest, WithoutAMainWindowNothingIsRaised) {
 // No window exists yet, so no sign-in can be pending: the link came from
 // someone else (a web page can make the browser start the application).
 TEST_F(DeepLinkTest, TheFirstInstanceRefusesTheLinkItWasStartedWith) {
-    DeepLinks first(app_, files_, kNoPolling);
-    EXPECT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.1"}),
+    DeepLinks first(files_, kNoPolling);
+    EXPECT_EQ(start(first, app_, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.1"}),
               DeepLinks::Start::kRun);
     EXPECT_EQ(app_.events(), std::vector<Event>{kRefused});
     EXPECT_TRUE(first.holds_lock());
     EXPECT_EQ(read_text(files_.lock), "locked");
-    EXPECT_FALSE(fs::exists(files_.drop));
+    EXPECT_FALSE(fs::exists(files_.drop_folder));
     EXPECT_TRUE(LogCapture::instance().wait_for(
-        LogCapture::literal(R"(🔍 [deep_link] Checking CLI args for deep link: ["/usr/bin/varnel","varnel://auth/callback"])"),
+        LogCapture::literal(R"(🔍 [deep_link] Checking CLI args for deep link: ["/usr/bin/varnel","varnel://auth"])"),
         0ms));
 }
 
 // However the desktop spells the link, it is the link: handled at a first start
 // (and refused there, as every link at a first start is), handed over in the
-// spelling every reader of the drop file knows at a second, and never logged.
+// spelling every reader of the drop folder knows at a second, and never logged.
 TEST_F(DeepLinkTest, ALinkInAnySpellingIsHandledOrHandedOver) {
     const std::string tail = "auth/callback?token=" + token('S');
     for (const std::string& arg : {"VARNEL://" + tail, "Varnel://" + tail, "--url=varnel://" + tail,
                                   "--url=VARNEL://" + tail}) {
         app_.clear();
-        fs::remove(files_.drop);
-        DeepLinks first(app_, files_, kNoPolling);
-        EXPECT_EQ(first.setup({"/usr/bin/varnel", arg}), DeepLinks::Start::kRun) << arg;
+        DeepLinks first(files_, kNoPolling);
+        EXPECT_EQ(start(first, app_, {"/usr/bin/varnel", arg}), DeepLinks::Start::kRun) << arg;
         EXPECT_EQ(app_.events(), std::vector<Event>{kRefused}) << arg;
 
         RecordingApp second_app;
-        DeepLinks second(second_app, files_, kNoPolling);
-        EXPECT_EQ(second.setup({"/usr/bin/varnel", arg}), DeepLinks::Start::kHandedOver) << arg;
-        EXPECT_EQ(read_text(files_.drop), "varnel://" + tail) << arg;
+        DeepLinks second(files_, kNoPolling);
+        EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", arg}), DeepLinks::Start::kHandedOver) << arg;
+        EXPECT_EQ(waiting(files_), std::vector<std::string>{"varnel://" + tail}) << arg;
         pending_token::open_sign_in();
-        EXPECT_TRUE(first.check_drop_file()) << arg;
+        EXPECT_EQ(first.take_dropped_links(), 1u) << arg;
         EXPECT_EQ(app_.events(), (std::vector<Event>{kRefused, callback(token('S'))})) << arg;
         pending_token::end_sign_in();
     }
     // Written by another build: read in any spelling all the same.
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     app_.clear();
     pending_token::open_sign_in();
-    std::ofstream(files_.drop) << "VARNEL://" + tail;
-    EXPECT_TRUE(first.check_drop_file());
+    ASSERT_TRUE(drop_link(files_.drop_folder, "VARNEL://" + tail));
+    EXPECT_EQ(first.take_dropped_links(), 1u);
     EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('S'))});
 }
 
 TEST_F(DeepLinkTest, ASecondStartHandsItsLinkOverAndTheFirstPicksItUp) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
 
     RecordingApp second_app;
-    DeepLinks second(second_app, files_, kNoPolling);
+    DeepLinks second(files_, kNoPolling);
     const std::string link = "varnel://auth/callback?token=" + token('2');
-    EXPECT_EQ(second.setup({"/usr/bin/varnel", link}), DeepLinks::Start::kHandedOver);
+    EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", link}), DeepLinks::Start::kHandedOver);
     EXPECT_TRUE(second_app.events().empty());
-    EXPECT_EQ(read_text(files_.drop), link);
+    EXPECT_EQ(waiting(files_), std::vector<std::string>{link});
     struct stat status {};
-    ASSERT_EQ(::stat(files_.drop.c_str(), &status), 0);
+    ASSERT_EQ(::stat(files_.drop_folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(waiting_links(files_.drop_folder).at(0).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(check_deep_link_file(files_).value(), "File exists with content: " + link);
 
     pending_token::open_sign_in();
-    EXPECT_TRUE(first.check_drop_file());
+    EXPECT_EQ(first.take_dropped_links(), 1u);
     EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('2'))});
     EXPECT_EQ(app_.raised(), std::vector<std::string>{"main"});
     EXPECT_EQ(check_deep_link_file(files_).value(), "File does not exist");
-    EXPECT_FALSE(first.check_drop_file()) << "handled once";
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(scratch_)) left.push_back(entry.path());
-    EXPECT_EQ(left, std::vector<fs::path>{files_.lock}) << "the taken file is removed";
+    EXPECT_EQ(first.take_dropped_links(), 0u) << "handled once";
+    EXPECT_TRUE(fs::is_empty(files_.drop_folder)) << "the taken file is removed";
 }
 
-// A start may hand its link over while the running instance handles the link
-// before it: the new link waits for the next look rather than being wiped.
-TEST_F(DeepLinkTest, ALinkHandedOverWhileAnotherIsHandledIsKept) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
-    const auto hand_over = [&](char mark) {
+// A link whose token has `n` letters after its first 14, and the `n` of each
+// link the log says was handled, in order (only the first signs in, but each
+// is handled).
+std::string numbered_link(int n) {
+    return "varnel://auth/callback?token=s3cr3tAA.body." + std::string(n, 'A');
+}
+std::vector<int> handled_numbers() {
+    std::vector<int> numbers;
+    const std::string said = "✅ [deep_link] Extracted token from deep link (length: ";
+    for (const auto& line : LogCapture::instance().lines()) {
+        if (line.text.starts_with(said)) numbers.push_back(std::stoi(line.text.substr(said.size())) - 14);
+    }
+    return numbers;
+}
+
+// Starts that hand their links over faster than the holder looks, from one
+// launcher after another or from several at once: every link waits for the
+// holder, and it handles them in the order they were handed over.
+TEST_F(DeepLinkTest, LinksHandedOverCloseTogetherAllArriveInOrder) {
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    const auto hand_over = [&](int n) {
         RecordingApp later_app;
-        DeepLinks later(later_app, files_, kNoPolling);
-        return later.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token(mark)});
+        DeepLinks later(files_, kNoPolling);
+        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
     };
-    ASSERT_EQ(hand_over('1'), DeepLinks::Start::kHandedOver);
-    std::optional<DeepLinks::Start> meanwhile;
-    app_.on_next_event([&] { meanwhile = hand_over('2'); });
+    for (int n = 1; n <= 6; ++n) ASSERT_EQ(hand_over(n), DeepLinks::Start::kHandedOver) << n;
+    EXPECT_EQ(first.take_dropped_links(), 6u);
+    EXPECT_EQ(handled_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
-    pending_token::open_sign_in();
-    EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(meanwhile, DeepLinks::Start::kHandedOver);
-    pending_token::open_sign_in();
-    EXPECT_TRUE(first.check_drop_file()) << "the link handed over meanwhile";
-    EXPECT_EQ(app_.events(), (std::vector<Event>{callback(token('1')), callback(token('2'))}));
+    // Four launchers at once, three links each: none lost, each one's in its order.
+    LogCapture::instance().clear();
+    std::vector<std::thread> launchers;
+    for (int launcher = 0; launcher < 4; ++launcher) {
+        launchers.emplace_back([&, launcher] {
+            for (int i = 1; i <= 3; ++i) {
+                EXPECT_EQ(hand_over(10 * i + launcher), DeepLinks::Start::kHandedOver);
+            }
+        });
+    }
+    for (auto& launcher : launchers) launcher.join();
+    EXPECT_EQ(first.take_dropped_links(), 12u);
+    const auto handled = handled_numbers();
+    for (int launcher = 0; launcher < 4; ++launcher) {
+        std::vector<int> its;
+        std::copy_if(handled.begin(), handled.end(), std::back_inserter(its),
+                     [&](int n) { return n % 10 == launcher; });
+        EXPECT_EQ(its, (std::vector<int>{10 + launcher, 20 + launcher, 30 + launcher}))
+            << "launcher " << launcher;
+    }
 }
 
-TEST_F(DeepLinkTest, TheDropFileAsFound) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+// A start may hand its link over while the running instance takes the link
+// before it, into a folder that the take left empty or behind links still
+// waiting: the new link waits for the next look rather than being lost, and
+// is handled after the ones before it.
+TEST_F(DeepLinkTest, ALinkHandedOverWhileTheHolderTakesOneIsKept) {
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    std::vector<DeepLinks::Start> meanwhile;
+    const auto hand_over = [&](int n) {
+        RecordingApp later_app;
+        DeepLinks later(files_, kNoPolling);
+        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
+    };
+    const auto hand_over_while_handling = [&](int n) {
+        app_.on_next_event([&, n] { meanwhile.push_back(hand_over(n)); });
+    };
+
+    ASSERT_EQ(hand_over(1), DeepLinks::Start::kHandedOver);
+    hand_over_while_handling(2);
+    EXPECT_EQ(first.take_dropped_links(), 1u);
+    ASSERT_EQ(hand_over(3), DeepLinks::Start::kHandedOver);
+    hand_over_while_handling(4);
+    EXPECT_EQ(first.take_dropped_links(), 2u);
+    EXPECT_EQ(first.take_dropped_links(), 1u);
+    EXPECT_EQ(meanwhile, std::vector<DeepLinks::Start>(2, DeepLinks::Start::kHandedOver));
+    EXPECT_EQ(handled_numbers(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Only the lock holder reads the drop folder: a further window, which watches
+// for the lock, takes nothing from it.
+TEST_F(DeepLinkTest, AWindowWithoutTheLockReadsNothing) {
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    RecordingApp further_app;
+    DeepLinks further(files_, kNoPolling);
+    ASSERT_EQ(start(further, further_app, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    const std::string link = "varnel://auth/callback?token=" + token('5');
+    ASSERT_TRUE(drop_link(files_.drop_folder, link));
 
     pending_token::open_sign_in();
-    std::ofstream(files_.drop) << "hello varnel://auth/callback?token=s3cr3t";
-    EXPECT_FALSE(first.check_drop_file());
-    EXPECT_EQ(read_text(files_.drop), "hello varnel://auth/callback?token=s3cr3t");
-    EXPECT_TRUE(app_.events().empty());
+    EXPECT_EQ(further.take_dropped_links(), 0u);
+    EXPECT_TRUE(further_app.events().empty());
+    EXPECT_EQ(waiting(files_), std::vector<std::string>{link});
+    EXPECT_EQ(first.take_dropped_links(), 1u);
+    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('5'))});
+}
 
-    std::ofstream(files_.drop) << "varnel://auth/callback?token=" + token('1') + "\n";
-    EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{kInvalid}) << "the line end stays, in the token";
-    std::ofstream(files_.drop) << "varnel://auth/callback?token=" + token('1');
-    app_.clear();
-    EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('1'))});
+TEST_F(DeepLinkTest, TheDropFolderAsFound) {
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
 
-    // A link in place of the drop file is never read through, nor written through.
+    // Text that is no link is dropped unhandled; a line end stays in the link.
+    pending_token::open_sign_in();
+    ASSERT_TRUE(drop_link(files_.drop_folder, "hello varnel://auth/callback?token=s3cr3t"));
+    ASSERT_TRUE(drop_link(files_.drop_folder, "varnel://auth/callback?token=" + token('1') + "\n"));
+    ASSERT_TRUE(drop_link(files_.drop_folder, "varnel://auth/callback?token=" + token('1')));
+    EXPECT_EQ(first.take_dropped_links(), 2u);
+    EXPECT_EQ(app_.events(), (std::vector<Event>{kInvalid, callback(token('1'))}))
+        << "the line end stays, in the token";
+    EXPECT_TRUE(fs::is_empty(files_.drop_folder));
+
+    // A link in the folder is never read through.
     const fs::path victim = scratch_ / "victim.txt";
     std::ofstream(victim) << "varnel://auth/callback?token=s3cr3t";
-    fs::remove(files_.drop);
-    fs::create_symlink(victim, files_.drop);
+    fs::create_symlink(victim, files_.drop_folder / "00000000000000000001");
     app_.clear();
-    EXPECT_FALSE(first.check_drop_file());
-    RecordingApp second_app;
-    DeepLinks second(second_app, files_, kNoPolling);
-    ASSERT_EQ(second.setup({"varnel://auth/callback?token=" + token('3')}),
-              DeepLinks::Start::kHandedOver);
+    EXPECT_EQ(first.take_dropped_links(), 0u);
+    EXPECT_TRUE(app_.events().empty());
     EXPECT_EQ(read_text(victim), "varnel://auth/callback?token=s3cr3t");
-    EXPECT_FALSE(fs::is_symlink(files_.drop));
-    pending_token::open_sign_in();  // the first sign-in had its token
-    EXPECT_TRUE(first.check_drop_file());
-    EXPECT_EQ(app_.events(), std::vector<Event>{callback(token('3'))});
+
+    // Nor is a folder in place of the drop folder, nor one that others may enter.
+    struct Row {
+        std::function<void()> make;
+        const char* error;
+    };
+    const Row rows[] = {
+        {[&] { fs::create_directory_symlink(scratch_ / "elsewhere", files_.drop_folder); },
+         "Not a directory"},
+        {[&] { fs::create_directory(files_.drop_folder), fs::permissions(files_.drop_folder, fs::perms(0755)); },
+         "open to other users"},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(files_.drop_folder);
+        fs::create_directory(scratch_ / "elsewhere");
+        fs::permissions(scratch_ / "elsewhere", fs::perms(0700));
+        row.make();
+        const auto dropped = drop_link(files_.drop_folder, "varnel://auth/callback?token=s3cr3t");
+        EXPECT_EQ(dropped ? "dropped" : dropped.error(), row.error);
+        if (!fs::is_symlink(files_.drop_folder)) continue;
+        ASSERT_TRUE(drop_link(scratch_ / "elsewhere", "varnel://auth/callback?token=s3cr3t"));
+        EXPECT_TRUE(waiting_links(files_.drop_folder).empty()) << "read through a link";
+    }
+    EXPECT_EQ(first.take_dropped_links(), 0u);
+    EXPECT_TRUE(app_.events().empty());
 }
 
 TEST_F(DeepLinkTest, ALockLeftByACrashIsNotARunningInstance) {
     std::ofstream(files_.lock) << "locked";
-    DeepLinks next(app_, files_, kNoPolling);
-    EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.4"}),
+    DeepLinks next(files_, kNoPolling);
+    EXPECT_EQ(start(next, app_, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.4"}),
               DeepLinks::Start::kRun);
     EXPECT_EQ(app_.events(), std::vector<Event>{kRefused}) << "handled here, as a first start";
     EXPECT_TRUE(next.holds_lock());
 }
 
+// A start that opened the lock file just before the holder closed takes its
+// lock on the file the holder removed; meanwhile a third start has made a new
+// one at the path and holds it. The lock on the removed file is no lock: two
+// instances would each take the handed-over links.
+TEST_F(DeepLinkTest, ALockOnALockFileThatWasRemovedIsNoLock) {
+    auto first = std::make_unique<DeepLinks>(files_, kNoPolling);
+    ASSERT_EQ(start(*first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    RecordingApp third_app;
+    DeepLinks third(files_, kNoPolling);
+    before_next_flock([&] {
+        app_.close();  // the holder's window closes: it removes the file and lets go
+        first.reset();
+        ASSERT_EQ(start(third, third_app, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        ASSERT_TRUE(third.holds_lock());
+    });
+    RecordingApp second_app;
+    DeepLinks second(files_, kNoPolling);
+    EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", "varnel://auth/callback?token=" + token('9')}),
+              DeepLinks::Start::kHandedOver);
+    EXPECT_FALSE(second.holds_lock());
+    pending_token::open_sign_in();
+    EXPECT_EQ(third.take_dropped_links(), 1u);
+    EXPECT_EQ(third_app.events(), std::vector<Event>{callback(token('9'))});
+}
+
 // What another user may put where the files go (in /tmp, anyone can): nothing of
 // it is read, handled or taken for a running instance, and nothing blocks.
 TEST_F(DeepLinkTest, PlantedFilesAreNotTrusted) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
 
-    ASSERT_EQ(::mkfifo(files_.drop.c_str(), 0666), 0);
-    auto checking = std::async(std::launch::async, [&] { return first.check_drop_file(); });
+    fs::create_directory(files_.drop_folder);
+    fs::permissions(files_.drop_folder, fs::perms(0700));
+    const fs::path planted = files_.drop_folder / "00000000000000000001";
+    ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+    auto checking = std::async(std::launch::async, [&] { return first.take_dropped_links(); });
     if (checking.wait_for(10s) != std::future_status::ready) {
-        ADD_FAILURE() << "a FIFO drop file blocks the poller";
-        ::close(::open(files_.drop.c_str(), O_WRONLY));
+        ADD_FAILURE() << "a FIFO in the drop folder blocks the poller";
+        for (const auto& entry : fs::directory_iterator(files_.drop_folder)) {
+            if (entry.is_fifo()) ::close(::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK));
+        }
     }
-    EXPECT_FALSE(checking.get());
-    fs::remove(files_.drop);
+    EXPECT_EQ(checking.get(), 0u);
 
-    std::ofstream(files_.drop) << "varnel://auth/callback?token=s3cr3t.planted";
-    if (::chown(files_.drop.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to chown";
-    EXPECT_FALSE(first.check_drop_file()) << "another user's link would sign into their account";
-    EXPECT_TRUE(app_.events().empty());
+    std::ofstream(planted) << "varnel://auth/callback?token=s3cr3t.planted";
+    if (::chown(planted.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to chown";
     const auto reported = check_deep_link_file(files_);
     ASSERT_FALSE(reported);
     EXPECT_EQ(reported.error(), "Failed to read file: owned by another user");
+    EXPECT_EQ(first.take_dropped_links(), 0u) << "another user's link would sign into their account";
+    EXPECT_TRUE(app_.events().empty());
+    EXPECT_TRUE(fs::is_empty(files_.drop_folder)) << "taken away unread";
+
+    // Another user's drop folder: nothing handed over into it, nothing read from it.
+    std::ofstream(planted) << "varnel://auth/callback?token=s3cr3t.planted";
+    ASSERT_EQ(::chown(files_.drop_folder.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(first.take_dropped_links(), 0u);
+    const auto dropped = drop_link(files_.drop_folder, "varnel://auth/callback?token=s3cr3t");
+    EXPECT_EQ(dropped ? "dropped" : dropped.error(), "owned by another user");
+    EXPECT_TRUE(app_.events().empty());
 
     // Another user's lock file, held by them: not a running instance of ours.
     first.remove_lock_file();
@@ -451,8 +605,8 @@ TEST_F(DeepLinkTest, PlantedFilesAreNotTrusted) {
     const int their_lock = ::open(files_.lock.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(their_lock, LOCK_EX), 0);
     RecordingApp next_app;
-    DeepLinks next(next_app, files_, kNoPolling);
-    EXPECT_EQ(next.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.7"}),
+    DeepLinks next(files_, kNoPolling);
+    EXPECT_EQ(start(next, next_app, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.7"}),
               DeepLinks::Start::kRun);
     EXPECT_EQ(next_app.events(), std::vector<Event>{kRefused}) << "handled here, as a first start";
     ::close(their_lock);
@@ -462,72 +616,78 @@ TEST(DeepLinkFilesTest, WithoutAHomeFolderInTmpTrustingOnlyItsOwnFiles) {
     const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
     const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
-    const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
-    // Planted by this process's user, who is another user to the child.
-    std::ofstream(drop) << "varnel://auth/callback?token=s3cr3t.planted";
+    const fs::path drops = "/tmp/varnel_deep_links_" + uid;
+    // Planted by this process's user, who is another user to the child, open to all.
+    fs::create_directory(drops);
+    fs::permissions(drops, fs::perms::all);
+    std::ofstream(drops / "00000000000000000001") << "varnel://auth/callback?token=s3cr3t.planted";
+    fs::permissions(drops / "00000000000000000001", fs::perms::all);
     const auto answer = as_homeless_user([] {
         RecordingApp app;
-        DeepLinks links(app, DeepLinkFiles::for_user(), kNoPolling);
-        const bool handled = links.check_drop_file();
-        return DeepLinkFiles::for_user().drop.string() + (handled ? " handled" : " refused");
+        DeepLinks links(DeepLinkFiles::for_user(), kNoPolling);
+        if (start(links, app, {"/usr/bin/varnel"}) != DeepLinks::Start::kRun) return std::string("no start");
+        const bool handled = links.take_dropped_links() > 0;
+        return DeepLinkFiles::for_user().drop_folder.string() + (handled ? " handled" : " refused");
     });
-    fs::remove(drop);
+    fs::remove_all(drops);
     fs::remove(lock);
     if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
-    EXPECT_EQ(*answer, drop.string() + " refused");
+    EXPECT_EQ(*answer, drops.string() + " refused");
 }
 
 // A second start that reported a hand-over it never wrote would lose the link
 // unseen; it fails instead.
 TEST_F(DeepLinkTest, AHandOverThatCannotBeWrittenFailsTheSecondStart) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
-    fs::create_directory(files_.drop);  // nobody, root included, can replace a folder by a file
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    std::ofstream{files_.drop_folder};  // a file where the folder goes
     RecordingApp second_app;
-    DeepLinks second(second_app, files_, kNoPolling);
-    EXPECT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.8"}),
+    DeepLinks second(files_, kNoPolling);
+    EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.8"}),
               DeepLinks::Start::kHandOverFailed);
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal(
-            "❌ [deep_link] Could not hand the link over to the running instance: Is a directory"),
+            "❌ [deep_link] Could not hand the link over to the running instance: Not a directory"),
         0ms));
 }
 
-TEST(DeepLinkFilesTest, AnotherUsersFileAtTheDropPathFailsTheHandOver) {
+TEST(DeepLinkFilesTest, AnotherUsersFolderAtTheDropPathFailsTheHandOver) {
     const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
     const fs::path lock = "/tmp/varnel_lock_" + uid + ".txt";
-    const fs::path drop = "/tmp/varnel_deep_link_" + uid + ".txt";
-    std::ofstream{drop};  // empty, this process's user's: another user to the child
+    const fs::path drops = "/tmp/varnel_deep_links_" + uid;
+    // This process's user's, another user to the child, open to all.
+    fs::create_directory(drops);
+    fs::permissions(drops, fs::perms::all);
     const auto answer = as_homeless_user([] {
         RecordingApp first_app;
-        DeepLinks first(first_app, DeepLinkFiles::for_user(), kNoPolling);
-        if (first.setup({"/usr/bin/varnel"}) != DeepLinks::Start::kRun) return "no first instance";
+        DeepLinks first(DeepLinkFiles::for_user(), kNoPolling);
+        if (start(first, first_app, {"/usr/bin/varnel"}) != DeepLinks::Start::kRun) return "no first instance";
         RecordingApp second_app;
-        DeepLinks second(second_app, DeepLinkFiles::for_user(), kNoPolling);
-        switch (second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.9"})) {
+        DeepLinks second(DeepLinkFiles::for_user(), kNoPolling);
+        switch (start(second, second_app, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.9"})) {
             case DeepLinks::Start::kRun: return "run";
             case DeepLinks::Start::kHandedOver: return "handed over";
             case DeepLinks::Start::kHandOverFailed: return "hand-over failed";
         }
         return "";
     });
-    fs::remove(drop);
+    fs::remove_all(drops);
     fs::remove(lock);
     if (!answer) GTEST_SKIP() << "needs root to become a user without a home folder";
     EXPECT_EQ(*answer, "hand-over failed");
 }
 
 TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
-    DeepLinks first(app_, files_, kNoPolling);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     RecordingApp further_app;
-    DeepLinks further(further_app, files_, kNoPolling);
-    ASSERT_EQ(further.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    DeepLinks further(files_, kNoPolling);
+    ASSERT_EQ(start(further, further_app, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     EXPECT_FALSE(further.holds_lock());
 
     EXPECT_TRUE(first.polling());
-    EXPECT_FALSE(further.polling()) << "the drop file is the first instance's alone";
+    EXPECT_FALSE(further.polling()) << "the drop folder is the first instance's alone";
 
     further_app.close();
     EXPECT_TRUE(fs::exists(files_.lock));
@@ -542,11 +702,11 @@ TEST_F(DeepLinkTest, OnlyTheHolderRemovesTheLockFileOnClose) {
 TEST_F(DeepLinkTest, AFurtherWindowTakesTheLockOverWhenTheFirstEnds) {
     for (const bool closed : {true, false}) {
         SCOPED_TRACE(closed ? "the first window closed" : "the first process ended unclosed");
-        auto first = std::make_unique<DeepLinks>(app_, files_, 20ms);
-        ASSERT_EQ(first->setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        auto first = std::make_unique<DeepLinks>(files_, 20ms);
+        ASSERT_EQ(start(*first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
         RecordingApp further_app;
-        DeepLinks further(further_app, files_, 20ms);
-        ASSERT_EQ(further.setup({"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        DeepLinks further(files_, 20ms);
+        ASSERT_EQ(start(further, further_app, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
         EXPECT_FALSE(further.polling());
 
         expect_no_token_logged();
@@ -558,9 +718,9 @@ TEST_F(DeepLinkTest, AFurtherWindowTakesTheLockOverWhenTheFirstEnds) {
         EXPECT_EQ(read_text(files_.lock), "locked");
 
         RecordingApp later_app;
-        DeepLinks later(later_app, files_, kNoPolling);
+        DeepLinks later(files_, kNoPolling);
         pending_token::open_sign_in();
-        ASSERT_EQ(later.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token('7')}),
+        ASSERT_EQ(start(later, later_app, {"/usr/bin/varnel", "varnel://auth/callback?token=" + token('7')}),
                   DeepLinks::Start::kHandedOver);
         EXPECT_EQ(further_app.wait_for_events(1, 10s), std::vector<Event>{callback(token('7'))});
         further_app.close();
@@ -571,15 +731,15 @@ TEST_F(DeepLinkTest, AFurtherWindowTakesTheLockOverWhenTheFirstEnds) {
 }
 
 TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
-    DeepLinks first(app_, files_, 20ms);
-    ASSERT_EQ(first.setup({"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.5"}),
+    DeepLinks first(files_, 20ms);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel", "varnel://auth/callback?token=s3cr3t.5"}),
               DeepLinks::Start::kRun);
     EXPECT_TRUE(first.polling()) << "an instance started with a link still takes later ones";
     pending_token::open_sign_in();
 
     RecordingApp second_app;
-    DeepLinks second(second_app, files_, kNoPolling);
-    ASSERT_EQ(second.setup({"/usr/bin/varnel", "varnel://auth/callback?token=" + token('6')}),
+    DeepLinks second(files_, kNoPolling);
+    ASSERT_EQ(start(second, second_app, {"/usr/bin/varnel", "varnel://auth/callback?token=" + token('6')}),
               DeepLinks::Start::kHandedOver);
     const auto events = app_.wait_for_events(2, 2s);
     EXPECT_EQ(events, (std::vector<Event>{kRefused, callback(token('6'))}));
@@ -587,7 +747,7 @@ TEST_F(DeepLinkTest, ThePollerPicksUpAHandedOverLink) {
 
 TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
     EXPECT_EQ(check_deep_link_file(files_).value(), "File does not exist");
-    std::ofstream(files_.drop, std::ios::binary) << "\xFF";
+    ASSERT_TRUE(drop_link(files_.drop_folder, "\xFF"));
     const auto unreadable = check_deep_link_file(files_);
     ASSERT_FALSE(unreadable);
     EXPECT_TRUE(unreadable.error().starts_with("Failed to read file: ")) << unreadable.error();
@@ -605,9 +765,16 @@ TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {
     env.set("HOME", (scratch / "home").string()).set("XDG_CACHE_HOME", (scratch / "cache").string());
     EXPECT_EQ(DeepLinkFiles::for_user().lock, scratch / "cache/varnel_lock.txt");
     env.set("XDG_CACHE_HOME", "relative");
-    EXPECT_EQ(DeepLinkFiles::for_user().drop, scratch / "home/.cache/varnel_deep_link.txt");
+    EXPECT_EQ(DeepLinkFiles::for_user().drop_folder, scratch / "home/.cache/varnel_deep_links");
     fs::remove_all(scratch);
 }
 
 }  // namespace
 }  // namespace varnel
+
+// Every flock of this test program, the application's among them, passes here.
+extern "C" int flock(int fd, int operation) {
+    if (auto hook = std::exchange(varnel::flock_hook(), nullptr)) hook();
+    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
+}
