@@ -328,6 +328,33 @@ TEST_F(SignInCommandsTest, NothingWaitsForTheKeySetOfASignInUnderWay) {
     EXPECT_EQ(app_.value("check_auth_status")["authenticated"], false);
 }
 
+// Of two sign-ins that both wait on the key set, the one sent last signs in,
+// whichever verification ends first.
+TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
+    server_.route(identity_host_, "/.well-known/jwks.json",
+                  fakes::Reply{.body = provider().key_set({Key::kFirstRsa}),
+                               .mode = fakes::Reply::Mode::Hold});
+    Json later_claims = valid_claims();
+    later_claims["email"] = "later@c.io";
+    auto sink = std::make_shared<CollectingSink>();
+    app_.send("handle_auth_callback", {{"token", token(valid_claims())}}, sink);
+    ASSERT_EQ(server_.wait_for_requests(1, std::chrono::seconds(10)).size(), 1u);
+    app_.send("handle_auth_callback", {{"token", token(later_claims)}}, sink);
+    ASSERT_EQ(server_.wait_for_requests(2, std::chrono::seconds(10)).size(), 2u);
+    server_.release_held();
+
+    const auto replies = sink->wait_for(2, std::chrono::seconds(30));
+    ASSERT_EQ(replies.size(), 2u);
+    std::vector<std::string> answers;
+    for (const auto& received : replies) answers.push_back(received.reply.json);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{Json(kSignInSuperseded).dump(),
+                                                 R"({"email":"later@c.io","user_id":"user_1",)"
+                                                 R"("authenticated":true})"}));
+    EXPECT_EQ(read_token_file()->value_or(""), tokens_.back());
+    EXPECT_EQ(app_.value("check_auth_status")["user_email"], "later@c.io");
+}
+
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
     EXPECT_EQ(app_.value("poll_auth_token"), nullptr);
     pending_token::open_sign_in();
