@@ -229,6 +229,25 @@ describe('useAuth hand-in', () => {
     expect(app.userEmail).toBe('first@example.com')
   })
 
+  it('a sign-out sent while a hand-in is under way is not undone by its answer', async () => {
+    let finish
+    fake.handlers.handle_auth_callback = () => new Promise((done) => (finish = done))
+    const [nav, account] = [await started(), await started()]
+    const handIn = account.handleAuthCallback(TOKEN)
+    await settled()
+    await account.signOut()
+    finish(USER)
+    await handIn
+    expect([nav.signedInAs.value, account.signedInAs.value]).toEqual([null, null])
+    expect([nav.isAuthenticated.value, account.isAuthenticated.value]).toEqual([false, false])
+    // a later hand-in signs in again
+    const again = account.handleAuthCallback(TOKEN)
+    await settled()
+    finish(USER)
+    await again
+    expect(account.signedInAs.value).toEqual(USER)
+  })
+
   it('an auth-error event is logged and shown as the notice; the user stays as they were', async () => {
     const auth = await started()
     fake.emit('auth-error', 'Invalid authentication URL')

@@ -11,10 +11,10 @@
 // `tree_new` and `game_init` take their record, keyed by its type name. What a
 // body may return, and how it reaches the page, is in command.hpp.
 //
-// A command that waits on a remote service runs as a task, and so does every
-// command on a state that such a command holds while it waits (`authState`):
-// the main thread also paints the window, and must never wait on the network,
-// not even behind a lock.
+// A command that waits on a remote service runs as a task: the main thread
+// also paints the window, and must never wait on the network. The commands on
+// the sign-in state (`authState`) run as serial tasks, in the order the page
+// sent them, since each may change what the next one reads.
 
 #include "src/commands/command_table.hpp"
 
@@ -69,6 +69,7 @@ using Record = OrderedJson;  // a record its body writes itself
 
 constexpr RunMode kNow = RunMode::kNow;
 constexpr RunMode kTask = RunMode::kTask;
+constexpr RunMode kSerial = RunMode::kSerial;
 
 }  // namespace
 
@@ -223,12 +224,13 @@ CommandTable command_table() {
 
         // Account.
         command<Result<void>()>("open_clerk_signin", kNow, {}, open_clerk_signin),
-        command<Result<Record>(Text, Auth)>("handle_auth_callback", kTask, {"token", "authState"},
+        command<Result<Record>(Text, Auth)>("handle_auth_callback", kSerial, {"token", "authState"},
                                             handle_auth_callback),
-        command<Result<void>(Auth)>("sign_out", kTask, {"authState"}, sign_out),
-        command<Result<Record>(Auth)>("check_auth_status", kTask, {"authState"}, check_auth_status),
-        command<Result<Record>(Auth)>("get_user_info", kTask, {"authState"}, get_user_info),
-        command<Result<Record>(Auth)>("get_jwt_claims", kTask, {"authState"}, get_jwt_claims),
+        command<Result<void>(Auth)>("sign_out", kSerial, {"authState"}, sign_out),
+        command<Result<Record>(Auth)>("check_auth_status", kSerial, {"authState"},
+                                      check_auth_status),
+        command<Result<Record>(Auth)>("get_user_info", kSerial, {"authState"}, get_user_info),
+        command<Result<Record>(Auth)>("get_jwt_claims", kSerial, {"authState"}, get_jwt_claims),
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
         command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
         command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),

@@ -1,6 +1,7 @@
 #include "src/commands/sign_in_commands.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "src/base/base64url.hpp"
@@ -8,6 +9,8 @@
 #include "src/base/log.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/base/utf8.hpp"
+#include "src/dispatch/serial_queue.hpp"
+#include "src/online/json_web_keys.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/online/sign_in_server.hpp"
 #include "src/online/telemetry.hpp"
@@ -28,14 +31,30 @@ void take_claims(AuthManager& auth, std::string token, const JwtClaims& claims) 
     auth.user_email = claims.email;
 }
 
-// Verifies, writes the file, then sets the AuthManager; a failing step leaves
-// what follows it untouched.
-AuthResult<void> store_token(AuthManager& auth, const std::string& token) {
-    auto claims = validate_token(token);
-    if (!claims) return claims.error();
-    if (auto written = write_token_file(token); !written) return written.error();
-    take_claims(auth, token, *claims);
-    return {};
+// A new generation for a command that may change the sign-in state, taken
+// when its turn comes: it voids every earlier command still under way.
+std::uint64_t take_generation(Managed<AuthManager>& auth_state) {
+    return ++auth_state.lock()->generation;
+}
+
+// Whether no later command has taken the sign-in state since `generation`.
+bool still_latest(const AuthManager& auth, std::uint64_t generation) {
+    return auth.generation == generation;
+}
+
+// The first verification of the process fetches the key set (up to 30 s): the
+// commands sent after this one go ahead meanwhile rather than wait for it.
+AuthResult<JwtClaims> verify(const std::string& token) {
+    if (!KeyCache::process().get()) SerialQueue::leave_turn();
+    return validate_token(token);
+}
+
+// The current token while the user counts as signed in (`require_signed_in`)
+// or while there is one at all.
+std::optional<std::string> current_token(Managed<AuthManager>& auth_state, bool require_signed_in) {
+    auto auth = auth_state.lock();
+    if (require_signed_in && !auth->is_signed_in(unix_now())) return std::nullopt;
+    return auth->token;
 }
 
 std::string email_or_unknown(const JwtClaims& claims) {
@@ -91,14 +110,25 @@ Result<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManager>
     log().info("🔐 [commands] handle_auth_callback called with token length: {}", token.size());
     // A token handed in ends the sign-in: its copy must not wait in the slot.
     pending_token::end_sign_in();
-    auto auth = auth_state.lock();
+    const std::uint64_t generation = take_generation(auth_state);
     log().info("🔐 [commands] Storing token...");
-    if (auto stored = store_token(*auth, token); !stored) {
-        log().error("❌ [commands] Failed to store token: {}", stored.error().text());
-        return failed("Failed to store token: ", stored.error());
+    const auto store_failed = [](const AuthError& error) {
+        log().error("❌ [commands] Failed to store token: {}", error.text());
+        return failed("Failed to store token: ", error);
+    };
+    const auto verified = verify(token);
+    if (!verified) return store_failed(verified.error());
+    {
+        auto auth = auth_state.lock();
+        if (!still_latest(*auth, generation)) {
+            log().info("🔐 [commands] Sign-in dropped: a later sign-in command came first");
+            return fail(std::string(kSignInSuperseded));
+        }
+        if (auto written = write_token_file(token); !written) return store_failed(written.error());
+        take_claims(*auth, token, *verified);
     }
     log().info("🔐 [commands] Validating JWT...");
-    const auto claims = validate_token(*auth->token);
+    const auto claims = validate_token(token);
     if (!claims) {
         log().error("❌ [commands] Failed to validate token: {}", claims.error().text());
         return failed("Failed to validate token: ", claims.error());
@@ -111,42 +141,51 @@ Result<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManager>
 }
 
 Result<OrderedJson> check_auth_status(Managed<AuthManager>& auth_state) {
+    std::string stored;
+    std::uint64_t generation = 0;
+    {
+        auto auth = auth_state.lock();
+        const auto read = read_token_file();
+        if (!read) return failed("Failed to load token: ", read.error());
+        if (!*read) return auth_status(*auth);
+        stored = std::move(**read);
+        generation = ++auth->generation;
+    }
+    const auto claims = verify(stored);
     auto auth = auth_state.lock();
-    const auto stored = read_token_file();
-    if (!stored) return failed("Failed to load token: ", stored.error());
-    if (*stored) {
-        const auto claims = validate_token(**stored);
-        if (claims) {
-            take_claims(*auth, **stored, *claims);
-        } else if (claims.error().kind == AuthError::Kind::kTokenExpired) {
-            if (auto deleted = delete_token(*auth); !deleted) {
-                return failed("Failed to load token: ", deleted.error());
-            }
-        } else {
-            return failed("Failed to load token: ", claims.error());
+    // A later command has decided the sign-in state: it is the one to report.
+    if (!still_latest(*auth, generation)) return auth_status(*auth);
+    if (claims) {
+        take_claims(*auth, stored, *claims);
+    } else if (claims.error().kind == AuthError::Kind::kTokenExpired) {
+        if (auto deleted = delete_token(*auth); !deleted) {
+            return failed("Failed to load token: ", deleted.error());
         }
+    } else {
+        return failed("Failed to load token: ", claims.error());
     }
     return auth_status(*auth);
 }
 
 Result<OrderedJson> get_user_info(Managed<AuthManager>& auth_state) {
-    auto auth = auth_state.lock();
-    if (!auth->is_signed_in(unix_now()) || !auth->token) return OrderedJson(nullptr);
-    const auto claims = validate_token(*auth->token);
+    const auto token = current_token(auth_state, true);
+    if (!token) return OrderedJson(nullptr);
+    const auto claims = verify(*token);
     if (!claims) return failed("Failed to validate token: ", claims.error());
     return user_info(*claims);
 }
 
 Result<OrderedJson> get_jwt_claims(Managed<AuthManager>& auth_state) {
-    auto auth = auth_state.lock();
-    if (!auth->token) return OrderedJson(nullptr);
-    const auto claims = validate_token(*auth->token);
+    const auto token = current_token(auth_state, false);
+    if (!token) return OrderedJson(nullptr);
+    const auto claims = verify(*token);
     if (!claims) return failed("Failed to validate token: ", claims.error());
     return claims_json(*claims);
 }
 
 Result<void> sign_out(Managed<AuthManager>& auth_state) {
     auto auth = auth_state.lock();
+    ++auth->generation;
     if (auto deleted = delete_token(*auth); !deleted) {
         return failed("Failed to clear token: ", deleted.error());
     }

@@ -6,16 +6,20 @@
 // through the local sign-in server (collected by `poll_auth_token`) or a deep
 // link, and the page hands it to `handle_auth_callback`, which verifies and
 // stores it. `check_auth_status` restores the sign-in from the token file at the
-// next start. Those that take `authState` hold it for their whole body, the
-// key-set fetch of a first verification included (up to 30 s), so they all run
-// as tasks: nothing on the main thread takes that state, and the window never
-// waits for the fetch. The others run at once on the main thread. No log line
-// shows any part of a token.
+// next start. Those that take `authState` run as tasks in the order they were
+// sent, one after another (a serial queue), and answer in that order: a
+// sign-out sent after a sign-in is never undone by it. None waits on the
+// network in its turn or under a lock: one whose verification must first fetch
+// the key set (up to 30 s) lets the later ones go ahead, and stores nothing
+// when one of them has changed the sign-in state meanwhile (the AuthManager's
+// generation). The others run at once on the main thread. No log line shows
+// any part of a token.
 // Errors reach the page as texts with the prefixes below ("Failed to store
 // token: " followed by the AuthError's text, ...). Logs go to `varnel::commands`.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quillet/src/result.hpp"
 #include "src/base/json_reader.hpp"
@@ -28,6 +32,12 @@ namespace varnel {
 // cannot complete: " and the reason while the local sign-in server failed.
 quillet::Result<void> open_clerk_signin();
 std::string get_auth_callback_url();
+// The rejection of a sign-in overtaken, while it fetched the key set, by a
+// later command that changed the sign-in state (a sign-out, another sign-in,
+// a status check that loaded the stored token): it has stored nothing.
+inline constexpr std::string_view kSignInSuperseded =
+    "Failed to store token: the sign-in was cancelled by a later sign-in or sign-out";
+
 // UserInfo {"email", "user_id", "authenticated": true}.
 quillet::Result<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManager>& auth);
 // AuthStatus {"authenticated", "user_email", "token_expiry"}.

@@ -41,6 +41,10 @@ namespace varnel {
 enum class RunMode {
     kNow,   // on the thread that delivers the message (the window's main thread)
     kTask,  // on the task run time; the dispatcher returns at once
+    // A task that runs after every earlier command on its first state has
+    // ended or left its turn (serial_queue.hpp): commands that read or change
+    // one state keep the order they were sent in.
+    kSerial,
 };
 
 // Reads the parameters from the message and runs the body.

@@ -2,11 +2,27 @@
 
 namespace varnel {
 
+namespace {
+
+const char* run_name(RunMode run) {
+    switch (run) {
+        case RunMode::kNow:
+            return "now";
+        case RunMode::kTask:
+            return "task";
+        case RunMode::kSerial:
+            return "serial";
+    }
+    return "now";
+}
+
+}  // namespace
+
 OrderedJson command_manifest(const CommandTable& table) {
     OrderedJson manifest = OrderedJson::array();
     for (const Command& row : table.rows()) {
         manifest.push_back({{"name", row.name},
-                            {"run", row.run == RunMode::kTask ? "task" : "now"},
+                            {"run", run_name(row.run)},
                             {"states", row.states},
                             {"args", row.args}});
     }

@@ -1,5 +1,6 @@
 #include "src/dispatch/dispatcher.hpp"
 
+#include "src/base/crash_hook.hpp"
 #include "src/base/log.hpp"
 #include "src/dispatch/page_message.hpp"
 
@@ -20,7 +21,15 @@ Dispatcher::Dispatcher(AppState& states, TaskRuntime& tasks, CommandTable comman
     : states_(states),
       tasks_(tasks),
       commands_(std::move(commands)),
-      shell_apis_(std::move(shell_apis)) {}
+      shell_apis_(std::move(shell_apis)) {
+    for (const Command& row : commands_.rows()) {
+        if (row.run != RunMode::kSerial) continue;
+        if (row.states.empty()) panic(row.caller + ": a serial command needs a state");
+        if (!queues_.contains(row.states.front())) {
+            queues_.emplace(row.states.front(), SerialQueue::make(tasks_));
+        }
+    }
+}
 
 Result<const Command*> Dispatcher::route(const std::string& name) const {
     if (name.starts_with(kShellApiPrefix)) {
@@ -65,12 +74,17 @@ Result<void> Dispatcher::dispatch_command(std::string_view text,
         sink->send(make_reply(name, callback, error, (*row)->invoke(states_, message)));
         return {};
     }
-    tasks_.spawn([invoke = (*row)->invoke, &states = states_, message = std::move(message),
-                  sink = std::move(sink), name = std::move(name), callback, error] {
+    auto job = [invoke = (*row)->invoke, &states = states_, message = std::move(message),
+                sink = std::move(sink), name = std::move(name), callback, error] {
         // The body has released every state lock by the time it returns.
         Result<OrderedJson> result = invoke(states, message);
         sink->send(make_reply(name, callback, error, result));
-    });
+    };
+    if ((*row)->run == RunMode::kSerial) {
+        queues_.at((*row)->states.front())->post(std::move(job));
+    } else {
+        tasks_.spawn(std::move(job));
+    }
     return {};
 }
 

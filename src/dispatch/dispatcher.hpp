@@ -12,7 +12,9 @@
 //    reply before returning, on the calling thread;
 //  - a task moves the whole message to the task run time and returns at once;
 //    the task reads the parameters itself, so even its argument errors arrive
-//    later, from the task's thread.
+//    later, from the task's thread;
+//  - a serial task does the same through the queue of its first state, so the
+//    commands on one state run, and answer, in the order they were sent.
 // Every message with readable `callback` and `error` ids gets exactly one reply.
 // A message without them cannot be answered: the call fails instead, and the
 // caller logs it. The dispatcher keeps no state of its own beyond its tables.
@@ -21,11 +23,14 @@
 // loop, its page APIs as the second table) and the headless driver varnel-cmd
 // (replies printed, no page APIs).
 
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "src/dispatch/command.hpp"
 #include "src/dispatch/reply_sink.hpp"
+#include "src/dispatch/serial_queue.hpp"
 #include "src/dispatch/task_runtime.hpp"
 #include "src/state/app_state.hpp"
 
@@ -50,6 +55,7 @@ class Dispatcher {
     TaskRuntime& tasks_;
     CommandTable commands_;
     CommandTable shell_apis_;
+    std::map<std::string, std::shared_ptr<SerialQueue>> queues_;  // by state key
 };
 
 }  // namespace varnel

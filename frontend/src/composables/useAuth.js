@@ -56,7 +56,8 @@ export function tokenOfLink(arg) {
 // What the instances of one page (one app store) share: the instances, the
 // pollings of the sign-ins under way, whether the page's own start-up steps
 // (listeners, command-line links, the server check) have run, why sign-in
-// cannot complete, and the last notice for the user. A token is accepted
+// cannot complete, the last notice for the user, and how many sign-outs were
+// sent (a hand-in answered after a later sign-out must not sign the user in). A token is accepted
 // only while a sign-in started here is pending: a link or a callback that
 // nobody here asked for could sign the user into someone else's account.
 const signIns = new WeakMap()
@@ -68,6 +69,7 @@ function signInsOf(app) {
       started: null,
       serverError: ref(null),
       notice: ref(null),
+      signOuts: 0,
     })
   }
   return signIns.get(app)
@@ -120,8 +122,14 @@ export function createAuth(app = useAppStore()) {
       console.error('[useAuth] Failed to get raw payload:', error)
     }
     console.log('[useAuth] Invoking handle_auth_callback command...')
+    const signOutsBefore = shared.signOuts
     try {
       const info = await handleAuthCallbackCommand(token)
+      // The native side ran the sign-out after this hand-in: it stands.
+      if (shared.signOuts !== signOutsBefore) {
+        console.log('[useAuth] Hand-in answered after a sign-out: the user stays signed out')
+        return
+      }
       console.log('[useAuth] ✅ Command succeeded, user info:', info)
       everyInstance((each) => each.signedIn(info))
       console.log('[useAuth] ✅ State updated - isAuthenticated:', isAuthenticated.value)
@@ -227,6 +235,7 @@ export function createAuth(app = useAppStore()) {
   }
 
   async function signOut() {
+    shared.signOuts += 1
     isAuthenticated.value = false
     userInfo.value = null
     try {

@@ -25,13 +25,18 @@ class CommandHarness {
 
     // Sends `args` plus the command name and reply ids; waits for the reply.
     Answer call(const std::string& cmd, Json args = Json::object()) {
+        auto sink = std::make_shared<CollectingSink>();
+        send(cmd, std::move(args), sink);
+        Reply reply = sink->wait_for(1).at(0).reply;
+        return {reply.ok, Json::parse(reply.json)};
+    }
+
+    // Sends without waiting for the reply, as the page's channel does.
+    void send(const std::string& cmd, Json args, std::shared_ptr<ReplySink> sink) {
         args["cmd"] = cmd;
         args["callback"] = 1;
         args["error"] = 2;
-        auto sink = std::make_shared<CollectingSink>();
-        EXPECT_TRUE(dispatcher_.dispatch_command(args.dump(), sink).ok()) << args.dump();
-        Reply reply = sink->wait_for(1).at(0).reply;
-        return {reply.ok, Json::parse(reply.json)};
+        EXPECT_TRUE(dispatcher_.dispatch_command(args.dump(), std::move(sink)).ok()) << args.dump();
     }
 
     // The value of a call that must resolve.

@@ -12,8 +12,8 @@ namespace {
 
 // The manifest is what the page's wrappers are checked against; the page's
 // contract fixes its size and which commands run as tasks: the long solver
-// operations, the telemetry senders and the coach, and every command that
-// waits on a remote service or on the sign-in state that such a wait holds.
+// operations, the telemetry senders and the coach, every command that waits on
+// a remote service, and, in order, every command on the sign-in state.
 TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
     const OrderedJson manifest = command_manifest(command_table());
     const std::set<std::string> state_keys = {"rangeState", "treeState",      "bunchingState",
@@ -21,9 +21,11 @@ TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
                                               "nodeState",  "trainerSetting", "authState"};
     std::set<std::string> names;
     std::set<std::string> tasks;
+    std::set<std::string> serial;
     for (const OrderedJson& row : manifest) {
         names.insert(row["name"].get<std::string>());
         if (row["run"] == "task") tasks.insert(row["name"].get<std::string>());
+        if (row["run"] == "serial") serial.insert(row["name"].get<std::string>());
         for (const OrderedJson& key : row["states"]) {
             EXPECT_TRUE(state_keys.contains(key.get<std::string>())) << row.dump();
         }
@@ -38,11 +40,12 @@ TEST(CommandManifest, ListsEveryCommandOnceWithItsStatesArgumentsAndRunMode) {
         "game_solve_step", "game_exploitability", "game_finalize", "get_spot_explanation",
         "log_event", "log_event_with_metadata", "test_backend_error", "log_history",
         // They wait on the network.
-        "load_trainer_hand", "log_session_data", "check_version_update", "handle_auth_callback",
-        "check_auth_status", "get_user_info", "get_jwt_claims",
-        // It waits for the sign-in state, which the key-set fetch may hold.
-        "sign_out"};
+        "load_trainer_hand", "log_session_data", "check_version_update"};
     EXPECT_EQ(tasks, expected_tasks);
+    // They read or change the sign-in state, in the order the page sent them.
+    const std::set<std::string> expected_serial = {
+        "handle_auth_callback", "sign_out", "check_auth_status", "get_user_info", "get_jwt_claims"};
+    EXPECT_EQ(serial, expected_serial);
     // The two records spread their keys.
     for (const OrderedJson& row : manifest) {
         if (row["name"] == "tree_new") EXPECT_EQ(row["args"].size(), 28u);

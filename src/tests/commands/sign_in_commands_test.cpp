@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -265,6 +267,92 @@ TEST_F(SignInCommandsTest, SignOutTwice) {
     EXPECT_EQ(app_.value("sign_out"), nullptr);
     EXPECT_FALSE(fs::exists(token_file()));
     EXPECT_EQ(app_.value("check_auth_status")["authenticated"], false);
+}
+
+// A sign-in and a sign-out sent back to back, as the page's channel sends them,
+// without waiting for the first reply: they run and answer in that order, and
+// the user ends signed out every time. The key set is fetched beforehand, as
+// after any first sign-in of a run.
+TEST_F(SignInCommandsTest, ASignOutSentAfterASignInIsNeverUndone) {
+    const std::string signed_in = token(valid_claims());
+    app_.value("handle_auth_callback", {{"token", signed_in}});
+    for (int round = 0; round < 200; ++round) {
+        auto sink = std::make_shared<CollectingSink>();
+        app_.send("handle_auth_callback", {{"token", signed_in}}, sink);
+        app_.send("sign_out", Json::object(), sink);
+        const auto replies = sink->wait_for(2, std::chrono::seconds(10));
+        ASSERT_EQ(replies.size(), 2u) << "round " << round;
+        EXPECT_EQ(replies[0].reply.cmd, "handle_auth_callback") << "round " << round;
+        EXPECT_TRUE(replies[0].reply.ok) << replies[0].reply.json;
+        EXPECT_EQ(replies[1].reply.cmd, "sign_out") << "round " << round;
+        EXPECT_TRUE(replies[1].reply.ok) << replies[1].reply.json;
+        ASSERT_FALSE(app_.states().get<AuthManager>().lock()->token) << "round " << round;
+        ASSERT_FALSE(fs::exists(token_file())) << "round " << round;
+    }
+}
+
+// While the first verification of a run waits on the key set, the commands
+// sent after it answer at once, and a sign-out among them voids that sign-in:
+// once the key set comes, it stores nothing.
+TEST_F(SignInCommandsTest, NothingWaitsForTheKeySetOfASignInUnderWay) {
+    server_.route(identity_host_, "/.well-known/jwks.json",
+                  fakes::Reply{.body = provider().key_set({Key::kFirstRsa}),
+                               .mode = fakes::Reply::Mode::Hold});
+    auto sink = std::make_shared<CollectingSink>();
+    app_.send("handle_auth_callback", {{"token", token(valid_claims())}}, sink);
+    ASSERT_EQ(server_.wait_for_requests(1, std::chrono::seconds(10)).size(), 1u)
+        << "the key set was asked for";
+    app_.send("sign_out", Json::object(), sink);
+    app_.send("check_auth_status", Json::object(), sink);
+
+    const auto at_once = sink->wait_for(2, std::chrono::seconds(10));
+    EXPECT_EQ(at_once.size(), 2u) << "answered while the key set was held";
+    if (at_once.size() == 2) {
+        EXPECT_EQ(at_once[0].reply.cmd, "sign_out");
+        EXPECT_TRUE(at_once[0].reply.ok) << at_once[0].reply.json;
+        EXPECT_EQ(at_once[1].reply.cmd, "check_auth_status");
+        EXPECT_EQ(Json::parse(at_once[1].reply.json)["authenticated"], false);
+    }
+
+    server_.release_held();
+    const auto all = sink->wait_for(3, std::chrono::seconds(30));
+    ASSERT_EQ(all.size(), 3u);
+    const auto sign_in = std::find_if(all.begin(), all.end(), [](const auto& received) {
+        return received.reply.cmd == "handle_auth_callback";
+    });
+    ASSERT_NE(sign_in, all.end());
+    EXPECT_FALSE(sign_in->reply.ok);
+    EXPECT_EQ(sign_in->reply.json, Json(kSignInSuperseded).dump());
+    EXPECT_FALSE(fs::exists(token_file()));
+    EXPECT_FALSE(app_.states().get<AuthManager>().lock()->token);
+    EXPECT_EQ(app_.value("check_auth_status")["authenticated"], false);
+}
+
+// Of two sign-ins that both wait on the key set, the one sent last signs in,
+// whichever verification ends first.
+TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
+    server_.route(identity_host_, "/.well-known/jwks.json",
+                  fakes::Reply{.body = provider().key_set({Key::kFirstRsa}),
+                               .mode = fakes::Reply::Mode::Hold});
+    Json later_claims = valid_claims();
+    later_claims["email"] = "later@c.io";
+    auto sink = std::make_shared<CollectingSink>();
+    app_.send("handle_auth_callback", {{"token", token(valid_claims())}}, sink);
+    ASSERT_EQ(server_.wait_for_requests(1, std::chrono::seconds(10)).size(), 1u);
+    app_.send("handle_auth_callback", {{"token", token(later_claims)}}, sink);
+    ASSERT_EQ(server_.wait_for_requests(2, std::chrono::seconds(10)).size(), 2u);
+    server_.release_held();
+
+    const auto replies = sink->wait_for(2, std::chrono::seconds(30));
+    ASSERT_EQ(replies.size(), 2u);
+    std::vector<std::string> answers;
+    for (const auto& received : replies) answers.push_back(received.reply.json);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{Json(kSignInSuperseded).dump(),
+                                                 R"({"email":"later@c.io","user_id":"user_1",)"
+                                                 R"("authenticated":true})"}));
+    EXPECT_EQ(read_token_file()->value_or(""), tokens_.back());
+    EXPECT_EQ(app_.value("check_auth_status")["user_email"], "later@c.io");
 }
 
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {

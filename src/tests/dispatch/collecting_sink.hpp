@@ -1,6 +1,7 @@
 #pragma once
 // A reply sink for tests: keeps every reply with the thread that sent it.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,13 @@ class CollectingSink : public ReplySink {
     std::vector<Received> wait_for(size_t count) {
         std::unique_lock lock(mutex_);
         arrived_.wait(lock, [&] { return received_.size() >= count; });
+        return received_;
+    }
+
+    // Waits at most `limit` for `count` replies; answers those that came.
+    std::vector<Received> wait_for(size_t count, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, limit, [&] { return received_.size() >= count; });
         return received_;
     }
 

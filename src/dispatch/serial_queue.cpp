@@ -1,0 +1,55 @@
+#include "src/dispatch/serial_queue.hpp"
+
+namespace varnel {
+
+namespace {
+
+// The queue whose turn the calling thread holds, if any.
+thread_local SerialQueue* current_turn = nullptr;
+
+}  // namespace
+
+std::shared_ptr<SerialQueue> SerialQueue::make(TaskRuntime& tasks) {
+    return std::shared_ptr<SerialQueue>(new SerialQueue(tasks));
+}
+
+void SerialQueue::post(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    if (running_) {
+        waiting_.push_back(std::move(job));
+        return;
+    }
+    running_ = true;
+    start(std::move(job));
+}
+
+void SerialQueue::start(std::function<void()> job) {
+    tasks_.spawn([self = shared_from_this(), job = std::move(job)] {
+        current_turn = self.get();
+        job();
+        if (current_turn == self.get()) {
+            current_turn = nullptr;
+            self->end_turn();
+        }
+    });
+}
+
+void SerialQueue::leave_turn() {
+    SerialQueue* queue = current_turn;
+    if (queue == nullptr) return;
+    current_turn = nullptr;
+    queue->end_turn();
+}
+
+void SerialQueue::end_turn() {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+        running_ = false;
+        return;
+    }
+    std::function<void()> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    start(std::move(next));
+}
+
+}  // namespace varnel
