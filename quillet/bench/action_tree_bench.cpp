@@ -1,4 +1,4 @@
-// ActionTree::create runs on every tree_new and game_init. The spot is a
+// ActionTree::create runs on every tree_new and game_init. The first spot is a
 // typical study tree: two bet and two raise sizes on every street with the
 // page's default thresholds.
 
@@ -35,6 +35,26 @@ void BM_BuildStudyTree(benchmark::State& state) {
     state.counters["river_nodes"] = double(counts[2]);
 }
 BENCHMARK(BM_BuildStudyTree)->Unit(benchmark::kMillisecond);
+
+// A river tree of 2.6 million nodes from a few thousand distinct subtrees: a
+// long list of raises that land on a few amounts. It is refused from its count,
+// before any node is built.
+void BM_RefuseManyEqualRaises(benchmark::State& state) {
+    ActionTreeConfig config;
+    config.initial_state = Street::River;
+    config.starting_pot = 10;
+    config.effective_stack = 98;
+    auto sizes = *parse_bet_raise_sizes(
+        ".6%,",
+        "2e,2e2.%,2e,86e,2e,33%,2e,33e,2e,33%,2e,2e,33e,2e,33%,2e3%,2e,33%,2e,16e,2e,33%,75%,");
+    config.river_bet_sizes = {sizes, sizes};
+    for (auto _ : state) {
+        auto tree = ActionTree::create(config);
+        if (tree.ok()) state.SkipWithError("the tree was not refused");
+        benchmark::DoNotOptimize(tree);
+    }
+}
+BENCHMARK(BM_RefuseManyEqualRaises)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillet

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "quillet/src/decimal_text.hpp"
 #include "quillet/src/invariant.hpp"
@@ -248,6 +249,81 @@ Street next_street(Street street) {
     return Street(int(street) + 1);
 }
 
+// The one child of a chance node, standing for every card. After an all-in
+// nobody acts again: the turn deal leads straight to the river deal, that one
+// to showdown.
+BettingNode chance_child(const BettingNode& node, const TreeBuildState& state) {
+    BettingNode child;
+    child.board_state = next_street(node.board_state);
+    child.amount = node.amount;
+    if (!state.all_in)
+        child.player = kPlayerOop;
+    else if (child.board_state == Street::Turn)
+        child.player = kPlayerChanceFlag | kPlayerNobody;
+    else
+        child.player = kPlayerTerminalFlag;
+    return child;
+}
+
+// Everything the build of a subtree reads: its root's own fields and the state
+// the builder carries there. Equal keys give equal subtrees.
+struct SubtreeKey {
+    std::int32_t amount;
+    std::uint8_t player;
+    Street street;
+    TreeBuildState state;
+
+    bool operator==(const SubtreeKey&) const = default;
+};
+
+struct SubtreeKeyHash {
+    std::size_t operator()(const SubtreeKey& key) const {
+        std::uint64_t h = 0;
+        auto mix = [&h](std::uint64_t value) {
+            h = (h ^ value) * 0x9e3779b97f4a7c15ull;
+            h ^= h >> 29;
+        };
+        const TreeBuildState& s = key.state;
+        mix(std::uint32_t(key.amount));
+        mix(key.player | std::uint64_t(key.street) << 8 | std::uint64_t(s.all_in) << 16 |
+            std::uint64_t(s.oop_called) << 17 | std::uint64_t(s.prev_action.kind()) << 24);
+        mix(std::uint32_t(s.stack[0]) | std::uint64_t(std::uint32_t(s.stack[1])) << 32);
+        mix(std::uint32_t(s.last_bet) | std::uint64_t(std::uint32_t(s.num_bets)) << 32);
+        mix(std::uint32_t(s.prev_action.amount()));
+        return h;
+    }
+};
+
+TreeBuildState root_state(const ActionTreeConfig& config) {
+    TreeBuildState state;
+    state.stack = {config.effective_stack, config.effective_stack};
+    return state;
+}
+
+Result<void> validate(const ActionTreeConfig& config) {
+    if (config.starting_pot <= 0)
+        return fail("Starting pot must be positive: " + std::to_string(config.starting_pot));
+    if (config.effective_stack <= 0)
+        return fail("Effective stack must be positive: " + std::to_string(config.effective_stack));
+    if (config.rake_rate < 0.0)
+        return fail("Rake rate must be non-negative: " + decimal_text(config.rake_rate));
+    if (config.rake_rate > 1.0)
+        return fail("Rake rate must be less than or equal to 1.0: " +
+                    decimal_text(config.rake_rate));
+    if (config.rake_cap < 0.0)
+        return fail("Rake cap must be non-negative: " + decimal_text(config.rake_cap));
+    if (config.add_allin_threshold < 0.0)
+        return fail("Add all-in threshold must be non-negative: " +
+                    decimal_text(config.add_allin_threshold));
+    if (config.force_allin_threshold < 0.0)
+        return fail("Force all-in threshold must be non-negative: " +
+                    decimal_text(config.force_allin_threshold));
+    if (config.merging_threshold < 0.0)
+        return fail("Merging threshold must be non-negative: " +
+                    decimal_text(config.merging_threshold));
+    return {};
+}
+
 bool starts_with(const Line& line, const Line& prefix) {
     return line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin());
 }
@@ -340,38 +416,28 @@ ActionTree::ActionTree(const ActionTreeConfig& config) : config_(config) {
 }
 
 Result<ActionTree> ActionTree::create(const ActionTreeConfig& config) {
-    if (config.starting_pot <= 0)
-        return fail("Starting pot must be positive: " + std::to_string(config.starting_pot));
-    if (config.effective_stack <= 0)
-        return fail("Effective stack must be positive: " + std::to_string(config.effective_stack));
-    if (config.rake_rate < 0.0)
-        return fail("Rake rate must be non-negative: " + decimal_text(config.rake_rate));
-    if (config.rake_rate > 1.0)
-        return fail("Rake rate must be less than or equal to 1.0: " +
-                    decimal_text(config.rake_rate));
-    if (config.rake_cap < 0.0)
-        return fail("Rake cap must be non-negative: " + decimal_text(config.rake_cap));
-    if (config.add_allin_threshold < 0.0)
-        return fail("Add all-in threshold must be non-negative: " +
-                    decimal_text(config.add_allin_threshold));
-    if (config.force_allin_threshold < 0.0)
-        return fail("Force all-in threshold must be non-negative: " +
-                    decimal_text(config.force_allin_threshold));
-    if (config.merging_threshold < 0.0)
-        return fail("Merging threshold must be non-negative: " +
-                    decimal_text(config.merging_threshold));
-
+    // Counted first, so that a tree over the limits is refused before any of
+    // it is built.
+    if (auto nodes = nodes_to_build(config); !nodes) return fail(nodes.error());
     ActionTree tree(config);
-    TreeBuildState state;
-    state.stack = {config.effective_stack, config.effective_stack};
     BuildBudget budget;
-    if (!build_subtree(tree.config_, tree.root_, state, budget, 0)) return too_large_error();
+    if (!build_subtree(tree.config_, tree.root_, root_state(config), budget, 0))
+        return too_large_error(kMaxBuildNodes);
     tree.node_count_ = kMaxBuildNodes - budget.nodes_left;
     return tree;
 }
 
-Error ActionTree::too_large_error() {
-    return fail("Action tree is too large: more than " + std::to_string(kMaxBuildNodes) +
+Result<std::size_t> ActionTree::nodes_to_build(const ActionTreeConfig& config, std::size_t limit) {
+    if (auto valid = validate(config); !valid) return fail(valid.error());
+    BettingNode root;
+    root.board_state = config.initial_state;
+    auto nodes = count_subtree(config, root, root_state(config), 0, limit);
+    if (!nodes) return too_large_error(limit);
+    return *nodes;
+}
+
+Error ActionTree::too_large_error(std::size_t limit) {
+    return fail("Action tree is too large: more than " + std::to_string(limit) +
                 " nodes or lines longer than " + std::to_string(kMaxLineDepth) + " actions");
 }
 
@@ -397,19 +463,8 @@ bool ActionTree::build_subtree(const ActionTreeConfig& config, BettingNode& root
         --budget.nodes_left;
         if (node.is_terminal()) return true;
         if (node.is_chance()) {
-            // One child stands for every card. After an all-in nobody acts again:
-            // the turn deal leads straight to the river deal, that one to showdown.
-            BettingNode child;
-            child.board_state = next_street(node.board_state);
-            child.amount = node.amount;
-            if (!state.all_in)
-                child.player = kPlayerOop;
-            else if (child.board_state == Street::Turn)
-                child.player = kPlayerChanceFlag | kPlayerNobody;
-            else
-                child.player = kPlayerTerminalFlag;
             node.actions = {Action::chance(0)};
-            node.children = {std::move(child)};
+            node.children = {chance_child(node, state)};
             open.push_back({&node, state, depth, 0});
             return true;
         }
@@ -436,6 +491,84 @@ bool ActionTree::build_subtree(const ActionTreeConfig& config, BettingNode& root
         if (!enter(node.children.back(), state, at.depth + 1)) return false;
     }
     return true;
+}
+
+std::optional<std::size_t> ActionTree::count_subtree(const ActionTreeConfig& config,
+                                                     const BettingNode& root,
+                                                     const TreeBuildState& root_state,
+                                                     int root_depth, std::size_t limit) {
+    // The build's walk, in the same order, but a subtree met before is added
+    // whole from `counted` instead of being walked again.
+    struct Size {
+        std::size_t nodes;
+        int height;  // levels below its root
+    };
+    struct Open {
+        BettingNode node;  // its actions, never its children
+        TreeBuildState state;
+        int depth;
+        std::int64_t to_call;
+        std::size_t next = 0;
+        Size size{1, 0};  // itself and its children counted so far
+    };
+    std::unordered_map<SubtreeKey, Size, SubtreeKeyHash> counted;
+    std::vector<Open> open;
+    // Nodes met so far, each open node and every subtree counted below them:
+    // never more than the whole subtree holds, so it may end the walk early.
+    std::size_t seen = 0;
+
+    auto add_to_parent = [&](Size below) {
+        if (open.empty()) return;
+        Size& parent = open.back().size;
+        parent.nodes += below.nodes;
+        parent.height = std::max(parent.height, below.height + 1);
+    };
+    // Counts a node `depth` levels below the tree's root; false once the
+    // subtree is known to break a limit.
+    auto meet = [&](BettingNode node, const TreeBuildState& state, int depth) {
+        if (node.is_terminal()) {
+            ++seen;
+            add_to_parent({1, 0});
+            return seen <= limit && depth <= kMaxLineDepth;
+        }
+        const SubtreeKey key{node.amount, node.player, node.board_state, state};
+        if (auto found = counted.find(key); found != counted.end()) {
+            seen += found->second.nodes;
+            add_to_parent(found->second);
+            return seen <= limit && depth + found->second.height <= kMaxLineDepth;
+        }
+        ++seen;
+        if (seen > limit || depth > kMaxLineDepth) return false;
+        std::int64_t to_call = 0;
+        if (node.is_chance()) {
+            node.actions = {Action::chance(0)};
+        } else {
+            const NodeLimits limits = node_limits(config, node, state);
+            node.actions = decision_actions(config, node, state, limits);
+            to_call = limits.to_call;
+        }
+        open.push_back({std::move(node), state, depth, to_call});
+        return true;
+    };
+
+    if (!meet(root, root_state, root_depth)) return std::nullopt;
+    while (!open.empty()) {
+        Open& at = open.back();
+        if (at.next == at.node.actions.size()) {
+            const Size size = at.size;
+            counted.emplace(
+                SubtreeKey{at.node.amount, at.node.player, at.node.board_state, at.state}, size);
+            open.pop_back();
+            add_to_parent(size);
+            continue;
+        }
+        const Action action = at.node.actions[at.next++];
+        BettingNode child = at.node.is_chance() ? chance_child(at.node, at.state)
+                                                : make_child(at.node, action, at.to_call);
+        const TreeBuildState state = next_build_state(at.state, at.node.acting_player(), action);
+        if (!meet(std::move(child), state, at.depth + 1)) return std::nullopt;
+    }
+    return seen;
 }
 
 Result<ActionTree::LinePosition> ActionTree::walk_line(std::span<const Action> prefix) {
@@ -497,14 +630,18 @@ Result<void> ActionTree::insert_action(const ActionTreeConfig& config, const Lin
         }
     }
 
+    // Counted first, so that a subtree over the budget is refused before any
+    // of it is built.
+    const TreeBuildState child_state = next_build_state(state, node.acting_player(), action);
+    const BettingNode alone = make_child(node, action, limits.to_call);
+    if (!count_subtree(config, alone, child_state, at.depth + 1, budget.nodes_left))
+        return too_large_error(kMaxBuildNodes);
     node.actions.insert(node.actions.begin() + found.index, action);
-    auto child = node.children.insert(node.children.begin() + found.index,
-                                      make_child(node, action, limits.to_call));
-    if (!build_subtree(config, *child, next_build_state(state, node.acting_player(), action),
-                       budget, at.depth + 1)) {
+    auto child = node.children.insert(node.children.begin() + found.index, alone);
+    if (!build_subtree(config, *child, child_state, budget, at.depth + 1)) {
         node.children.erase(child);
         node.actions.erase(node.actions.begin() + found.index);
-        return too_large_error();
+        return too_large_error(kMaxBuildNodes);
     }
     node.actions.shrink_to_fit();
     node.children.shrink_to_fit();

@@ -20,7 +20,12 @@
 // bet) make lines as long as the stack, and trees that grow with its cube.
 // The whole tree, the subtrees of its added lines included, holds at most
 // kMaxBuildNodes nodes and no line deeper than kMaxLineDepth; larger trees are
-// refused. The build and the editor's walks keep stacks of their own, since
+// refused before a node is built. A subtree depends only on its root's fields
+// and the build state there, and trees that grow fast repeat the same
+// subtrees many times over, so the count before the build visits each
+// distinct subtree once: a walk over the distinct states (a hash-map entry of
+// about 100 bytes each) that ends as soon as the tree is known to be too
+// large. The build and the editor's walks keep stacks of their own, since
 // the editor runs on the window's thread; the game's walks recurse along a
 // line, on threads whose stacks are sized for kMaxLineDepth (walk_stack.hpp);
 // counting, copying and freeing a tree recurse too, at a few dozen bytes a
@@ -118,6 +123,8 @@ struct TreeBuildState {
     std::int32_t last_bet = 0;  // street amount of the last bet or raise, 0 when none
     bool all_in = false;        // someone is all-in
     bool oop_called = false;    // the last street ended with OOP calling
+
+    bool operator==(const TreeBuildState&) const = default;
 };
 
 // The state at a child of a decision node of `player` reached by `action`, or
@@ -137,8 +144,15 @@ ActionSearch find_action(const std::vector<Action>& actions, Action action);
 // identical tree. The history is the tree editor's current line.
 class ActionTree {
   public:
-    // Validates the configuration, then builds the whole tree.
+    // Validates the configuration, counts the tree and, when it is within the
+    // limits, builds it.
     static Result<ActionTree> create(const ActionTreeConfig& config);
+    // The nodes create() would build for `config`, counted without building
+    // them, so that a tree far over the limits is refused at once. Fails as
+    // create() does: an invalid configuration, or more than `limit` nodes or a
+    // line deeper than kMaxLineDepth.
+    static Result<std::size_t> nodes_to_build(const ActionTreeConfig& config,
+                                              std::size_t limit = kMaxBuildNodes);
 
     const ActionTreeConfig& config() const { return config_; }
     const BettingNode& root() const { return root_; }
@@ -196,7 +210,14 @@ class ActionTree {
     // kMaxLineDepth (the subtree is then incomplete and must be discarded).
     static bool build_subtree(const ActionTreeConfig& config, BettingNode& node,
                               const TreeBuildState& state, BuildBudget& budget, int depth);
-    static Error too_large_error();
+    // What build_subtree would build, without building it: the nodes of the
+    // subtree, or nothing when they are more than `limit` or a line would go
+    // deeper than kMaxLineDepth. Stops as soon as it knows.
+    static std::optional<std::size_t> count_subtree(const ActionTreeConfig& config,
+                                                    const BettingNode& node,
+                                                    const TreeBuildState& state, int depth,
+                                                    std::size_t limit);
+    static Error too_large_error(std::size_t limit);
     // Walks `prefix` from the root and then past chance nodes.
     Result<LinePosition> walk_line(std::span<const Action> prefix);
     // Inserts `action` and its built subtree at a decision node.

@@ -146,8 +146,7 @@ std::size_t requested_pool_size(uint64_t requested, std::size_t fallback, std::s
     return static_cast<std::size_t>(std::min<uint64_t>(size, cap));
 }
 
-Result<SolverPool> SolverPool::create(uint64_t num_threads) {
-    const PoolSizeInputs inputs = read_pool_size_inputs();
+Result<SolverPool> SolverPool::create(uint64_t num_threads, const PoolSizeInputs& inputs) {
     const std::size_t size = requested_pool_size(num_threads, default_pool_size(inputs),
                                                  pool_size_cap(processor_count(inputs)));
     // The thread that runs the pool's work is one of its threads already.

@@ -74,9 +74,10 @@ std::size_t requested_pool_size(uint64_t requested, std::size_t fallback, std::s
 class SolverPool {
   public:
     // A pool of `num_threads` threads (0: the default size; above the cap: the
-    // cap). Fails, starting nothing, when the process cannot run that many
-    // more threads now.
-    static Result<SolverPool> create(uint64_t num_threads);
+    // cap), both chosen from `inputs`. Fails, starting nothing, when the
+    // process cannot run that many more threads now.
+    static Result<SolverPool> create(uint64_t num_threads,
+                                     const PoolSizeInputs& inputs = read_pool_size_inputs());
 
     std::size_t num_threads() const { return workers_->num_threads(); }
     quillet::WorkerPool& workers() { return *workers_; }

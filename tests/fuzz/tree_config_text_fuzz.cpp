@@ -5,7 +5,7 @@
 // and the rest, whose first bytes choose the stack (1 to 100 chips) and the
 // all-in and merging thresholds. Texts that fail must say why in UTF-8; sizes
 // that parse build a tree that is either refused or keeps the tree's
-// invariants at every node.
+// invariants at every node, with as many nodes as counted before the build.
 
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tree.ok()) {
         fuzz_check(check_tree(tree->root(), config.effective_stack) == tree->node_count(),
                    "the node count is not the tree's");
+        auto counted = quillet::ActionTree::nodes_to_build(config);
+        fuzz_check(counted.ok() && *counted == tree->node_count(),
+                   "the count before the build is not the build's");
     }
     return 0;
 }

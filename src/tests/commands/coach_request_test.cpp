@@ -3,6 +3,9 @@
 
 #include "src/commands/coach_request.hpp"
 
+#include <future>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -132,11 +135,14 @@ TEST_F(CoachRequestTest, EachReplyOfTheService) {
 }
 
 // Whether the exchange timed out is told by the limit that ended it, never by
-// the time it took: each limit below is far from the time the exchange takes,
-// so the clock would answer otherwise.
+// the time it took: in each row one limit or the service ends the exchange in
+// a second or two, and the other limit is a minute, far from it either way.
+// The row must end long before that minute: one that the wrong limit would end
+// fails at the bound below, and is then ended from the service's side.
 TEST_F(CoachRequestTest, ATimeOutIsToldByTheLimitThatEndedTheExchange) {
     sign_in();
-    fakes::UnansweredPort unanswered;
+    std::optional<fakes::UnansweredPort> unanswered(std::in_place);
+    const std::string unanswered_url = unanswered->url();
     Reply stall;
     stall.mode = Reply::Mode::Stall;
     Reply late_drop;
@@ -146,13 +152,15 @@ TEST_F(CoachRequestTest, ATimeOutIsToldByTheLimitThatEndedTheExchange) {
         std::string url;
         Reply reply;
         std::chrono::milliseconds connect_timeout, timeout;
-        const char* error_start;
+        const char* error;
+        bool whole_error;  // else the start of the error, the client's text following
         const char* why;
     } cases[] = {
-        {unanswered.url(), {}, 300ms, 60s, kCoachTimedOut,
+        {unanswered_url, {}, 300ms, 60s, kCoachTimedOut, true,
          "connecting outlasts its own limit, long before the whole request's"},
-        {server_.url("/"), stall, 60s, 300ms, kCoachTimedOut, "a stalled reply outlasts the whole"},
-        {server_.url("/"), late_drop, 300ms, 60s, "Coach request failed: ",
+        {server_.url("/"), stall, 60s, 300ms, kCoachTimedOut, true,
+         "a stalled reply outlasts the whole"},
+        {server_.url("/"), late_drop, 300ms, 60s, "Coach request failed: ", false,
          "a connection closed unanswered, later than the connect limit"},
     };
     for (const Case& c : cases) {
@@ -160,9 +168,20 @@ TEST_F(CoachRequestTest, ATimeOutIsToldByTheLimitThatEndedTheExchange) {
         config_.url = c.url;
         config_.connect_timeout = c.connect_timeout;
         config_.timeout = c.timeout;
-        auto answer = ask();
+        auto pending = std::async(std::launch::async, [this] { return ask(); });
+        if (pending.wait_for(5s) != std::future_status::ready) {
+            unanswered.reset();
+            server_.release_stalled();
+            pending.wait();
+            FAIL() << c.why << ": the exchange outlasted its shorter limit";
+        }
+        auto answer = pending.get();
         ASSERT_FALSE(answer.ok()) << c.why;
-        EXPECT_TRUE(answer.error().starts_with(c.error_start)) << c.why << ": " << answer.error();
+        if (c.whole_error) {
+            EXPECT_EQ(answer.error(), c.error) << c.why;
+        } else {
+            EXPECT_TRUE(answer.error().starts_with(c.error)) << c.why << ": " << answer.error();
+        }
     }
     server_.release_stalled();
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "quillet/src/action_tree.hpp"
+#include "src/state/app_state.hpp"
 #include "src/tests/commands/command_harness.hpp"
+#include "src/tests/limited_child.hpp"
 
 namespace varnel {
 namespace {
@@ -158,6 +160,32 @@ TEST(TreeNew, DonkSizesOnlyWithTheOptionAndAParsableText) {
         app.value("tree_apply_history", history({"X", "B50", "C"}));
         EXPECT_EQ(app.value("tree_actions"), c.actions) << c.why;
     }
+}
+
+// A river bet of «.6%» and a long list of raises that land on a few amounts
+// make a tree of 2.6 million nodes from a few thousand distinct subtrees: it
+// is refused before any of it is built, in a fraction of the memory the first
+// million of its nodes would take (about 70 MB).
+TEST(TreeNew, AHugeTreeIsRefusedBeforeItIsBuilt) {
+    TreeCommandArgs args;
+    args.board_len = 5;
+    args.tree.starting_pot = 10;
+    args.tree.effective_stack = 98;
+    const char* raises =
+        "2e,2e2.%,2e,86e,2e,33%,2e,33e,2e,33%,2e,2e,33e,2e,33%,2e3%,2e,33%,2e,16e,2e,33%,75%,";
+    args.tree.sizes.oop_river_bet = args.tree.sizes.ip_river_bet = ".6%,";
+    args.tree.sizes.oop_river_raise = args.tree.sizes.ip_river_raise = raises;
+    Managed<quillet::ActionTree> state(state_rank<quillet::ActionTree>(),
+                                       std::move(*quillet::ActionTree::create({})));
+    const int code = testing_support::run_limited({48u << 20, 10}, [&] {
+        auto replaced = tree_new(state, args);
+        return !replaced.ok() && replaced.error() ==
+                                     "Action tree is too large: more than 1000000 nodes or "
+                                     "lines longer than 10000 actions"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: not refused as too large; above 128: ended by a signal";
 }
 
 TEST(TreeNavigation, PlayAnswersTheIndexOrMinusOne) {

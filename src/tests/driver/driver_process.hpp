@@ -4,6 +4,7 @@
 // reply lines read back. Whatever else it prints (an ICM spot's report) is
 // passed over.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +19,17 @@
 
 namespace varnel::testing_support {
 
+// The machine the driver sees, set before it starts.
+struct DriverMachine {
+    rlim_t address_space = RLIM_INFINITY;  // RLIMIT_AS in bytes
+    // Runs it on one of the test's processors, so that it counts one processor
+    // (unless a control group's CPU quota says otherwise) whatever the test runs on.
+    bool one_processor = false;
+};
+
 class DriverProcess {
   public:
-    // `address_space`: the child's RLIMIT_AS in bytes, set before it starts.
-    explicit DriverProcess(const char* path, rlim_t address_space = RLIM_INFINITY) {
+    explicit DriverProcess(const char* path, DriverMachine machine = {}) {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
         pid_ = fork();
@@ -29,8 +37,9 @@ class DriverProcess {
             dup2(to_child[0], STDIN_FILENO);
             dup2(from_child[1], STDOUT_FILENO);
             for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-            const rlimit limit{address_space, address_space};
+            const rlimit limit{machine.address_space, machine.address_space};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+            if (machine.one_processor && !pin_to_one_processor()) _exit(125);
             execl(path, path, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -80,6 +89,19 @@ class DriverProcess {
     }
 
   private:
+    static bool pin_to_one_processor() {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            return sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+        return false;
+    }
+
     bool read_line(std::string& line) {
         line.clear();
         for (int c; (c = std::fgetc(out_)) != EOF;) {

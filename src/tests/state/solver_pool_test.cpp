@@ -64,11 +64,25 @@ TEST(SolverPool, TheCapIsThePagesMostOrTheProcessors) {
     EXPECT_EQ(pool_size_cap(1), 64u);
     EXPECT_EQ(pool_size_cap(64), 64u);
     EXPECT_EQ(pool_size_cap(96), 96u);
-    EXPECT_EQ(pool_size_cap(1 << 20), quillet::WorkerPool::kMaxThreads);
-    const std::size_t cap = pool_size_cap(processor_count(read_pool_size_inputs()));
-    auto pool = SolverPool::create(quillet::WorkerPool::kMaxThreads);
-    ASSERT_TRUE(pool.ok()) << pool.error();
-    EXPECT_EQ(pool->num_threads(), cap);
+    EXPECT_EQ(pool_size_cap(1 << 20), 65535u);
+    // A pool asked for the native limit on machines of a given size.
+    using N = std::optional<std::size_t>;
+    struct Case {
+        N quota, affinity;
+        std::size_t online;
+        std::size_t expected;
+        const char* why;
+    } cases[] = {
+        {N(), N(), 2, 64, "a small machine: the page's most"},
+        {N(), N(80), 128, 80, "a larger one: all of its processors"},
+        {N(70), N(80), 128, 70, "a quota is the machine's size"},
+    };
+    for (const Case& c : cases) {
+        PoolSizeInputs inputs{std::nullopt, std::nullopt, c.quota, c.affinity, c.online};
+        auto pool = SolverPool::create(65535, inputs);
+        ASSERT_TRUE(pool.ok()) << c.why << ": " << pool.error();
+        EXPECT_EQ(pool->num_threads(), c.expected) << c.why;
+    }
 }
 
 TEST(SolverPool, SetNumThreadsZeroGivesTheDefaultSize) {
