@@ -9,7 +9,7 @@ import { createServer } from 'node:net'
 import { after, before } from 'node:test'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { stop, stopGroup, withTimeout } from './processes.mjs'
+import { startScreen, stop, stopGroup, withTimeout } from './processes.mjs'
 export { startScreen, withTimeout } from './processes.mjs'
 
 const root = resolve(import.meta.dirname, '../..')
