@@ -12,8 +12,6 @@ for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes"; do
     exit 1
   fi
 done
-# Each file has a time limit of its own, the whole run one too, far below what
-# CI allows the whole test command; a file that passes its limit is named and
-# ended with everything it started, and the run goes on.
-VARNEL_BUILD_DIR=$build_dir exec node tests/e2e/run-files.mjs \
-  --file-limit=900 --suite-limit=2700 tests/e2e/*.test.mjs
+# Each file has a time limit of its own, the whole run one too; a file that
+# passes its limit is named and ended with everything it started.
+VARNEL_BUILD_DIR=$build_dir exec node tests/e2e/run-files.mjs tests/e2e/*.test.mjs

@@ -13,10 +13,13 @@ import { killGroup, startScreen } from './processes.mjs'
 
 const FILE_TAG = 'VARNEL_E2E_FILE'
 
+// The whole suite takes about 5 minutes on two cores and no file more than
+// one; a crowded machine takes a few times that. The limits stay far below
+// the 90 minutes CI gives the whole test command.
 const { values, positionals: files } = parseArgs({
   options: {
-    'file-limit': { type: 'string', default: '900' },
-    'suite-limit': { type: 'string', default: '2700' },
+    'file-limit': { type: 'string', default: '600' },
+    'suite-limit': { type: 'string', default: '1800' },
   },
   allowPositionals: true,
 })
@@ -56,7 +59,8 @@ let running = null
 // 'timed out'. Whatever the file leaves running is killed.
 async function runFile(file, display, limitMs) {
   const tag = randomUUID()
-  const child = spawn(process.execPath, ['--test', file], {
+  // A test file run by itself runs its tests: no test runner process between.
+  const child = spawn(process.execPath, [file], {
     env: { ...process.env, DISPLAY: display, [FILE_TAG]: tag },
     stdio: 'inherit',
     detached: true,
