@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end tests: the real application in a virtual X server, driven through
+# End-to-end tests: the real application on a virtual X screen, driven through
 # WebKitWebDriver, against the loopback fakes of the remote services.
 #   tests/run-e2e.sh [build folder]     (default build/release)
 # Screenshots land in tests/artifacts/.
@@ -12,8 +12,6 @@ for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes"; do
     exit 1
   fi
 done
-# -noreset: by default the X server starts over when its last client leaves and
-# drops a client that is still connecting then, so an application started just
-# as another one ended would find no display.
-VARNEL_BUILD_DIR=$build_dir exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
-  node --test --test-concurrency=1 tests/e2e/
+# Each file has a time limit of its own, the whole run one too; a file that
+# passes its limit is named and ended with everything it started.
+VARNEL_BUILD_DIR=$build_dir exec node tests/e2e/run-files.mjs tests/e2e/*.test.mjs

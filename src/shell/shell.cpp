@@ -1,6 +1,7 @@
 #include "src/shell/shell.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -145,6 +146,11 @@ quillet::Result<Shell*> Shell::create(AppState& states, TaskRuntime& tasks, Shel
 }
 
 quillet::Result<void> Shell::build() {
+    // Without a session bus, the accessibility bridge, the web view and its
+    // first load would each start one (dbus-launch) and wait for it before the
+    // window exists, a wait that a crowded machine stretches; the window needs
+    // no bus of its own. Set before GTK and the web processes read it.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
     if (!gtk_init_check(nullptr, nullptr)) return quillet::fail("no display could be opened");
 
     // Page storage (localStorage) persists under the application's folders;

@@ -9,6 +9,8 @@ import { createServer } from 'node:net'
 import { after, before } from 'node:test'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { startScreen, stop, stopGroup, withTimeout } from './processes.mjs'
+export { startScreen, withTimeout } from './processes.mjs'
 
 const root = resolve(import.meta.dirname, '../..')
 const require = createRequire(join(root, 'frontend/package.json'))
@@ -21,23 +23,15 @@ export const artifactsDir = join(root, 'tests/artifacts')
 const app = join(buildDir, 'src/varnel')
 const fakesProgram = join(buildDir, 'tests/varnel-fakes')
 
-const SESSION_TIMEOUT_MS = 60_000
+// A crowded two-core machine has taken a minute to start a window.
+const SESSION_TIMEOUT_MS = 180_000
 const READY_TIMEOUT_MS = 20_000
-const GROUP_EXIT_TIMEOUT_MS = 10_000
 
 // The host of a compiled-in endpoint (`kVersionUrl`, ...), as this build has it.
 export function endpointHost(name) {
   const header = readFileSync(join(buildDir, 'src/base/endpoints.hpp'), 'utf8')
   const url = header.match(new RegExp(`${name} = "([^"]*)"`))[1]
   return new URL(url).hostname
-}
-
-function withTimeout(promise, ms, what) {
-  let timer
-  const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms)
-  })
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer))
 }
 
 function freePort() {
@@ -49,37 +43,6 @@ function freePort() {
       server.close(() => done(port))
     })
   })
-}
-
-function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve()
-  const exited = new Promise((done) => child.once('exit', done))
-  child.kill('SIGTERM')
-  return withTimeout(exited, 10_000, 'stopping a helper process')
-}
-
-// Ends a process started with `detached: true` and everything it started. The
-// application that WebKitWebDriver launches shares its process group: after a
-// clean quit it is given time to write its storage and end on its own; left
-// behind by a failed session it would hold the test runner's output open, so
-// whatever still runs after that time is killed.
-async function stopGroup(child) {
-  const signalGroup = (signal) => {
-    try {
-      process.kill(-child.pid, signal)
-      return true
-    } catch {
-      return false // the group is gone
-    }
-  }
-  const groupAlive = () => signalGroup(0)
-  try {
-    await stop(child)
-    const deadline = Date.now() + GROUP_EXIT_TIMEOUT_MS
-    while (groupAlive() && Date.now() < deadline) await new Promise((wait) => setTimeout(wait, 100))
-  } finally {
-    signalGroup('SIGKILL')
-  }
 }
 
 // The fakes of every remote service, behind a CONNECT proxy. `routes` override
@@ -96,32 +59,34 @@ export async function startFakes(routes = []) {
     args.push('--route', route.host, route.prefix, String(route.status), file)
   })
   const child = spawn(fakesProgram, args, { stdio: ['ignore', 'pipe', 'inherit'] })
+  const stopFakes = async () => {
+    await stop(child)
+    rmSync(dir, { recursive: true, force: true })
+  }
   const env = {}
   const requests = []
   let userToken = ''
   const lines = createInterface({ input: child.stdout })
-  await withTimeout(
-    new Promise((ready, fail) => {
-      child.once('exit', (code) => fail(new Error(`varnel-fakes ended with ${code}`)))
-      lines.on('line', (line) => {
-        if (line === 'READY') ready()
-        else if (line.startsWith('{')) requests.push(JSON.parse(line))
-        else if (line.startsWith('VARNEL_FAKE_USER_TOKEN=')) userToken = line.slice(line.indexOf('=') + 1)
-        else if (line.includes('=')) env[line.slice(0, line.indexOf('='))] = line.slice(line.indexOf('=') + 1)
-      })
-    }),
-    READY_TIMEOUT_MS,
-    'starting the fakes',
-  )
-  return {
-    env,
-    requests,
-    userToken,
-    async stop() {
-      await stop(child)
-      rmSync(dir, { recursive: true, force: true })
-    },
+  try {
+    await withTimeout(
+      new Promise((ready, fail) => {
+        child.once('error', fail)
+        child.once('exit', (code) => fail(new Error(`varnel-fakes ended with ${code}`)))
+        lines.on('line', (line) => {
+          if (line === 'READY') ready()
+          else if (line.startsWith('{')) requests.push(JSON.parse(line))
+          else if (line.startsWith('VARNEL_FAKE_USER_TOKEN=')) userToken = line.slice(line.indexOf('=') + 1)
+          else if (line.includes('=')) env[line.slice(0, line.indexOf('='))] = line.slice(line.indexOf('=') + 1)
+        })
+      }),
+      READY_TIMEOUT_MS,
+      'starting the fakes',
+    )
+  } catch (error) {
+    await stopFakes()
+    throw error
   }
+  return { env, requests, userToken, stop: stopFakes }
 }
 
 function removed(dir) {
@@ -177,25 +142,35 @@ export async function launch({ home, fakes, args = [] }) {
   }
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env,
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
   })
+  // The window's log (the driver's and the application's output) goes on to
+  // the test's, and until the session stands it is kept for a failure to show.
+  let startLog = ''
+  for (const stream of [driverProcess.stdout, driverProcess.stderr]) {
+    stream.on('data', (chunk) => {
+      process.stderr.write(chunk)
+      if (startLog !== null) startLog += chunk
+    })
+  }
   const url = `http://127.0.0.1:${port}`
   const capabilities = {
     'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] },
   }
+  const deadline = Date.now() + SESSION_TIMEOUT_MS
   let driver
   try {
     driver = await withTimeout(
       (async () => {
         // The driver needs a moment to listen; retry the first connection.
-        for (let attempt = 0; ; attempt++) {
+        for (;;) {
           try {
             const session = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities)
             await session.getSession()
             return session
           } catch (error) {
-            if (attempt >= 40 || !/ECONNREFUSED/.test(String(error))) throw error
+            if (Date.now() > deadline || !/ECONNREFUSED/.test(String(error))) throw error
             await new Promise((wait) => setTimeout(wait, 250))
           }
         }
@@ -205,7 +180,10 @@ export async function launch({ home, fakes, args = [] }) {
     )
   } catch (error) {
     await stopGroup(driverProcess)
+    error.message += `\nThe window's log:\n${startLog}`
     throw error
+  } finally {
+    startLog = null
   }
   return {
     driver,
@@ -446,26 +424,5 @@ export function recordOpenedLinks(home) {
     } catch {
       return []
     }
-  }
-}
-
-// A virtual X screen of the given size, for one application of its own; like
-// the screen of the whole run, it never starts over (-noreset), which would drop
-// an application connecting just as another one left.
-export async function startScreen(width, height) {
-  const args = ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', `${width}x${height}x24`]
-  const server = spawn('Xvfb', args, {
-    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
-  })
-  let number = ''
-  server.stdio[3].on('data', (bytes) => (number += bytes))
-  await until(() => number.endsWith('\n'), 'the virtual screen')
-  return {
-    display: `:${number.trim()}`,
-    async stop() {
-      const ended = new Promise((done) => server.once('exit', done))
-      server.kill('SIGTERM')
-      await ended
-    },
   }
 }
