@@ -492,6 +492,14 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
     }
 }
 
+// The total payout is summed in 32 bits that wrap, as the tournament's
+// inputs are; the chips per payout unit are summed in 64.
+TEST(GameSetUp, TotalPayoutWrapsAt32Bits) {
+    PostFlopGame game;
+    ASSERT_TRUE(set_up_icm_game(game, icm_config({2147483647, 2}, {}, 100, 200)));
+    EXPECT_EQ(game.icm_total_payout, -2147483647);
+}
+
 // ICM values take time exponential in the players: beyond the limit the set-up
 // refuses the game rather than evaluate it, and leaves no game set up.
 TEST(GameSetUp, RefusesMorePlayersThanIcmTakes) {
