@@ -67,7 +67,7 @@ std::array<double, 2> icm_values_after(const PostFlopGame& game, std::int32_t oo
 
 void fill_icm_values(PostFlopGame& game) {
     IcmValueTable& table = game.icm_values;
-    if (!game.icm_enabled || table.filled) return;
+    if (!game.pays_icm() || table.filled) return;
     table.oop_gains = terminal_oop_gains(game);
     table.values.assign(table.oop_gains.size(), {});
     parallel_for_each(0, table.oop_gains.size(), [&](std::size_t i) {

@@ -39,7 +39,8 @@ struct IcmValueTable {
 // computed now.
 std::array<double, 2> icm_values_after(const PostFlopGame& game, std::int32_t oop_gain);
 
-// Fills the game's table unless it is filled or the game has no ICM. Call it
+// Fills the game's table unless it is filled or the payoffs take no ICM (no
+// ICM, or the bunching effect, whose payoffs are chips). Call it
 // before a walk, inside the worker pool (the entries are computed in
 // parallel there), with the game held exclusively; once per game it costs
 // nothing.
