@@ -163,27 +163,34 @@ describe('buildProblem', () => {
 
   const product = (...lists) => lists.reduce((rows, list) => rows.flatMap((row) => list.map((item) => [...row, item])), [[]])
 
-  // Every spot the page would build goes to the real game_init of the built
-  // driver, so that the page's checks cannot fall behind the native ones.
-  it('passes only what the native side takes, and refuses exactly when a game field is red', () => {
-    ranges = [grid(100), grid(100)]
+  // Game fields of every kind, right and wrong, as the panel holds them.
+  const gameFieldSpots = () => {
     const cases = product(
       [true, false],
       [20, 21, 20.5, 0, 15001],
       [100, 50.5, 0, 20000],
       [[1000, 1500], [20000, 1500], [1000, 999.5], [0, 1500]],
-      ['70, 30', '50, 30, 20, 0', '100, 100', '50, 50, 50', '37.5, 25, 12.5', '0, 0', '', '0', '3000000000', '2000000000, 2000000000', '50, x', '50 30 20'],
+      ['70, 30', '50, 30, 20, 0', '100, 100', '50, 50, 50', '37.5, 25, 12.5', '0, 0', '', '0', '3000000000', '2000000000, 2000000000', '50, x', '50 30 20', '50, -10'],
       ['', '0', '2000', '2000, 300', '2000, 0', '2000.5', '3000000000'],
       [[0, 0], [101, 0], [5, -1]],
     )
     // a river, so that each build is quick
     const base = { ...config.$state, board: [51, 47, 43, 39, 35] }
-    const wrong = []
-    const built = []
-    for (const [usingICM, startingPot, effectiveStack, [oopStackICM, ipStackICM], payoutsText, stacksText, [rakePercent, rakeCap]] of cases) {
+    return cases.map(([usingICM, startingPot, effectiveStack, [oopStackICM, ipStackICM], payoutsText, stacksText, [rakePercent, rakeCap]]) => {
       const inputs = { usingICM, startingPot, effectiveStack, oopStackICM, ipStackICM, payoutsText, stacksText, rakePercent, rakeCap }
       // the lists as the panel converts them when a field is left
-      const spot = { ...base, ...inputs, payoutsICM: parseNumberList(payoutsText), stacksICM: parseNumberList(stacksText) }
+      return { inputs, spot: { ...base, ...inputs, payoutsICM: parseNumberList(payoutsText), stacksICM: parseNumberList(stacksText) } }
+    })
+  }
+  const playerRanges = ['AA,KK,AKs', 'QQ,JJ,AQs'].map((str, player) => ({ cmd: 'range_from_string', player, str }))
+
+  // Every spot the page would build goes to the real game_init of the built
+  // driver, so that the page's checks cannot fall behind the native ones.
+  it('passes only what the native side takes, and refuses exactly when a game field is red', () => {
+    ranges = [grid(100), grid(100)]
+    const wrong = []
+    const built = []
+    for (const { inputs, spot } of gameFieldSpots()) {
       const refused = buildProblem(ranges, spot)
       const red = Object.values(gameFieldProblems(spot))
       if (!refused) built.push({ inputs, args: gameInitArgs(spot) })
@@ -191,7 +198,6 @@ describe('buildProblem', () => {
         wrong.push({ ...inputs, red, refused })
       }
     }
-    const playerRanges = ['AA,KK,AKs', 'QQ,JJ,AQs'].map((str, player) => ({ cmd: 'range_from_string', player, str }))
     const replies = runCommands([...playerRanges, ...built.map(({ args }) => ({ cmd: 'game_init', ...args }))])
     expect(replies.slice(0, 2)).toEqual([{ ok: true, value: null }, { ok: true, value: null }])
     built.forEach(({ inputs }, i) => {
@@ -200,5 +206,41 @@ describe('buildProblem', () => {
     })
     expect(wrong).toEqual([])
     expect(built.length).toBeGreaterThan(100)
+  })
+
+  // The other way round: every spot the page refuses, the real game_init
+  // refuses too, so that no other caller of the command solves a spot the
+  // page calls wrong. A typed list with an entry that is no number is
+  // refused for its text alone: the panel reads that entry as 0, so the spot
+  // it would send is another one, and nothing the command is sent shows what
+  // was typed.
+  it('refuses natively every spot that it refuses', () => {
+    ranges = [grid(100), grid(100)]
+    const numbersOnly = (text) => text.trim() === '' || text.split(',').every((entry) => entry.trim() !== '' && !Number.isNaN(Number(entry)))
+    const base = { ...config.$state, board: [51, 47, 43, 39, 35] }
+    const others = [
+      { addAllInThreshold: -1 },
+      { forceAllInThreshold: -1 },
+      { mergingThreshold: -1 },
+      { rakePercent: 5, rakeCap: 45001 },
+      { rakePercent: 100.5 },
+      { startingPot: '20.5' },
+      { board: [51, 47] },
+      { addedLines: 'B30-Q', expectedBoardLength: 5 },
+    ].map((inputs) => ({ inputs, spot: { ...base, ...inputs } }))
+    const refusedArgs = new Map()
+    for (const { inputs, spot } of [...gameFieldSpots(), ...others]) {
+      if (!numbersOnly(spot.payoutsText ?? '') || !numbersOnly(spot.stacksText ?? '')) continue
+      const refused = buildProblem(ranges, spot)
+      if (!refused) continue
+      const args = gameInitArgs(spot)
+      refusedArgs.set(JSON.stringify(args), { inputs, page: refused.message, args })
+    }
+    const rows = [...refusedArgs.values()]
+    const replies = runCommands([...playerRanges, ...rows.map(({ args }) => ({ cmd: 'game_init', ...args }))])
+    const taken = rows.filter((_, i) => replies[2 + i].ok && replies[2 + i].value === null)
+    expect(taken.map(({ inputs, page }) => ({ ...inputs, page }))).toEqual([])
+    expect(rows.length).toBeGreaterThan(1000)
+    for (const { inputs } of others) expect(rows.some((row) => row.inputs === inputs), JSON.stringify(inputs)).toBe(true)
   })
 })

@@ -1,10 +1,10 @@
-// ICM equities run once per distinct list of stacks after a hand, behind a
-// per-thread cache, and once when a game is set up. The engine sums over the
-// sets of players finishing ahead (about 2^n * n work); the reference
-// enumerates every ordered choice of them, whose cost grows with the
-// factorial of n. Nine places paid, as in a final table, among 9 to 20
-// players; the enumeration stops at 16 players (some 45 s an evaluation),
-// as 20 would take hours.
+// ICM equities run once per distinct list of stacks after a hand, for the two
+// players of the spot only, when a game's first walk fills its table, and once
+// when a game is set up. The engine sums over the sets of players finishing
+// ahead (about 2^n * n work); the reference enumerates every ordered choice
+// of them, whose cost grows with the factorial of n. Nine places paid, as in
+// a final table, among 9 to 20 players; the enumeration stops at 16 players
+// (some 45 s an evaluation), as 20 would take hours.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +38,17 @@ void BM_IcmEquitiesEveryPlacePaid(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(icm_equities(payouts, stacks));
 }
 BENCHMARK(BM_IcmEquitiesEveryPlacePaid)
+    ->Arg(16)
+    ->Arg(static_cast<std::int64_t>(kMaxIcmPlayers))
+    ->Unit(benchmark::kMillisecond);
+
+// The two players of a spot, every place paid: one entry of a game's table.
+void BM_IcmEquitiesOfTwoPlayers(benchmark::State& state) {
+    const std::vector<std::int32_t> stacks = field_of(state.range(0));
+    const std::vector<std::int32_t> payouts = field_of(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(icm_equities_of(payouts, stacks, {3, 11}));
+}
+BENCHMARK(BM_IcmEquitiesOfTwoPlayers)
     ->Arg(16)
     ->Arg(static_cast<std::int64_t>(kMaxIcmPlayers))
     ->Unit(benchmark::kMillisecond);

@@ -312,6 +312,11 @@ Result<void> validate(const ActionTreeConfig& config) {
                     decimal_text(config.rake_rate));
     if (config.rake_cap < 0.0)
         return fail("Rake cap must be non-negative: " + decimal_text(config.rake_cap));
+    // ICM pays a fold in tournament equity, while a raked showdown could only
+    // pay chips: one game would mix the two units.
+    if (config.using_icm && config.rake_rate > 0.0 && config.rake_cap > 0.0)
+        return fail("Rake cannot be used with ICM: rake rate " + decimal_text(config.rake_rate) +
+                    ", rake cap " + decimal_text(config.rake_cap));
     if (config.add_allin_threshold < 0.0)
         return fail("Add all-in threshold must be non-negative: " +
                     decimal_text(config.add_allin_threshold));

@@ -14,7 +14,7 @@
 // result is reproducible to the last bit and equals the sum over finishing
 // orders to rounding. Cost: O(2^n * n) time and 2^n doubles of memory for n
 // players with chips, less when few places are paid; callers keep n within
-// kMaxIcmPlayers and cache.
+// kMaxIcmPlayers and compute each list of stacks once.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,14 @@ Result<void> check_icm_player_count(std::size_t players);
 // stacks give an empty result. At most kMaxIcmPlayers stacks.
 std::vector<double> icm_equities(const std::vector<std::int32_t>& payouts,
                                  const std::vector<std::int32_t>& stacks);
+
+// The equities of the players at `positions` of `stacks` only, in that order,
+// each the same to the bit as icm_equities gives it. Cheaper: the sets of
+// players ahead that hold every wanted player are skipped (a quarter of them
+// for two players), and so are the other players' sums.
+std::vector<double> icm_equities_of(const std::vector<std::int32_t>& payouts,
+                                    const std::vector<std::int32_t>& stacks,
+                                    const std::vector<std::size_t>& positions);
 
 // The prize money that `players` remaining players still play for: the prizes
 // of the first `players` places (the others are already decided), less what

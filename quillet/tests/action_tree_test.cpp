@@ -74,6 +74,11 @@ TEST(ActionTreeConfigCheck, MessagesInOrder) {
         {[](auto& c) { c.rake_rate = 1e20; },
          "Rake rate must be less than or equal to 1.0: 100000000000000000000"},
         {[](auto& c) { c.rake_cap = -1.5e-7; }, "Rake cap must be non-negative: -0.00000015"},
+        // ICM pays folds in equity; a raked showdown would pay chips.
+        {[](auto& c) { c.using_icm = true, c.rake_rate = 0.05, c.rake_cap = 10; },
+         "Rake cannot be used with ICM: rake rate 0.05, rake cap 10"},
+        {[](auto& c) { c.using_icm = true, c.rake_rate = 0.05, c.merging_threshold = -1; },
+         "Merging threshold must be non-negative: -1"},
     };
     for (const auto& c : cases) {
         ActionTreeConfig config;
@@ -85,6 +90,12 @@ TEST(ActionTreeConfigCheck, MessagesInOrder) {
     ActionTreeConfig edge;
     edge.rake_rate = 1.0;
     EXPECT_TRUE(ActionTree::create(edge).ok()) << "a rake of 100% is allowed";
+    // No rake is taken unless both the rate and the cap are above 0.
+    edge.using_icm = true;
+    EXPECT_TRUE(ActionTree::create(edge).ok()) << "ICM with a rate but no cap";
+    edge.rake_rate = 0.0;
+    edge.rake_cap = 10.0;
+    EXPECT_TRUE(ActionTree::create(edge).ok()) << "ICM with a cap but no rate";
 }
 
 TEST(ActionTreeBuild, DefaultTreeChecksThroughToShowdown) {

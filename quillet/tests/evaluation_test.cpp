@@ -101,7 +101,7 @@ std::vector<double> oracle_payoffs(const OracleSpot& spot, const PostFlopGame& g
             } else {
                 HandValue a = value_on(mine[h], spot.board);
                 HandValue b = value_on(theirs[j], spot.board);
-                if (spot.icm && rake == 0.0)
+                if (spot.icm)
                     chips = a == b ? 0.0 : icm_gain(spot, player, a > b ? moved : -moved);
                 else
                     chips = a > b ? half - rake : a < b ? -half : -rake / 2;
@@ -214,7 +214,7 @@ TEST(TerminalPayoffs, MatchThePairwiseDefinitionOnRandomRiverSpots) {
         {0.05, 1000.0, false, true, "rake uncapped, identical hands counted once"},
         {0.05, 0.0, false, true, "cap 0 is no rake"},
         {0.0, 0.0, true, false, "ICM fold and showdown"},
-        {0.05, 5.0, true, true, "ICM with rake: the showdown is the raked chip one"},
+        {0.0, 0.0, true, true, "ICM, identical hands counted once"},
     };
     for (const Case& c : cases) {
         for (int round = 0; round < 4; ++round) {
@@ -353,7 +353,7 @@ TEST(TerminalPayoffs, IcmOddPotMovesTheTruncatedHalf) {
     EXPECT_FLOAT_EQ(result[0], static_cast<float>(after[1] - before[0]));
 }
 
-TEST(TerminalPayoffs, IcmCacheIsKeyedOnPayoutsAsWellAsStacks) {
+TEST(TerminalPayoffs, IcmValuesAreThoseOfEachGamesPayouts) {
     // Two games with the same stacks and different payouts, on one thread:
     // the second must not read the first game's values.
     std::mt19937 rng(11);
@@ -361,7 +361,6 @@ TEST(TerminalPayoffs, IcmCacheIsKeyedOnPayoutsAsWellAsStacks) {
     spot.board = random_board(rng);
     spot.ranges = {random_range(rng, 0.1), random_range(rng, 0.1)};
     spot.icm = true;
-    clear_evaluation_cache();
     for (auto payouts : {std::vector<std::int32_t>{50, 30, 20}, {80, 20, 0}}) {
         spot.icm_payouts = {payouts, {400, 250}, 300, 200};
         auto game = river_game(spot);

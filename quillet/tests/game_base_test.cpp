@@ -492,6 +492,35 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
     }
 }
 
+// The total payout is summed in 32 bits that wrap, as the tournament's
+// inputs are; the chips per payout unit are summed in 64.
+TEST(GameSetUp, TotalPayoutWrapsAt32Bits) {
+    PostFlopGame game;
+    ASSERT_TRUE(set_up_icm_game(game, icm_config({2147483647, 2}, {}, 100, 200)));
+    EXPECT_EQ(game.icm_total_payout, -2147483647);
+}
+
+// ICM values take time exponential in the players: beyond the limit the set-up
+// refuses the game rather than evaluate it, and leaves no game set up.
+TEST(GameSetUp, RefusesMorePlayersThanIcmTakes) {
+    const std::vector<std::int32_t> payouts = {50, 30, 20};
+    for (std::size_t others : {kMaxIcmPlayers - 2, kMaxIcmPlayers - 1}) {
+        const ActionTreeConfig config =
+            icm_config(payouts, std::vector<std::int32_t>(others, 700), 900, 400);
+        PostFlopGame game;
+        auto tree = ActionTree::create(config);
+        ASSERT_TRUE(tree.ok());
+        auto set_up = game.set_up(testing::card_config_of(kIcmSpot), *tree);
+        if (others + 2 <= kMaxIcmPlayers) {
+            EXPECT_TRUE(set_up.ok()) << set_up.error();
+            continue;
+        }
+        ASSERT_FALSE(set_up.ok());
+        EXPECT_EQ(set_up.error(), "ICM takes at most 20 players: Stacks may list at most 18 others");
+        EXPECT_EQ(game.state, GameState::Unfinished);
+    }
+}
+
 // One payout unit of an ICM game is worth all chips in play (the other stacks
 // and both start stacks) over the total payout; the values the interpreter
 // gives in chips are converted at that rate.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -134,6 +135,35 @@ TEST(IcmEquities, BustedPlayersAreTheLimitOfVanishingStacks) {
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], exact[i], 1e-6) << "player " << i;
     }
+}
+
+// The equities of chosen players skip the sets of players ahead that hold
+// them all; each must still be the whole evaluation's to the bit, busted and
+// tied players included, a player asked for twice or alone.
+TEST(IcmEquities, ChosenPlayersGetTheWholeEvaluationsBits) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> stack(1, 3000), prize(1, 1000), count(1, 16);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + round % 14;
+        std::vector<std::int32_t> stacks(n), payouts(count(rng));
+        for (auto& s : stacks) s = stack(rng);
+        for (auto& p : payouts) p = prize(rng);
+        if (round % 4 == 1) stacks[rng() % n] = stacks[0];
+        if (round % 5 == 2) stacks[rng() % n] = 0;
+        std::vector<size_t> positions = {rng() % n};
+        if (round % 3 != 0) positions.push_back(rng() % n);
+        if (round % 7 == 3) positions.push_back(positions[0]);
+        SCOPED_TRACE(round);
+        const auto all = icm_equities(payouts, stacks);
+        const auto chosen = icm_equities_of(payouts, stacks, positions);
+        ASSERT_EQ(chosen.size(), positions.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(chosen[i]),
+                      std::bit_cast<std::uint64_t>(all[positions[i]]))
+                << "player " << positions[i];
+        }
+    }
+    EXPECT_TRUE(icm_equities_of({}, {100, 200}, {0}).empty()) << "no payouts, no values";
 }
 
 // Fields too large to enumerate, up to the most players a game takes: the

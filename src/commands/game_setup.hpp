@@ -7,10 +7,13 @@
 // tree editor is neither read nor changed), reading the added and removed
 // lines in the line text of action_text.hpp, where an empty piece, such as
 // the one after a trailing ",", is a bad line. Checks run in a fixed order:
-// board length, before any lock; then, under the range lock, the ICM inputs
-// of a spot with ICM (every other player has chips, there are no more players
-// than ICM takes, the payouts pay something and leave some of it contested),
-// the size texts, the tree and its lines, each of which leaves the old game
+// board length, before any lock; then, under the range lock, the page's
+// limits on pot, stack and rake cap; the ICM inputs of a spot with ICM (both
+// players' and every other player's stacks positive and within the page's
+// limit, no more players than ICM takes, payouts none negative that pay
+// something, within 32 bits, and leave some of it contested, an effective
+// stack within both players' stacks); the size texts, the tree (which refuses
+// a rake with ICM) and its lines, each of which leaves the old game
 // untouched; then,
 // under the game lock as well, the game is marked not set up before the tree's
 // terminals, the cards and the arena are checked, so a failure from there on

@@ -189,12 +189,12 @@ void release(T& container) {
 }  // namespace
 
 Result<void> PostFlopGame::set_up(const CardConfig& cards, const ActionTree& tree) {
+    state = GameState::Unfinished;
     if (tree.config().using_icm) {
         // The spot's two players are not in the list of the others' stacks.
         auto players = check_icm_player_count(tree.config().icm_stacks.size() + 2);
         if (!players) return players;
     }
-    state = GameState::Unfinished;
     card_config = cards;
     tree_config = tree.config();
     added_lines = tree.added_lines();
@@ -254,6 +254,7 @@ std::vector<std::int32_t> icm_sorted_stacks(const ActionTreeConfig& config) {
 }
 
 void PostFlopGame::set_up_icm() {
+    icm_values = IcmValueTable();
     icm_enabled = tree_config.using_icm;
     if (!icm_enabled) return;
     icm_start_stacks = icm_start_stacks_of(tree_config);
@@ -261,14 +262,8 @@ void PostFlopGame::set_up_icm() {
     icm_reachable_payouts = tree_config.icm_payouts;
     std::sort(icm_reachable_payouts.begin(), icm_reachable_payouts.end(), std::greater<>());
     icm_reachable_payouts.resize(std::min(icm_reachable_payouts.size(), sorted.size()));
-    std::vector<double> values = icm_equities(icm_reachable_payouts, sorted);
-    for (int p = 0; p < 2; ++p) {
-        // Both start stacks are in the list; without payouts there are no
-        // values, and every stack is worth nothing.
-        auto at = std::find(sorted.begin(), sorted.end(), icm_start_stacks[p]);
-        auto index = static_cast<std::size_t>(at - sorted.begin());
-        icm_stack_values[p] = index < values.size() ? values[index] : 0.0;
-    }
+    // The start is the stacks after no chip has moved.
+    icm_stack_values = icm_values_after(*this, 0);
     icm_total_payout = 0;
     for (std::int32_t payout : tree_config.icm_payouts) {
         icm_total_payout = wrapping_add(icm_total_payout, payout);

@@ -35,6 +35,7 @@
 #include "quillet/src/action.hpp"
 #include "quillet/src/action_tree.hpp"
 #include "quillet/src/card.hpp"
+#include "quillet/src/game/icm_values.hpp"
 #include "quillet/src/game/node.hpp"
 #include "quillet/src/hand_tables.hpp"
 #include "quillet/src/icm.hpp"
@@ -199,6 +200,8 @@ struct PostFlopGame {
     // one place per player. A tournament's full list may pay thousands of
     // places, and every payoff looks its values up by these.
     std::vector<std::int32_t> icm_reachable_payouts;
+    // The values of every terminal's stacks, filled before the first walk.
+    IcmValueTable icm_values;
     std::int32_t icm_total_payout = 0;
     std::int32_t icm_effective_stack = 0;
     // All chips in play (the other stacks and both start stacks) over the

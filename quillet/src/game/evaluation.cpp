@@ -2,54 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
-#include "quillet/src/icm.hpp"
-#include "quillet/src/invariant.hpp"
+#include "quillet/src/game/icm_values.hpp"
 #include "quillet/src/sliceop.hpp"
 
 namespace quillet {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// ICM evaluation cache
-
-// A key is the payout count, the payouts, then the sorted stacks: the values
-// depend on both, so games that share stacks but not payouts never share
-// entries, whichever worker served them before.
-struct KeyHash {
-    std::size_t operator()(const std::vector<std::int32_t>& key) const {
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (std::int32_t x : key) {
-            h ^= static_cast<std::uint32_t>(x);
-            h *= 0x100000001b3ull;
-        }
-        return static_cast<std::size_t>(h);
-    }
-};
-
-struct EvaluationCache {
-    std::unordered_map<std::vector<std::int32_t>, std::vector<double>, KeyHash> values;
-    std::vector<std::int32_t> key;  // reused, so a hit allocates nothing
-    bool in_use = false;
-};
-
-thread_local EvaluationCache tls_cache;
-
-// Holds the thread's cache for one lookup-or-compute; the cache is never
-// re-entered, so a nested hold is a broken invariant.
-class CacheHold {
-  public:
-    CacheHold() {
-        if (tls_cache.in_use) broken_invariant("evaluation cache used while in use");
-        tls_cache.in_use = true;
-    }
-    ~CacheHold() { tls_cache.in_use = false; }
-    CacheHold(const CacheHold&) = delete;
-    CacheHold& operator=(const CacheHold&) = delete;
-};
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -79,18 +39,13 @@ Amounts amounts_of(const ActionTreeConfig& config, const GameTreeNode& node, dou
     return a;
 }
 
-bool is_fold(const GameTreeNode& node) {
-    return (node.player & kPlayerFoldFlag) == kPlayerFoldFlag;
-}
-
 // (ICM value of the player's stack after moving `delta` chips to it, less
-// its value at the root) per combination.
+// its value at the root) per combination: from the game's table, or computed
+// now for an amount that no terminal of the game moves.
 double icm_amount(const PostFlopGame& game, int player, std::int32_t delta) {
-    std::array<std::int32_t, 2> stacks = game.icm_start_stacks;
-    stacks[player] = wrapping_add(stacks[player], delta);
-    stacks[1 - player] = wrapping_add(stacks[1 - player], -delta);
-    double value =
-        icm_value_of(game.icm_reachable_payouts, game.tree_config.icm_stacks, stacks, player);
+    const std::int32_t oop_gain = player == kPlayerOop ? delta : wrapping_add(0, -delta);
+    const std::array<double, 2>* found = game.icm_values.find(oop_gain);
+    const double value = found ? (*found)[player] : icm_values_after(game, oop_gain)[player];
     return (value - game.icm_stack_values[player]) / game.total_combo_weight;
 }
 
@@ -120,10 +75,17 @@ const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode&
     return game.hands_unblocked_river[card_pair_index(node.turn, node.river)];
 }
 
+bool is_fold(const GameTreeNode& node) {
+    return (node.player & kPlayerFoldFlag) == kPlayerFoldFlag;
+}
+
+std::int32_t chips_moved(const ActionTreeConfig& config, const GameTreeNode& node) {
+    return static_cast<std::int32_t>(std::trunc(amounts_of(config, node, 1.0).half));
+}
+
 TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& node, int player) {
     Amounts a = amounts_of(game.tree_config, node, game.total_combo_weight);
-    // Half the pot moves between the stacks, cut toward zero on an odd pot.
-    auto moved = static_cast<std::int32_t>(std::trunc(a.half));
+    const std::int32_t moved = chips_moved(game.tree_config, node);
     TerminalStakes stakes{is_fold(node), a.rake != 0.0, 0.0, a.win, a.lose, a.tie};
     if (stakes.fold) {
         bool folded = (node.player & kPlayerMask) == player;
@@ -143,38 +105,6 @@ double rake_of(double rate, double cap, double pot) {
     double rake = rate * pot;
     // A product that is not a number compares false and so gives the cap.
     return rake < cap ? rake : cap;
-}
-
-double icm_value_of(std::span<const std::int32_t> payouts,
-                    std::span<const std::int32_t> other_stacks,
-                    std::array<std::int32_t, 2> new_stacks, int player) {
-    CacheHold hold;
-    std::vector<std::int32_t>& key = tls_cache.key;
-    key.clear();
-    key.push_back(static_cast<std::int32_t>(payouts.size()));
-    key.insert(key.end(), payouts.begin(), payouts.end());
-    auto stacks_begin = static_cast<std::ptrdiff_t>(key.size());
-    key.insert(key.end(), other_stacks.begin(), other_stacks.end());
-    key.push_back(new_stacks[0]);
-    key.push_back(new_stacks[1]);
-    std::sort(key.begin() + stacks_begin, key.end());
-
-    auto found = tls_cache.values.find(key);
-    if (found == tls_cache.values.end()) {
-        std::vector<std::int32_t> payout_list(payouts.begin(), payouts.end());
-        std::vector<std::int32_t> stacks(key.begin() + stacks_begin, key.end());
-        found = tls_cache.values.emplace(key, icm_equities(payout_list, stacks)).first;
-    }
-    const std::vector<double>& values = found->second;
-    auto at = std::find(key.begin() + stacks_begin, key.end(), new_stacks[player]);
-    auto index = static_cast<std::size_t>(at - (key.begin() + stacks_begin));
-    // Without payouts there are no values: every stack is worth nothing.
-    return index < values.size() ? values[index] : 0.0;
-}
-
-void clear_evaluation_cache() {
-    CacheHold hold;
-    tls_cache.values.clear();  // keeps the bucket array
 }
 
 // ---------------------------------------------------------------------------

@@ -18,9 +18,9 @@
 // blocks get 0.
 //
 // Cost: linear in both players' hand counts (the showdown sweeps walk the
-// strength-sorted lists built at set-up); no allocation, except that an ICM
-// payoff computes the values of a new list of stacks once per thread and
-// keeps them in the thread's evaluation cache.
+// strength-sorted lists built at set-up); no allocation. An ICM payoff reads
+// its values from the game's table (icm_values.hpp), which covers every
+// terminal of the game; for a node of another amount it computes them.
 
 #include <cstdint>
 #include <span>
@@ -53,9 +53,6 @@ inline void terminal_values(const PostFlopGame& game, std::span<float> result,
     }
 }
 
-// Empties the calling thread's ICM evaluation cache, keeping its capacity.
-void clear_evaluation_cache();
-
 // What a terminal node without the bunching effect pays `player` per
 // combination: at a fold `amount` (negative for the folder); at a showdown
 // `win` and `lose`, and with rake `tie` as well (ICM applies to folds and
@@ -69,6 +66,13 @@ struct TerminalStakes {
     double tie;
 };
 TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& node, int player);
+
+// Whether a terminal node is a fold; every other terminal is a showdown.
+bool is_fold(const GameTreeNode& node);
+
+// The chips that change hands at a terminal node: half the pot, cut toward
+// zero on an odd pot. The ICM payoffs move them between the two stacks.
+std::int32_t chips_moved(const ActionTreeConfig& config, const GameTreeNode& node);
 
 // The hands left possible by the node's board, per player.
 const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node);
@@ -108,12 +112,5 @@ void raked_showdown_payoffs(std::span<float> result, const PayoffHands& hands,
 // The rake of a pot: rate x pot, or the cap when that is smaller or when the
 // product is not a number.
 double rake_of(double rate, double cap, double pot);
-
-// The ICM value of stack `new_stacks[player]` among `other_stacks` and both
-// new stacks, from the calling thread's cache (keyed on the payouts and the
-// stacks) or computed and cached.
-double icm_value_of(std::span<const std::int32_t> payouts,
-                    std::span<const std::int32_t> other_stacks,
-                    std::array<std::int32_t, 2> new_stacks, int player);
 
 }  // namespace quillet

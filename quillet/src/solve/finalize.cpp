@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
-#include "quillet/src/game/evaluation.hpp"
+#include "quillet/src/game/icm_values.hpp"
 #include "quillet/src/invariant.hpp"
 #include "quillet/src/solve/counterfactual_values.hpp"
 #include "quillet/src/solve/solver.hpp"
@@ -16,14 +16,13 @@ Result<void> finalize(PostFlopGame& game) {
     if (game.state != GameState::Allocated || game.storage_street != Street::River) {
         return fail(kGameNotReady);
     }
+    fill_icm_values(game);
     // Each player's counterfactual values, stored node by node.
     for (int player = 0; player < 2; ++player) {
         std::vector<float> result(game.private_hands[player].size());
         counterfactual_values_recursive(result, game, game.nodes[0], player,
                                         game.initial_weights[1 - player], true);
     }
-    // The solve's caches go and the game is solved.
-    clear_evaluation_cache();
     game.state = GameState::Solved;
     // Back to the node the user stood at; the replay reads the action values just stored into value_cache.
     std::vector<std::uint64_t> history = game.action_history;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quillet/src/alloc.hpp"
+#include "quillet/src/game/icm_values.hpp"
 #include "quillet/src/sliceop.hpp"
 #include "quillet/src/solve/river_regret_walk.hpp"
 #include "quillet/src/solve/strategy.hpp"
@@ -93,6 +94,7 @@ Result<void> solve_iteration(PostFlopGame& game, std::uint32_t t) {
         return fail(kGameNotReady);
     }
     if (t == 0) claim_table_pages(game);
+    fill_icm_values(game);
     if (game.walk_affinity == nullptr || game.walk_affinity->nodes != looping_nodes(game)) {
         game.walk_affinity.reset(new WalkAffinity(looping_nodes(game)));
     }

@@ -248,19 +248,65 @@ TEST(GameInit, IcmInputsWithoutChipsOrPrizesAreRefused) {
     }
 }
 
-TEST(GameInit, TotalPayoutWrapsAt32Bits) {
-    CommandHarness app;
-    set_ranges(app);
-    Json args = spot_args(kRiverBoard);
-    args["usingIcm"] = true;
-    args["payoutsIcm"] = {2147483647, 2};
-    args["stacksIcm"] = Json::array();
-    args["oopStackIcm"] = 100;
-    args["ipStackIcm"] = 200;
-    Printed init = init_printing(app, args);
-    EXPECT_EQ(init.answer.value, Json(nullptr));
-    EXPECT_NE(init.out.find("-----------self.total_payout: -2147483647\n"), std::string::npos)
-        << init.out;
+// Spots the page refuses are refused here too, before the old game goes: a
+// pot, stack or rake cap beyond the page's fields, a tournament stack that
+// is not set or beyond them, a negative payout (the tree would pay it as a
+// prize), payouts beyond 32 bits, an effective stack above a player's
+// tournament stack (the hand could cost more than the stack holds), and a
+// rake with ICM (folds would pay equity and raked showdowns chips). Each
+// limit itself is taken.
+TEST(GameInit, SpotsBeyondThePagesLimitsAreRefused) {
+    struct Case {
+        Json changes;
+        Json reply;
+    } cases[] = {
+        {{{"startingPot", 15001}}, "Starting pot must not exceed 15000: 15001"},
+        {{{"effectiveStack", 15001}}, "Effective stack must not exceed 15000: 15001"},
+        {{{"rakeRate", 0.05}, {"rakeCap", 45000.5}}, "Rake cap must not exceed 45000: 45000.5"},
+        {{{"startingPot", 15000}, {"effectiveStack", 15000}, {"rakeRate", 1.0}, {"rakeCap", 45000}},
+         nullptr},
+        {{{"usingIcm", true}, {"oopStackIcm", 0}}, "OOP ICM stack must be positive: 0"},
+        {{{"usingIcm", true}, {"ipStackIcm", -5}}, "IP ICM stack must be positive: -5"},
+        {{{"usingIcm", true}, {"ipStackIcm", 15001}}, "IP ICM stack must not exceed 15000: 15001"},
+        {{{"usingIcm", true}, {"stacksIcm", {15000, 15001}}},
+         "Other players' stacks must not exceed 15000: stack 2 is 15001"},
+        {{{"usingIcm", true}, {"payoutsIcm", {50, -10}}},
+         "Payouts must not be negative: payout 2 is -10"},
+        {{{"usingIcm", true}, {"payoutsIcm", {60, 50, -10}}},
+         "Payouts must not be negative: payout 3 is -10"},
+        {{{"usingIcm", true}, {"payoutsIcm", {2147483647, 2}}},
+         "Payouts' total must not exceed 2147483647: 2147483649"},
+        {{{"usingIcm", true}, {"payoutsIcm", {2147483646, 1}}}, nullptr},
+        {{{"usingIcm", true}, {"effectiveStack", 1000}, {"oopStackIcm", 300}},
+         "Effective stack must not exceed the smaller ICM stack (300): 1000"},
+        {{{"usingIcm", true}, {"effectiveStack", 301}, {"ipStackIcm", 300}},
+         "Effective stack must not exceed the smaller ICM stack (300): 301"},
+        {{{"usingIcm", true}, {"effectiveStack", 300}, {"ipStackIcm", 300}}, nullptr},
+        {{{"usingIcm", true}, {"rakeRate", 0.05}, {"rakeCap", 10.0}},
+         "Rake cannot be used with ICM: rake rate 0.05, rake cap 10"},
+        {{{"usingIcm", true}, {"rakeRate", 0.05}, {"rakeCap", 0.0}}, nullptr},
+        {{{"usingIcm", false}, {"rakeRate", 0.05}, {"rakeCap", 10.0}, {"oopStackIcm", 0},
+          {"payoutsIcm", {-10}}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        CommandHarness app;
+        solved_game(app, kRiverBoard);
+        const Json old_results = app.value("game_get_results");
+        Json args = spot_args(kRiverBoard);
+        // A tournament of four that the page would build, then the change.
+        args["payoutsIcm"] = {50, 30, 20};
+        args["stacksIcm"] = {1000, 500};
+        args["oopStackIcm"] = 2000;
+        args["ipStackIcm"] = 3000;
+        args.update(c.changes);
+        Printed init = init_printing(app, args);
+        EXPECT_EQ(init.answer.value, c.reply) << c.changes.dump();
+        if (!c.reply.is_null()) {
+            EXPECT_TRUE(app.value("game_get_results") == old_results)
+                << "still solved: " << c.changes;
+        }
+    }
 }
 
 }  // namespace
