@@ -129,6 +129,20 @@ void set_window_icon(GtkWindow* window) {
     g_list_free_full(icons, g_object_unref);
 }
 
+// Without a session bus, the accessibility bridge, the web view and its
+// first load would each start one (dbus-launch) and wait for it before the
+// window exists, a wait that a crowded machine stretches; the window needs no
+// bus of its own. A bus that GIO would find (named by the environment, or at
+// its place in the runtime folder) is kept for the desktop's services. Called
+// before GTK and the web processes read the environment.
+void disable_bus_autolaunch() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+    gchar* bus = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    const bool found = g_file_test(bus, G_FILE_TEST_EXISTS);
+    g_free(bus);
+    if (!found) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
+}
+
 }  // namespace
 
 Shell::Shell(AppState& states, TaskRuntime& tasks, ShellOptions options)
@@ -146,11 +160,7 @@ quillet::Result<Shell*> Shell::create(AppState& states, TaskRuntime& tasks, Shel
 }
 
 quillet::Result<void> Shell::build() {
-    // Without a session bus, the accessibility bridge, the web view and its
-    // first load would each start one (dbus-launch) and wait for it before the
-    // window exists, a wait that a crowded machine stretches; the window needs
-    // no bus of its own. Set before GTK and the web processes read it.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
+    disable_bus_autolaunch();
     if (!gtk_init_check(nullptr, nullptr)) return quillet::fail("no display could be opened");
 
     // Page storage (localStorage) persists under the application's folders;
