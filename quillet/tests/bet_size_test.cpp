@@ -207,10 +207,12 @@ TEST(BetSizeLists, RefusedFromTheirCountOrLength) {
          "the opening ends on a whole character"},
         {long_number + "%", "", 1u, "a text of the longest length"},
         {long_number + "9%", "",
-         "Bet size text is too long (at most 4096 bytes): 4097 bytes in 99999999999999999999999999999999…",
+         "Bet size text is too long (at most 4096 bytes): 4097 bytes in "
+         "99999999999999999999999999999999…",
          "one byte more"},
         {"", "a," + long_number + "x",
-         "Bet size text is too long (at most 4096 bytes): 4098 bytes in a,999999999999999999999999999999…",
+         "Bet size text is too long (at most 4096 bytes): 4098 bytes in "
+         "a,999999999999999999999999999999…",
          "raises too"},
     };
     for (const Case& c : cases) {
@@ -224,7 +226,8 @@ TEST(BetSizeLists, RefusedFromTheirCountOrLength) {
     }
     auto donk = parse_donk_sizes(eight + "a");
     ASSERT_FALSE(donk.ok());
-    EXPECT_EQ(donk.error(), "Too many bet sizes (at most 8): 9 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…");
+    EXPECT_EQ(donk.error(),
+              "Too many bet sizes (at most 8): 9 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…");
 }
 
 TEST(BetSizeLists, DonkSizesAreBets) {
