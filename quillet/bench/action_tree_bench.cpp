@@ -36,17 +36,15 @@ void BM_BuildStudyTree(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildStudyTree)->Unit(benchmark::kMillisecond);
 
-// A river tree of 2.6 million nodes from a few thousand distinct subtrees: a
-// long list of raises that land on a few amounts. It is refused from its count,
+// A river tree of 2.6 million nodes from a few thousand distinct subtrees:
+// eight raises that land on a few amounts. It is refused from its count,
 // before any node is built.
 void BM_RefuseManyEqualRaises(benchmark::State& state) {
     ActionTreeConfig config;
     config.initial_state = Street::River;
     config.starting_pot = 10;
     config.effective_stack = 98;
-    auto sizes = *parse_bet_raise_sizes(
-        ".6%,",
-        "2e,2e2.%,2e,86e,2e,33%,2e,33e,2e,33%,2e,2e,33e,2e,33%,2e3%,2e,33%,2e,16e,2e,33%,75%,");
+    auto sizes = *parse_bet_raise_sizes(".6%,", "2e,2e2.%,86e,33%,33e,2e3%,16e,75%,");
     config.river_bet_sizes = {sizes, sizes};
     for (auto _ : state) {
         auto tree = ActionTree::create(config);

@@ -125,7 +125,26 @@ Result<BetSizeSpec> parse_geometric(std::string_view lower, std::string_view tok
     return BetSizeSpec::geometric(streets, max_ratio);
 }
 
+// The pieces the list splits into, one empty last piece not counted.
+std::size_t size_count(std::string_view text) {
+    if (text.empty()) return 0;
+    auto commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+    return text.ends_with(',') ? commas : commas + 1;
+}
+
+// The opening of a refused list: enough to tell which field holds it.
+constexpr std::size_t kQuotedOpening = 32;
+
 Result<std::vector<BetSizeSpec>> parse_size_list(std::string_view text, bool raise) {
+    if (auto count = size_count(text); count > kMaxSizesPerList) {
+        return fail("Too many bet sizes (at most " + std::to_string(kMaxSizesPerList) +
+                    "): " + std::to_string(count) + " in " + opening_of(text, kQuotedOpening));
+    }
+    if (text.size() > kMaxSizeTextLength) {
+        return fail("Bet size text is too long (at most " + std::to_string(kMaxSizeTextLength) +
+                    " bytes): " + std::to_string(text.size()) + " bytes in " +
+                    opening_of(text, kQuotedOpening));
+    }
     auto pieces = split(text, ',');
     if (pieces.back().empty()) pieces.pop_back();
     std::vector<BetSizeSpec> sizes;

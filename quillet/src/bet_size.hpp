@@ -12,8 +12,15 @@
 // equality is plain member equality. Lists are kept sorted and may hold
 // duplicates; the tree builder merges equal amounts. Parsing is linear in the
 // text length.
+//
+// A list holds at most kMaxSizesPerList sizes, as many as a field of the page
+// takes: every size widens each node of the tree, so a longer list is refused
+// from its count, before any size is read. A list text is at most
+// kMaxSizeTextLength bytes long, which bounds each size and every message that
+// quotes one.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -22,6 +29,9 @@
 #include "quillet/src/result.hpp"
 
 namespace quillet {
+
+inline constexpr std::size_t kMaxSizesPerList = 8;
+inline constexpr std::size_t kMaxSizeTextLength = 4096;
 
 enum class BetSizeKind : std::int32_t {
     PotFraction = 0,
@@ -75,7 +85,8 @@ struct StreetBetSizes {
 // raise list. Case-insensitive; errors quote the token as given.
 Result<BetSizeSpec> parse_bet_size_token(std::string_view token, bool raise);
 
-// Comma-separated lists (one trailing comma allowed, no blanks), each sorted.
+// Comma-separated lists (one trailing comma allowed, no blanks), each sorted;
+// a list over either limit above is refused with its count or length.
 Result<StreetBetSizes> parse_bet_raise_sizes(std::string_view bet, std::string_view raise);
 Result<std::vector<BetSizeSpec>> parse_donk_sizes(std::string_view text);
 

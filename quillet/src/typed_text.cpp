@@ -50,4 +50,14 @@ std::string text_of(std::string_view text) {
     return out;
 }
 
+std::string opening_of(std::string_view text, std::size_t bytes) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + char_at(text, end).bytes.size();
+        if (next > bytes) break;
+        end = next;
+    }
+    return end < text.size() ? text_of(text.substr(0, end)) + "…" : text_of(text);
+}
+
 }  // namespace quillet

@@ -30,4 +30,8 @@ std::string shown(TextChar c);
 // A text as a message may quote it.
 std::string text_of(std::string_view text);
 
+// The opening of a text as a message may quote it: whole characters up to
+// `bytes` bytes of the text, then "…" when the text goes on.
+std::string opening_of(std::string_view text, std::size_t bytes);
+
 }  // namespace quillet

@@ -158,12 +158,10 @@ void expect_count_is_the_builds(const ActionTreeConfig& config, const std::strin
         << under.error();
 }
 
-// A river bet of «.6%» answered by a long list of raises that mostly land on
-// the same few amounts: the tree repeats the same subtrees millions of times.
+// A river bet of «.6%» answered by eight raises that land on a few amounts:
+// the tree repeats the same subtrees millions of times.
 ActionTreeConfig many_equal_raises() {
-    return on_every_street(Street::River, 10, 98, ".6%,",
-                           "2e,2e2.%,2e,86e,2e,33%,2e,33e,2e,33%,2e,2e,33e,2e,33%,2e3%,2e,33%,2e,"
-                           "16e,2e,33%,75%,");
+    return on_every_street(Street::River, 10, 98, ".6%,", "2e,2e2.%,86e,33%,33e,2e3%,16e,75%,");
 }
 
 TEST(ActionTreeLimits, TheCountBeforeTheBuildIsTheBuildsNodeCount) {

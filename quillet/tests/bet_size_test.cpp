@@ -169,6 +169,67 @@ TEST(BetSizeLists, SplitSortAndKeepDuplicates) {
     }
 }
 
+// The page's fields take at most eight sizes; a longer list is refused from
+// its count, so that a list of thousands costs no tree of thousands of
+// branches. The count's message names the text by its opening.
+TEST(BetSizeLists, RefusedFromTheirCountOrLength) {
+    auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string eight = repeated("2e,33%,2e3%,16e,", 2);
+    const std::string long_number = repeated("9", kMaxSizeTextLength - 1);
+    struct Case {
+        std::string bet;
+        std::string raise;
+        std::variant<std::size_t, std::string> expected;  // sizes in both lists, or the error
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", eight, 8u, "eight sizes, the trailing comma not counted"},
+        {"", eight.substr(0, eight.size() - 1), 8u, "eight sizes without a trailing comma"},
+        {"a,a,a,a,a,a,a,a", eight, 16u, "the limit is per list"},
+        {"", eight + "75%",
+         "Too many bet sizes (at most 8): 9 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…", "nine raises"},
+        {"", repeated("2e,33%,2e3%,16e,", 1000),
+         "Too many bet sizes (at most 8): 4000 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…",
+         "thousands, counted before any is read"},
+        {"", eight + "zz", "Too many bet sizes (at most 8): 9 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…",
+         "the count comes before the bad ninth size"},
+        {"a,a,a,a,a,a,a,a,a", "", "Too many bet sizes (at most 8): 9 in a,a,a,a,a,a,a,a,a",
+         "bets too; a short text is quoted whole"},
+        {",,,,,,,,,", "", "Too many bet sizes (at most 8): 9 in ,,,,,,,,,",
+         "empty pieces count as the page counts them"},
+        {"", repeated("5\xC3\xA9%,", 9),
+         "Too many bet sizes (at most 8): 9 in 5\xC3\xA9%,5\xC3\xA9%,5\xC3\xA9%,5\xC3\xA9%,"
+         "5\xC3\xA9%,5\xC3\xA9%,5…",
+         "the opening ends on a whole character"},
+        {long_number + "%", "", 1u, "a text of the longest length"},
+        {long_number + "9%", "",
+         "Bet size text is too long (at most 4096 bytes): 4097 bytes in "
+         "99999999999999999999999999999999…",
+         "one byte more"},
+        {"", "a," + long_number + "x",
+         "Bet size text is too long (at most 4096 bytes): 4098 bytes in "
+         "a,999999999999999999999999999999…",
+         "raises too"},
+    };
+    for (const Case& c : cases) {
+        auto r = parse_bet_raise_sizes(c.bet, c.raise);
+        std::variant<std::size_t, std::string> got;
+        if (r.ok())
+            got = r->bet.size() + r->raise.size();
+        else
+            got = r.error();
+        EXPECT_EQ(got, c.expected) << c.why;
+    }
+    auto donk = parse_donk_sizes(eight + "a");
+    ASSERT_FALSE(donk.ok());
+    EXPECT_EQ(donk.error(),
+              "Too many bet sizes (at most 8): 9 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…");
+}
+
 TEST(BetSizeLists, DonkSizesAreBets) {
     auto donk = parse_donk_sizes("75%,33%,");
     ASSERT_TRUE(donk.ok());

@@ -1,15 +1,11 @@
 // The run-solver screen's check of the spot before it is built: the first
 // broken rule gives the message shown to the user.
-import { sanitizeBetSizes } from '../betSizes.js'
-import { linesProblem, SIZE_FIELDS } from '../configChecks.js'
+import { linesProblem } from '../configChecks.js'
 import { gameFieldProblem } from '../gameFieldChecks.js'
+import { sizeFieldsProblem } from '../treeArgs.js'
 
 const MIN_BOARD = 3
 
-const DONK_FIELDS = [
-  { key: 'oopTurnDonk', name: 'OOP turn donk', raise: false },
-  { key: 'oopRiverDonk', name: 'OOP river donk', raise: false },
-]
 const THRESHOLDS = [
   ['addAllInThreshold', 'Invalid add all-in threshold'],
   ['forceAllInThreshold', 'Invalid force all-in threshold'],
@@ -34,12 +30,8 @@ function gameField(config) {
 }
 
 function sizeProblem(config) {
-  const fields = config.donkOption ? [...SIZE_FIELDS, ...DONK_FIELDS] : SIZE_FIELDS
-  for (const { key, name, raise } of fields) {
-    const { s, valid } = sanitizeBetSizes(config[key], raise)
-    if (!valid) return { message: `${name}: ${s}` }
-  }
-  return null
+  const message = sizeFieldsProblem(config)
+  return message ? { message } : null
 }
 
 function thresholdProblem(config) {

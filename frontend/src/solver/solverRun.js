@@ -15,15 +15,14 @@ import {
   logSessionData,
   memory,
   setNumThreads,
-  SIZE_KEYS,
 } from '../invokes.js'
 import { logEvent } from '../reporting.js'
 import { aside } from '../aside.js'
 import { printNative } from '../nativeConsole.js'
-import { appendPercentSuffix, sanitizeBetSizes } from '../betSizes.js'
 import { useAppStore } from '../stores/app.js'
 import { useConfigStore, useSavedConfigStore, useTmpConfigStore } from '../stores/config.js'
 import { otherPlayersStacks } from '../configFile.js'
+import { sizeTextArgs } from '../treeArgs.js'
 import { buildProblem } from './buildCheck.js'
 import { bunchingSolveProblem } from './bunchingFit.js'
 import { ALLOCATING, PREPARING_BUNCHING } from './formats.js'
@@ -34,7 +33,6 @@ export const MAX_THREADS = 64
 export const BUILD_SETTLE_MS = 500
 export const PROGRESS_INTERVAL_MS = 250
 
-const DONK_KEYS = ['oopTurnDonk', 'oopRiverDonk']
 const SOLVER_FLAGS = ['isSolverRunning', 'isSolverPaused', 'isSolverFinished', 'isSolverError', 'isFinalizing']
 
 export const isValidThreadCount = (n) => Number.isInteger(n) && n >= 1 && n <= MAX_THREADS
@@ -47,10 +45,6 @@ const wait = (ms) => new Promise((done) => setTimeout(done, ms))
 // game_init's arguments from the copy of the spot taken for the build. Sizes
 // go in the normal form the page checked ("60 120" as "60, 120").
 export function gameInitArgs(spot) {
-  const size = (key) =>
-    DONK_KEYS.includes(key) && !spot.donkOption
-      ? ''
-      : appendPercentSuffix(sanitizeBetSizes(spot[key], key.endsWith('Raise')).s)
   return {
     board: [...spot.board],
     startingPot: Number(spot.startingPot),
@@ -61,7 +55,7 @@ export function gameInitArgs(spot) {
     rakeRate: spot.usingICM ? 0 : Number(spot.rakePercent) / 100,
     rakeCap: spot.usingICM ? 0 : Number(spot.rakeCap),
     donkOption: spot.donkOption,
-    ...Object.fromEntries(SIZE_KEYS.map((key) => [key, size(key)])),
+    ...sizeTextArgs(spot),
     addAllinThreshold: Number(spot.addAllInThreshold) / 100,
     forceAllinThreshold: Number(spot.forceAllInThreshold) / 100,
     mergingThreshold: Number(spot.mergingThreshold) / 100,

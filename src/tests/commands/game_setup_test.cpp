@@ -45,6 +45,13 @@ TEST(GameInit, FailuresAnswerTheirTextAndKeepOrDropTheOldGame) {
          "Invalid board length", true, false, "two cards"},
         {[](CommandHarness&, Json& a) { a["oopFlopBet"] = "abc"; }, bad_bet, true, true,
          "the bet-size parser's own text"},
+        {[](CommandHarness&, Json& a) {
+             std::string thousands;
+             for (int i = 0; i < 1000; ++i) thousands += "2e,33%,2e3%,16e,";
+             a["oopRiverRaise"] = thousands;
+         },
+         "Too many bet sizes (at most 8): 4000 in 2e,33%,2e3%,16e,2e,33%,2e3%,16e,…", true, true,
+         "a raise list longer than a field of the page takes"},
         {[](CommandHarness&, Json& a) { a["startingPot"] = 0; }, "Starting pot must be positive: 0",
          true, true, "the tree refuses its configuration"},
         {[](CommandHarness&, Json& a) { a["addedLines"] = "B15|R45,"; },

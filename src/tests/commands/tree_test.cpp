@@ -76,6 +76,8 @@ TEST(TreeNew, RefusesBadInputKeepingTheOldTree) {
         {{{"boardLen", 6}}, "Invalid board length"},
         {{{"oopFlopBet", "33"}}, "Invalid bet size: 33"},
         {{{"ipRiverRaise", "2.5x,1x"}}, "Multiplier must be greater than 1.0: 1x"},
+        {{{"ipRiverRaise", "2x,3x,4x,5x,6x,7x,8x,9x,10x"}},
+         "Too many bet sizes (at most 8): 9 in 2x,3x,4x,5x,6x,7x,8x,9x,10x"},
         {{{"startingPot", 0}}, "Starting pot must be positive: 0"},
         {{{"mergingThreshold", -0.5}}, "Merging threshold must be non-negative: -0.5"},
     };
@@ -162,17 +164,16 @@ TEST(TreeNew, DonkSizesOnlyWithTheOptionAndAParsableText) {
     }
 }
 
-// A river bet of «.6%» and a long list of raises that land on a few amounts
-// make a tree of 2.6 million nodes from a few thousand distinct subtrees: it
-// is refused before any of it is built, in a fraction of the memory the first
+// A river bet of «.6%» and eight raises that land on a few amounts make a
+// tree of 2.6 million nodes from a few thousand distinct subtrees: it is
+// refused before any of it is built, in a fraction of the memory the first
 // million of its nodes would take (about 70 MB).
 TEST(TreeNew, AHugeTreeIsRefusedBeforeItIsBuilt) {
     TreeCommandArgs args;
     args.board_len = 5;
     args.tree.starting_pot = 10;
     args.tree.effective_stack = 98;
-    const char* raises =
-        "2e,2e2.%,2e,86e,2e,33%,2e,33e,2e,33%,2e,2e,33e,2e,33%,2e3%,2e,33%,2e,16e,2e,33%,75%,";
+    const char* raises = "2e,2e2.%,86e,33%,33e,2e3%,16e,75%,";
     args.tree.sizes.oop_river_bet = args.tree.sizes.ip_river_bet = ".6%,";
     args.tree.sizes.oop_river_raise = args.tree.sizes.ip_river_raise = raises;
     Managed<quillet::ActionTree> state(state_rank<quillet::ActionTree>(),
