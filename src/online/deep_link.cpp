@@ -88,7 +88,8 @@ std::optional<std::string> link_of_arg(std::string_view arg) {
 }
 
 quillet::Result<std::string> handed_over_link(std::string_view text) {
-    if (text.size() > kMaxSmallPrivateFileBytes) return quillet::fail(too_large_text(kMaxSmallPrivateFileBytes));
+    if (text.size() > kMaxSmallPrivateFileBytes)
+        return quillet::fail(too_large_text(kMaxSmallPrivateFileBytes));
     if (!is_utf8(text)) return quillet::fail("not UTF-8");
     if (!starts_with_scheme(text)) return quillet::fail("no link");
     return *link_of_arg(text);

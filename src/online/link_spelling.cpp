@@ -1,5 +1,6 @@
 #include "src/online/link_spelling.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace varnel {
@@ -40,7 +41,8 @@ std::vector<Unit> percent_decoded(std::string_view text) {
             const int high = hex_digit(triple[1].value);
             const int low = hex_digit(triple[2].value);
             if (triple[0].value != '%' || high < 0 || low < 0) break;
-            const Unit decoded{static_cast<unsigned char>(high * 16 + low), triple[0].begin, triple[2].end};
+            const Unit decoded{static_cast<unsigned char>(high * 16 + low), triple[0].begin,
+                               triple[2].end};
             units.resize(units.size() - 3);
             units.push_back(decoded);
         }
@@ -54,7 +56,8 @@ std::vector<Unit> percent_decoded(std::string_view text) {
 unsigned char folded_to_ascii(unsigned char a, unsigned char b, unsigned char c) {
     if (a != 0xEF || (b & 0xC0) != 0x80 || (c & 0xC0) != 0x80) return 0;
     const unsigned code_point = 0xF000u | ((b & 0x3Fu) << 6) | (c & 0x3Fu);
-    if (code_point >= 0xFF01 && code_point <= 0xFF5E) return static_cast<unsigned char>(code_point - 0xFEE0);
+    if (code_point >= 0xFF01 && code_point <= 0xFF5E)
+        return static_cast<unsigned char>(code_point - 0xFEE0);
     if (code_point == 0xFE55 || code_point == 0xFE13) return ':';
     return 0;
 }
@@ -67,15 +70,21 @@ std::vector<Unit> folded(const std::vector<Unit>& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         Unit unit = bytes[i];
         if (i + 2 < bytes.size()) {
-            if (const unsigned char ascii = folded_to_ascii(bytes[i].value, bytes[i + 1].value, bytes[i + 2].value)) {
+            if (const unsigned char ascii =
+                    folded_to_ascii(bytes[i].value, bytes[i + 1].value, bytes[i + 2].value)) {
                 unit = {ascii, bytes[i].begin, bytes[i + 2].end};
                 i += 2;
             }
         }
-        if (unit.value >= 'A' && unit.value <= 'Z') unit.value = static_cast<unsigned char>(unit.value - 'A' + 'a');
+        if (unit.value >= 'A' && unit.value <= 'Z')
+            unit.value = static_cast<unsigned char>(unit.value - 'A' + 'a');
         units.push_back(unit);
     }
     return units;
+}
+
+bool is_slash(unsigned char c) {
+    return c == '/' || c == '\\';
 }
 
 bool is_host_char(unsigned char c) {
@@ -97,9 +106,9 @@ std::optional<SpelledLink> find_spelled_link(std::string_view text) {
     for (std::size_t at = 0; at < units.size(); ++at) {
         if (!scheme_at(units, at)) continue;
         std::size_t next = at + kSchemeName.size() + 1;  // past the ":"
-        while (next < units.size() && (units[next].value == '/' || units[next].value == '\\')) ++next;
-        const std::size_t host = next;
-        while (next < units.size() && next - host < kMaxHostChars && is_host_char(units[next].value)) ++next;
+        while (next < units.size() && is_slash(units[next].value)) ++next;
+        const std::size_t host_limit = std::min(units.size(), next + kMaxHostChars);
+        while (next < host_limit && is_host_char(units[next].value)) ++next;
         return SpelledLink{units[at].begin, units[next - 1].end};
     }
     return std::nullopt;

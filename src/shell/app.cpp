@@ -59,7 +59,8 @@ void build_and_run_app(const std::vector<std::string>& args) {
     auto* tasks = new TaskRuntime();
     // The window with the page and its dispatcher.
     auto shell = Shell::create(*states, *tasks, options);
-    if (!shell && shell.error() == kNoDisplayError) end_without_display(deep_links->started_with_link());
+    if (!shell && shell.error() == kNoDisplayError)
+        end_without_display(deep_links->started_with_link());
     if (!shell) panic("Failed to build the application: " + shell.error());
     // The local sign-in server; without it, sign-in still completes
     // through a deep link.

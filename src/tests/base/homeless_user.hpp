@@ -28,7 +28,8 @@ inline constexpr uid_t kHomelessUid = 4242421;
 inline std::optional<std::string> as_homeless_user(const std::function<std::string()>& body) {
     if (::geteuid() != 0 || ::getpwuid(kHomelessUid) != nullptr) return std::nullopt;
     return testing_support::answer_of_child([&]() -> std::string {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) ::unsetenv(name);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
         if (::setgid(kHomelessUid) != 0 || ::setuid(kHomelessUid) != 0) {
             return "could not become the homeless user";
         }

@@ -72,7 +72,8 @@ TEST(UserDirs, WithoutAHomeFolderThereIsNone) {
 // The runtime folder counts only as the system makes it: an absolute path to a
 // real folder of this user's that no other user may enter.
 TEST(UserDirs, TheRuntimeFolderOnlyWhenPrivateToTheUser) {
-    const fs::path scratch = fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(getpid()));
+    const fs::path scratch =
+        fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(getpid()));
     const auto folder = [&](const char* name, fs::perms mode) {
         fs::create_directory(scratch / name);
         fs::permissions(scratch / name, mode);
@@ -105,7 +106,8 @@ TEST(UserDirs, TheRuntimeFolderOnlyWhenPrivateToTheUser) {
     for (const Case& c : cases) {
         ScopedEnv env;
         c.value ? env.set("XDG_RUNTIME_DIR", *c.value) : env.unset("XDG_RUNTIME_DIR");
-        EXPECT_EQ(user_runtime_dir(), c.counts ? std::optional<fs::path>(*c.value) : std::nullopt) << c.why;
+        EXPECT_EQ(user_runtime_dir(), c.counts ? std::optional<fs::path>(*c.value) : std::nullopt)
+            << c.why;
     }
     fs::remove_all(scratch);
     if (!root) GTEST_SKIP() << "the row of another user's folder needs root to chown";

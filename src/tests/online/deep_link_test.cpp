@@ -229,18 +229,21 @@ TEST_F(DeepLinkTest, ALinkInAnySpellingLeavesNoTokenOnTheCommandLineNorInTheLog)
          "Varnel%25253a%25252F%25252Fauth", "encoded three times, slashes too"},
         {"varnel%25%33%41//auth/s3cr3t", "varnel%25%33%41//auth", "varnel%25%33%41//auth",
          "%, 3 and A each encoded"},
-        {"%76arnel://auth/s3cr3t", "%76arnel://auth", "%76arnel://auth", "a letter of the name encoded"},
+        {"%76arnel://auth/s3cr3t", "%76arnel://auth", "%76arnel://auth",
+         "a letter of the name encoded"},
         {"varnel：//auth/callback?token=s3cr3t", "varnel：//auth", "varnel：//auth",
          "a full-width colon"},
         {"varnel%EF%BC%9A//auth/s3cr3t", "varnel%EF%BC%9A//auth", "varnel%EF%BC%9A//auth",
          "a full-width colon, percent-encoded"},
         {"varnel﹕//auth/s3cr3t", "varnel﹕//auth", "varnel﹕//auth", "a small colon"},
-        {"ｖａｒｎｅｌ：／／ａｕｔｈ／s3cr3t", "ｖａｒｎｅｌ：／／ａｕｔｈ", "ｖａｒｎｅｌ：／／ａｕｔｈ",
-         "all full-width"},
-        {"varnel://auth/callback?s3cr3t", "varnel://auth", "varnel://auth", "a value without a key"},
+        {"ｖａｒｎｅｌ：／／ａｕｔｈ／s3cr3t", "ｖａｒｎｅｌ：／／ａｕｔｈ",
+         "ｖａｒｎｅｌ：／／ａｕｔｈ", "all full-width"},
+        {"varnel://auth/callback?s3cr3t", "varnel://auth", "varnel://auth",
+         "a value without a key"},
         {"varnel://auth/callback?token&s3cr3t", "varnel://auth", "varnel://auth",
          "a key without a value, then the value"},
-        {"varnel://auth/callback?token＝s3cr3t", "varnel://auth", "varnel://auth", "a full-width ＝"},
+        {"varnel://auth/callback?token＝s3cr3t", "varnel://auth", "varnel://auth",
+         "a full-width ＝"},
         {"varnel://auth/callback#token=s3cr3t", "varnel://auth", "varnel://auth", "the fragment"},
         {"--url=Varnel://auth/callback?token=s3cr3t", "--url=Varnel://auth", "Varnel://auth",
          "after --url="},
@@ -324,7 +327,15 @@ TEST(DeepLinkArgsTest, EverySpellingOfTheSchemeIsTheSameLink) {
         {"varnel:/auth/callback?token=a", std::nullopt},
         {" varnel://auth/callback?token=a", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
+    for (const Row& row : rows) {
+        EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
+        // What is taken as a link leaves the command line, token and all.
+        if (!row.link) continue;
+        std::string memory = row.arg;
+        char* argv[] = {memory.data()};
+        (void)take_command_line_args(1, argv);
+        EXPECT_EQ(memory.find("token"), std::string::npos) << row.arg;
+    }
 }
 
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
@@ -431,18 +442,21 @@ std::vector<int> handled_numbers() {
     return numbers;
 }
 
+// A later start with numbered_link(n), in a process of its own as it were.
+DeepLinks::Start hand_over(const DeepLinkFiles& files, int n) {
+    RecordingApp later_app;
+    DeepLinks later(files, kNoPolling);
+    return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
+}
+
 // Starts that hand their links over faster than the holder looks, from one
 // launcher after another or from several at once: every link waits for the
 // holder, and it handles them in the order they were handed over.
 TEST_F(DeepLinkTest, LinksHandedOverCloseTogetherAllArriveInOrder) {
     DeepLinks first(files_, kNoPolling);
     ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
-    const auto hand_over = [&](int n) {
-        RecordingApp later_app;
-        DeepLinks later(files_, kNoPolling);
-        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
-    };
-    for (int n = 1; n <= 6; ++n) ASSERT_EQ(hand_over(n), DeepLinks::Start::kHandedOver) << n;
+    for (int n = 1; n <= 6; ++n)
+        ASSERT_EQ(hand_over(files_, n), DeepLinks::Start::kHandedOver) << n;
     EXPECT_EQ(first.take_dropped_links(), 6u);
     EXPECT_EQ(handled_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
@@ -452,7 +466,7 @@ TEST_F(DeepLinkTest, LinksHandedOverCloseTogetherAllArriveInOrder) {
     for (int launcher = 0; launcher < 4; ++launcher) {
         launchers.emplace_back([&, launcher] {
             for (int i = 1; i <= 3; ++i) {
-                EXPECT_EQ(hand_over(10 * i + launcher), DeepLinks::Start::kHandedOver);
+                EXPECT_EQ(hand_over(files_, 10 * i + launcher), DeepLinks::Start::kHandedOver);
             }
         });
     }
@@ -476,19 +490,14 @@ TEST_F(DeepLinkTest, ALinkHandedOverWhileTheHolderTakesOneIsKept) {
     DeepLinks first(files_, kNoPolling);
     ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     std::vector<DeepLinks::Start> meanwhile;
-    const auto hand_over = [&](int n) {
-        RecordingApp later_app;
-        DeepLinks later(files_, kNoPolling);
-        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
-    };
     const auto hand_over_while_handling = [&](int n) {
-        app_.on_next_event([&, n] { meanwhile.push_back(hand_over(n)); });
+        app_.on_next_event([&, n] { meanwhile.push_back(hand_over(files_, n)); });
     };
 
-    ASSERT_EQ(hand_over(1), DeepLinks::Start::kHandedOver);
+    ASSERT_EQ(hand_over(files_, 1), DeepLinks::Start::kHandedOver);
     hand_over_while_handling(2);
     EXPECT_EQ(first.take_dropped_links(), 1u);
-    ASSERT_EQ(hand_over(3), DeepLinks::Start::kHandedOver);
+    ASSERT_EQ(hand_over(files_, 3), DeepLinks::Start::kHandedOver);
     hand_over_while_handling(4);
     EXPECT_EQ(first.take_dropped_links(), 2u);
     EXPECT_EQ(first.take_dropped_links(), 1u);
@@ -692,7 +701,9 @@ TEST_F(DeepLinkTest, AHandOverThatCannotBeWrittenFailsTheSecondStart) {
 // start hands over, the instance takes, written by this start or put there by hand.
 TEST_F(DeepLinkTest, ASecondStartHandsOverOnlyWhatTheHolderTakes) {
     const std::string prefix = "varnel://auth/callback?token=";
-    const auto of_size = [&](std::size_t bytes) { return prefix + std::string(bytes - prefix.size(), 'A'); };
+    const auto of_size = [&](std::size_t bytes) {
+        return prefix + std::string(bytes - prefix.size(), 'A');
+    };
     struct Row {
         std::string arg;
         const char* dropped_for;  // none: handed over
@@ -720,8 +731,9 @@ TEST_F(DeepLinkTest, ASecondStartHandsOverOnlyWhatTheHolderTakes) {
             EXPECT_EQ(started, DeepLinks::Start::kHandOverFailed);
             EXPECT_TRUE(waiting(files_).empty());
             EXPECT_TRUE(LogCapture::instance().wait_for(
-                LogCapture::literal(std::string("❌ [deep_link] The running instance would drop this link: ") +
-                                    row.dropped_for),
+                LogCapture::literal(
+                    std::string("❌ [deep_link] The running instance would drop this link: ") +
+                    row.dropped_for),
                 0ms));
         } else {
             EXPECT_EQ(started, DeepLinks::Start::kHandedOver);
@@ -730,8 +742,9 @@ TEST_F(DeepLinkTest, ASecondStartHandsOverOnlyWhatTheHolderTakes) {
         EXPECT_EQ(first.take_dropped_links(), row.dropped_for != nullptr ? 0u : 2u);
         if (row.dropped_for != nullptr) {
             EXPECT_TRUE(LogCapture::instance().wait_for(
-                LogCapture::literal(std::string("⚠️ [deep_link] Dropped a file of the drop folder: ") +
-                                    row.dropped_for),
+                LogCapture::literal(
+                    std::string("⚠️ [deep_link] Dropped a file of the drop folder: ") +
+                    row.dropped_for),
                 0ms));
         }
     }
@@ -742,27 +755,22 @@ TEST_F(DeepLinkTest, ASecondStartHandsOverOnlyWhatTheHolderTakes) {
 TEST_F(DeepLinkTest, AtMost64LinksWait) {
     DeepLinks first(files_, kNoPolling);
     ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
-    const auto hand_over = [&](int n) {
-        RecordingApp later_app;
-        DeepLinks later(files_, kNoPolling);
-        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
-    };
     std::vector<int> handed_over;
     for (int n = 1; n <= 64; ++n) {
-        ASSERT_EQ(hand_over(n), DeepLinks::Start::kHandedOver) << n;
+        ASSERT_EQ(hand_over(files_, n), DeepLinks::Start::kHandedOver) << n;
         handed_over.push_back(n);
     }
-    EXPECT_EQ(hand_over(65), DeepLinks::Start::kHandOverFailed);
+    EXPECT_EQ(hand_over(files_, 65), DeepLinks::Start::kHandOverFailed);
     EXPECT_TRUE(LogCapture::instance().wait_for(
-        LogCapture::literal(
-            "❌ [deep_link] Could not hand the link over to the running instance: too many links waiting"),
+        LogCapture::literal("❌ [deep_link] Could not hand the link over to the running instance: "
+                            "too many links waiting"),
         0ms));
     EXPECT_EQ(waiting(files_).size(), 64u);
 
     LogCapture::instance().clear();
     EXPECT_EQ(first.take_dropped_links(), 64u);
     EXPECT_EQ(handled_numbers(), handed_over);
-    EXPECT_EQ(hand_over(66), DeepLinks::Start::kHandedOver);
+    EXPECT_EQ(hand_over(files_, 66), DeepLinks::Start::kHandedOver);
     EXPECT_EQ(first.take_dropped_links(), 1u);
 }
 
@@ -804,12 +812,16 @@ TEST_F(DeepLinkTest, ADropFolderIsRefusedForItsOwnerAloneOrItsModeAlone) {
         EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", numbered_link(2)}),
                   DeepLinks::Start::kHandOverFailed);
         EXPECT_TRUE(LogCapture::instance().wait_for(
-            LogCapture::literal(std::string("❌ [deep_link] Could not hand the link over to the running instance: ") +
-                                row.error),
+            LogCapture::literal(
+                std::string(
+                    "❌ [deep_link] Could not hand the link over to the running instance: ") +
+                row.error),
             0ms));
     }
     fs::remove_all(files_.drop_folder);
-    if (!root) GTEST_SKIP() << "the mode rows passed; the row of another user's folder needs root to chown";
+    if (!root)
+        GTEST_SKIP()
+            << "the mode rows passed; the row of another user's folder needs root to chown";
 }
 
 TEST(DeepLinkFilesTest, AnotherUsersFolderAtTheDropPathFailsTheHandOver) {
@@ -925,7 +937,8 @@ TEST(DeepLinkFilesTest, WithoutACacheFolderInTheRuntimeFolder) {
     const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
     const fs::path drops = "/tmp/varnel_deep_links_" + uid;
-    const fs::path runtime = fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(::getpid()));
+    const fs::path runtime =
+        fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(::getpid()));
     fs::create_directory(drops);
     fs::permissions(drops, fs::perms::all);
     fs::create_directory(runtime);
@@ -936,19 +949,18 @@ TEST(DeepLinkFilesTest, WithoutACacheFolderInTheRuntimeFolder) {
         const DeepLinkFiles files = DeepLinkFiles::for_user();
         RecordingApp first_app;
         DeepLinks first(files, kNoPolling);
-        if (start(first, first_app, {"/usr/bin/varnel"}) != DeepLinks::Start::kRun) return std::string("no first instance");
-        RecordingApp second_app;
-        DeepLinks second(files, kNoPolling);
-        if (start(second, second_app, {"/usr/bin/varnel", numbered_link(1)}) != DeepLinks::Start::kHandedOver) {
+        if (start(first, first_app, {"/usr/bin/varnel"}) != DeepLinks::Start::kRun)
+            return std::string("no first instance");
+        if (hand_over(files, 1) != DeepLinks::Start::kHandedOver)
             return std::string("no hand-over");
-        }
         return files.lock.string() + " " + files.drop_folder.string() + " " +
                std::to_string(first.take_dropped_links());
     });
     fs::remove_all(drops);
     fs::remove_all(runtime);
     if (!given || !answer) GTEST_SKIP() << "needs root to become a user without a home folder";
-    EXPECT_EQ(*answer, (runtime / "varnel_lock.txt").string() + " " + (runtime / "varnel_deep_links").string() + " 1");
+    EXPECT_EQ(*answer, (runtime / "varnel_lock.txt").string() + " " +
+                           (runtime / "varnel_deep_links").string() + " 1");
 }
 
 TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {
