@@ -1,6 +1,7 @@
 #include "src/base/user_dirs.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,6 +34,16 @@ std::optional<std::filesystem::path> user_data_dir() {
 }
 std::optional<std::filesystem::path> user_cache_dir() {
     return xdg_dir("XDG_CACHE_HOME", ".cache");
+}
+std::optional<std::filesystem::path> user_runtime_dir() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value == nullptr || value[0] != '/') return std::nullopt;
+    struct stat status {};
+    if (::lstat(value, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
+        return std::nullopt;
+    }
+    return value;
 }
 std::optional<std::filesystem::path> app_data_dir() {
     if (auto data = user_data_dir()) return *data / kAppIdentifier;

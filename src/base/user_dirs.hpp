@@ -17,6 +17,11 @@ namespace varnel {
 std::optional<std::filesystem::path> user_data_dir();
 std::optional<std::filesystem::path> user_cache_dir();
 
+// The user's runtime folder: XDG_RUNTIME_DIR when it is an absolute path to a
+// folder (not a symbolic link) that this user owns and no other user may
+// enter, as the system makes it; none otherwise.
+std::optional<std::filesystem::path> user_runtime_dir();
+
 // The application's own data folder: user_data_dir() / kAppIdentifier.
 std::optional<std::filesystem::path> app_data_dir();
 

@@ -47,54 +47,6 @@ bool starts_with_scheme(std::string_view text) {
     return same_letters_ignoring_case(text.substr(0, kDeepLinkScheme.size()), kDeepLinkScheme);
 }
 
-// The scheme's name, without ":" and "//".
-constexpr std::string_view kSchemeName = kDeepLinkScheme.substr(0, kDeepLinkScheme.find(':'));
-// A host longer than a DNS label is no host of ours: what follows is secret.
-constexpr size_t kMaxHostBytes = 63;
-
-bool is_host_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-';
-}
-
-// Where a link of the scheme is spelled in `text`: from the first place where
-// the scheme's name, in any case, is followed by ":" or "%3A", to the end of
-// the host after it (past any "/", "\" or their percent-encoded forms).
-struct LinkSpan {
-    size_t scheme;
-    size_t host_end;
-};
-
-std::optional<LinkSpan> find_link(std::string_view text) {
-    const auto spelled_at = [&](size_t at, std::string_view lower_case) {
-        return same_letters_ignoring_case(text.substr(at, lower_case.size()), lower_case);
-    };
-    for (size_t at = 0; at + kSchemeName.size() < text.size(); ++at) {
-        if (!spelled_at(at, kSchemeName)) continue;
-        size_t end = at + kSchemeName.size();
-        if (text[end] == ':') {
-            end += 1;
-        } else if (spelled_at(end, "%3a")) {
-            end += 3;
-        } else {
-            continue;
-        }
-        for (;;) {
-            if (end < text.size() && (text[end] == '/' || text[end] == '\\')) {
-                end += 1;
-            } else if (spelled_at(end, "%2f") || spelled_at(end, "%5c")) {
-                end += 3;
-            } else {
-                break;
-            }
-        }
-        const size_t host = end;
-        while (end < text.size() && end - host < kMaxHostBytes && is_host_char(text[end])) ++end;
-        return LinkSpan{at, end};
-    }
-    return std::nullopt;
-}
-
 // The value of the first "token" key of the link's query, taken as it stands.
 std::optional<std::string> token_of(std::string_view url) {
     const size_t query = url.find('?');
@@ -119,6 +71,11 @@ DeepLinkFiles DeepLinkFiles::for_user() {
         std::filesystem::create_directories(*cache, ignored);
         return {*cache / "varnel_lock.txt", *cache / "varnel_deep_links"};
     }
+    // Private to the user, where the system provides one: in /tmp another user
+    // could make the drop folder first and so refuse every hand-over.
+    if (const auto runtime = user_runtime_dir()) {
+        return {*runtime / "varnel_lock.txt", *runtime / "varnel_deep_links"};
+    }
     // Shared by every user: the names carry the user's id.
     const std::string uid = std::to_string(::getuid());
     return {"/tmp/varnel_lock_" + uid + ".txt", "/tmp/varnel_deep_links_" + uid};
@@ -130,8 +87,16 @@ std::optional<std::string> link_of_arg(std::string_view arg) {
     return std::string(kDeepLinkScheme) + std::string(arg.substr(kDeepLinkScheme.size()));
 }
 
+quillet::Result<std::string> handed_over_link(std::string_view text) {
+    if (text.size() > kMaxSmallPrivateFileBytes)
+        return quillet::fail(too_large_text(kMaxSmallPrivateFileBytes));
+    if (!is_utf8(text)) return quillet::fail("not UTF-8");
+    if (!starts_with_scheme(text)) return quillet::fail("no link");
+    return *link_of_arg(text);
+}
+
 std::string link_for_log(std::string_view text) {
-    const auto link = find_link(text);
+    const auto link = find_spelled_link(text);
     return loggable(link ? text.substr(link->scheme, link->host_end - link->scheme) : text);
 }
 
@@ -157,7 +122,7 @@ std::vector<std::string> command_line_args() {
 std::vector<std::string> take_command_line_args(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     for (int i = 0; i < argc; ++i) {
-        if (const auto link = find_link(args[i])) {
+        if (const auto link = find_spelled_link(args[i])) {
             std::fill(argv[i] + link->host_end, argv[i] + args[i].size(), 'x');
         }
     }
@@ -253,7 +218,12 @@ DeepLinks::Start DeepLinks::start(const std::vector<std::string>& args) {
     log().info("✅ [deep_link] Found deep link in CLI args: {}", link_for_log(*link_));
     if (!another_instance_) return Start::kRun;
     log().info("📝 [deep_link] Another instance running, writing URL to file");
-    if (auto dropped = drop_link(files_.drop_folder, *link_); !dropped) {
+    const auto checked = handed_over_link(*link_);
+    if (!checked) {
+        log().error("❌ [deep_link] The running instance would drop this link: {}", checked.error());
+        return Start::kHandOverFailed;
+    }
+    if (auto dropped = drop_link(files_.drop_folder, *checked); !dropped) {
         log().error("❌ [deep_link] Could not hand the link over to the running instance: {}",
                     dropped.error());
         return Start::kHandOverFailed;
@@ -284,13 +254,13 @@ std::size_t DeepLinks::take_dropped_links() {
         // A window that closed meanwhile leaves the rest to the next holder.
         if (!holds_lock()) break;
         const auto text = take_private_file(file);
-        if (!text || !is_utf8(*text) || !starts_with_scheme(*text)) {
-            log().warn("⚠️ [deep_link] Dropped a file of the drop folder: {}",
-                       text ? "no link" : text.error());
+        const auto link = text ? handed_over_link(*text) : quillet::fail(text.error());
+        if (!link) {
+            log().warn("⚠️ [deep_link] Dropped a file of the drop folder: {}", link.error());
             continue;
         }
-        log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*text));
-        handle_deep_link(*link_of_arg(*text), *app_);
+        log().info("📁 [deep_link] Found URL in file: {}", link_for_log(*link));
+        handle_deep_link(*link, *app_);
         ++handled;
     }
     return handled;

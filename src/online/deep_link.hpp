@@ -16,8 +16,9 @@
 // the drop folder, so a handed-over link reaches the first window and no further
 // instance, and only the holder removes the lock file when its window closes.
 //
-// Files live in the per-user cache folder (or, when none can be found, in /tmp
-// under names that carry the user id); they are created 0600, never through a
+// Files live in the per-user cache folder; when none can be found, in the
+// user's runtime folder, and only without one in /tmp under names that carry
+// the user id. They are created 0600, never through a
 // symbolic link. Only regular files this user owns are opened: in /tmp another
 // user could otherwise plant a lock file that swallows links, a link that signs
 // this user into a foreign account, or a FIFO that stalls the poller.
@@ -43,11 +44,11 @@
 // the drop folder knows. A desktop launcher may also pass the link as
 // `--url=varnel://...`: that is the same link too.
 //
-// A token may ride anywhere after a link's host, in spellings no parser of
-// links agrees on (`%3D` for "=", a path segment, a full-width "＝", a value
-// without a key), and a launcher may percent-encode the link itself
-// (`varnel%3A//...`). So wherever the scheme's name is followed by ":" or
-// "%3A", in any case, everything after the host is secret: it is overwritten
+// A start hands over only a link that the running instance will take: one it
+// would drop unread (see handed_over_link) fails the start instead, with the reason.
+//
+// Wherever a text spells a link in any way a reader of links might decode it
+// (see link_spelling), everything after the host is secret: it is overwritten
 // in the argument memory and never logged. Logs go to `varnel::deep_link`.
 
 #include <chrono>
@@ -61,11 +62,12 @@
 #include <thread>
 #include <vector>
 
+#include "quillet/src/result.hpp"
 #include "src/online/app_handle.hpp"
+#include "src/online/link_spelling.hpp"
 
 namespace varnel {
 
-inline constexpr std::string_view kDeepLinkScheme = "varnel://";
 inline constexpr std::string_view kAuthLinkPrefix = "varnel://auth/callback";
 // The "auth-error" message for a sign-in link that no pending sign-in was waiting for.
 inline constexpr std::string_view kUnaskedLinkMessage =
@@ -77,7 +79,8 @@ struct DeepLinkFiles {
     std::filesystem::path lock;
     std::filesystem::path drop_folder;
 
-    // The cache folder's files (XDG_CACHE_HOME when absolute, else ~/.cache).
+    // The cache folder's files (XDG_CACHE_HOME when absolute, else ~/.cache);
+    // without one, the runtime folder's (see user_runtime_dir), else /tmp's.
     static DeepLinkFiles for_user();
 };
 
@@ -86,9 +89,15 @@ struct DeepLinkFiles {
 // `--url=`; none otherwise.
 std::optional<std::string> link_of_arg(std::string_view arg);
 
-// A text as the log may show it, with control characters escaped: when it holds
-// the scheme's name followed by ":" or "%3A" in any case, only that scheme and
-// the host after it (`varnel://auth`, `VARNEL%3A//auth`); otherwise all of it.
+// The link the running instance takes from a text handed over to it, the text
+// itself: it fails with the reason the instance would drop the text unhandled,
+// "larger than 16384 bytes", "not UTF-8" or "no link". A start checks its link
+// with it before it hands the link over.
+quillet::Result<std::string> handed_over_link(std::string_view text);
+
+// A text as the log may show it, with control characters escaped: when it
+// spells a link (see find_spelled_link), only the scheme and the host after it
+// as spelled (`varnel://auth`, `VARNEL%253A//auth`); otherwise all of it.
 std::string link_for_log(std::string_view text);
 
 // The arguments as a list that the log may show, each as link_for_log shows it.
@@ -98,7 +107,7 @@ std::string args_for_log(const std::vector<std::string>& args);
 std::vector<std::string> command_line_args();
 
 // The arguments of `main`, the program path first, as they came. Then, in every
-// argument where link_for_log finds a scheme, everything after its host is
+// argument that spells a link, everything after its host is
 // overwritten with "x" in `argv` itself: that is the process's argument memory,
 // which any local user reads in /proc/PID/cmdline, and a sign-in link carries
 // its token there.
@@ -136,6 +145,9 @@ class DeepLinks {
     // The close hook: removes the lock file when this process holds the lock,
     // and ends the watch for a lock to take over.
     void remove_lock_file();
+
+    // Whether start found a link among the arguments.
+    bool started_with_link() const { return link_.has_value(); }
 
     bool holds_lock() const;
     // Whether this instance's poller runs and it holds the lock.

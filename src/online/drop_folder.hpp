@@ -13,10 +13,10 @@
 //
 // The folder is made 0700 and only a folder this user owns that no other user
 // may enter is used, never through a symbolic link; every file in it is read as
-// read_private_file reads. In /tmp (where it goes when the user has no cache
-// folder) another user may make the folder first: then no link is handed over
-// and none is read. At most kMaxWaitingLinks wait, so a runaway launcher
-// cannot fill the disk.
+// read_private_file reads. In /tmp (where it goes when the user has neither a
+// cache folder nor a runtime folder) another user may make the folder first:
+// then no link is handed over and none is read. At most kMaxWaitingLinks wait, so a runaway
+// launcher cannot fill the disk.
 
 #include <cstddef>
 #include <filesystem>

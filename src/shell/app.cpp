@@ -17,6 +17,29 @@
 
 namespace varnel {
 
+namespace {
+
+// Ends the process at once, once the log is out: a start that ends here has
+// built no window whose teardown would matter.
+[[noreturn]] void end_process(int status) {
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Without a display there is no window to run: the user is told, plainly and
+// whatever the log shows, and so is the launcher by the status.
+[[noreturn]] void end_without_display(bool started_with_link) {
+    std::fprintf(stderr, "Varnel could not open its window: %s. %s\n", kNoDisplayError.data(),
+                 started_with_link
+                     ? "The link it was started with was not handled: start Varnel on the desktop, "
+                       "then open the link again."
+                     : "Start Varnel on the desktop.");
+    end_process(EXIT_FAILURE);
+}
+
+}  // namespace
+
 void build_and_run_app(const std::vector<std::string>& args) {
     ShellOptions options;
     options.automation =
@@ -27,9 +50,7 @@ void build_and_run_app(const std::vector<std::string>& args) {
     // lost unseen.
     auto* deep_links = new DeepLinks();
     if (const DeepLinks::Start start = deep_links->start(args); start != DeepLinks::Start::kRun) {
-        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
-        std::fflush(nullptr);
-        std::_Exit(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
+        end_process(start == DeepLinks::Start::kHandedOver ? EXIT_SUCCESS : EXIT_FAILURE);
     }
     // The nine managed states and the task run time of the commands.
     // They live as long as the process: task threads may still hold them when
@@ -38,6 +59,8 @@ void build_and_run_app(const std::vector<std::string>& args) {
     auto* tasks = new TaskRuntime();
     // The window with the page and its dispatcher.
     auto shell = Shell::create(*states, *tasks, options);
+    if (!shell && shell.error() == kNoDisplayError)
+        end_without_display(deep_links->started_with_link());
     if (!shell) panic("Failed to build the application: " + shell.error());
     // The local sign-in server; without it, sign-in still completes
     // through a deep link.

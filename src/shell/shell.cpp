@@ -161,7 +161,7 @@ quillet::Result<Shell*> Shell::create(AppState& states, TaskRuntime& tasks, Shel
 
 quillet::Result<void> Shell::build() {
     disable_bus_autolaunch();
-    if (!gtk_init_check(nullptr, nullptr)) return quillet::fail("no display could be opened");
+    if (!gtk_init_check(nullptr, nullptr)) return quillet::fail(std::string(kNoDisplayError));
 
     // Page storage (localStorage) persists under the application's folders;
     // without them it lasts as long as the window.

@@ -46,6 +46,9 @@ struct ShellOptions {
 inline constexpr const char* kPageScheme = "varnel-app";
 inline constexpr std::string_view kPageOrigin = "varnel-app://localhost/";
 
+// Why a shell could not be built when there is no display to show it on.
+inline constexpr std::string_view kNoDisplayError = "no display could be opened";
+
 class Shell final : public AppHandle {
   public:
     // Builds the window and loads the page, whose messages reach the commands

@@ -27,11 +27,27 @@ const app = join(buildDir, 'src/varnel')
 const TOKEN = 'eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJlMmUifQ.c2lnbmF0dXJl'
 const LINK = `varnel://auth/callback?token=${TOKEN}&state=e2e`
 
+// Starts the application with `args`; an argument given as a Buffer is passed
+// as those bytes, UTF-8 or not (node passes text only as UTF-8, so such
+// arguments are spelled for the shell's printf).
+function spawnApp(args, options) {
+  if (!args.some((arg) => Buffer.isBuffer(arg))) return spawn(app, args, options)
+  const octal = (bytes) => [...bytes].map((byte) => `\\${byte.toString(8).padStart(3, '0')}`).join('')
+  const script = 'exec "$0"' + args.map((arg) => ` "$(printf '${octal(Buffer.from(arg))}')"`).join('')
+  return spawn('/bin/sh', ['-c', script, app], options)
+}
+
 // Starts the application as the desktop would, without WebDriver, in the home
-// and with the fakes of `session`; its standard error is collected in `log`.
-function start({ home, fakes }, args) {
-  const child = spawn(app, args, {
-    env: { ...process.env, ...home.env, ...fakes.env, NO_PROXY: '127.0.0.1,localhost' },
+// and with the fakes of `session`, on the run's display unless `display` is
+// false; its standard error is collected in `log`.
+function start({ home, fakes }, args, { display = true } = {}) {
+  const env = { ...process.env, ...home.env, ...fakes.env, NO_PROXY: '127.0.0.1,localhost' }
+  if (!display) {
+    delete env.DISPLAY
+    delete env.WAYLAND_DISPLAY
+  }
+  const child = spawnApp(args, {
+    env,
     stdio: ['ignore', 'ignore', 'pipe'],
   })
   const run = { child, log: '', exit: null }
@@ -52,8 +68,8 @@ async function stop(run) {
 function homeForRuns() {
   const runs = []
   const block = homeForTests({ close: async () => { for (const run of runs) await stop(run) } })
-  block.start = (args) => {
-    const run = start(block, args)
+  block.start = (args, options) => {
+    const run = start(block, args, options)
     runs.push(run)
     return run
   }
@@ -85,7 +101,7 @@ function linkedApplication() {
 // overwritten byte by byte.
 const scrubbed = (arg) =>
   arg.replace(
-    /(varnel(?::|%3a)(?:[/\\]|%2f|%5c)*[a-z0-9.-]{0,63})([\s\S]*)/i,
+    /(varnel(?::|%(?:25)*3a|：)(?:[/\\]|%(?:25)*2f|%(?:25)*5c)*[a-z0-9.-]{0,63})([\s\S]*)/i,
     (_, kept, rest) => kept + 'x'.repeat(Buffer.byteLength(rest)),
   )
 
@@ -176,6 +192,31 @@ describe('a sign-in link for the running window', () => {
     } finally {
       rmSync(dropFolder(session.home))
     }
+  })
+
+  // The window would drop such a link unread: the start that would hand it
+  // over fails instead, saying why, and writes nothing.
+  it('makes a second start fail, with the reason, for a link the window would drop', async () => {
+    const prefix = 'varnel://auth/callback?token='
+    const cases = [
+      { arg: prefix + 'A'.repeat(16 * 1024 + 1 - prefix.length), reason: 'larger than 16384 bytes' },
+      { arg: Buffer.concat([Buffer.from(prefix + TOKEN), Buffer.from([0xff])]), reason: 'not UTF-8' },
+    ]
+    const events = () => session.driver.executeScript(`return window.__e2eEvents.length`)
+    const before = await events()
+    for (const { arg, reason } of cases) {
+      const second = start(session, [arg])
+      const { code } = await until(() => second.exit, 'the second start to exit', 30_000)
+      assert.equal(code, 1, second.log)
+      assert.match(second.log, new RegExp(`The running instance would drop this link: ${reason}`))
+      const folder = dropFolder(session.home)
+      assert.deepEqual(existsSync(folder) ? readdirSync(folder) : [], [], 'nothing was handed over')
+    }
+    // a link the window takes still arrives after them
+    const second = start(session, [LINK])
+    assert.equal((await until(() => second.exit, 'the second start to exit', 30_000)).code, 0, second.log)
+    await until(async () => (await events()) > before, 'the window to take the link')
+    assert.equal(await events(), before + 1)
   })
 })
 
@@ -298,14 +339,33 @@ describe('a sign-in link in another spelling at first start', () => {
       `varnel://auth/callback?${TOKEN}`,
       `varnel://auth/callback?token&${TOKEN}`,
       `varnel://auth/callback?token＝${TOKEN}`,
+      `varnel%253A//auth/callback?token=${TOKEN}`,
+      `varnel：//auth/callback?token=${TOKEN}`,
     ]
     const run = block.start(args)
     await until(() => run.log.includes('Deep link handler setup complete') || run.exit, 'the start', 30_000)
     assert.equal(run.exit, null, `the start ran on: ${run.log}`)
-    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map(scrubbed), ''])
+    // read as bytes, one character each
+    const asBytes = (text) => Buffer.from(text).toString('latin1')
+    assert.deepEqual(commandLineSeenByOthers(run.child.pid), [app, ...args.map((arg) => asBytes(scrubbed(arg))), ''])
     assert.match(run.log, new RegExp(`Extracted token from deep link \\(length: ${TOKEN.length}\\)`))
     assert.match(run.log, /Refused a sign-in link: no sign-in is waiting for a token/)
     for (const part of TOKEN.split('.')) assert.ok(!run.log.includes(part), `the log shows ${part}`)
+  })
+})
+
+describe('a start with a link, no window holding the lock and no display', () => {
+  const block = homeForRuns()
+
+  it('ends with a failure and says on standard error that the link was not handled', async () => {
+    const run = block.start([LINK], { display: false })
+    const { code, signal } = await until(() => run.exit, 'the start to end', 30_000)
+    assert.deepEqual({ code, signal }, { code: 1, signal: null }, run.log)
+    assert.match(
+      run.log,
+      /^Varnel could not open its window: no display could be opened\. The link it was started with was not handled/m,
+    )
+    assert.doesNotMatch(run.log, /CRASH/)
   })
 })
 

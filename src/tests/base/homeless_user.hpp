@@ -1,7 +1,7 @@
 #pragma once
 // Runs a piece of a test as a user whom no home folder can be found for: in a
 // child process that has taken a user id without an entry in the password
-// database and has no HOME or XDG variables. Only root can change its user id,
+// database and has no HOME or XDG folder variables. Only root can change its user id,
 // so elsewhere the piece is not run and the caller skips.
 //
 // The child must not log or wait on anything the parent's other threads may
@@ -28,7 +28,8 @@ inline constexpr uid_t kHomelessUid = 4242421;
 inline std::optional<std::string> as_homeless_user(const std::function<std::string()>& body) {
     if (::geteuid() != 0 || ::getpwuid(kHomelessUid) != nullptr) return std::nullopt;
     return testing_support::answer_of_child([&]() -> std::string {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(name);
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
         if (::setgid(kHomelessUid) != 0 || ::setuid(kHomelessUid) != 0) {
             return "could not become the homeless user";
         }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "tests/fakes/scoped_env.hpp"
 
@@ -64,6 +67,50 @@ TEST(UserDirs, WithoutAHomeFolderThereIsNone) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "needs root to take an unlisted user id";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The runtime folder counts only as the system makes it: an absolute path to a
+// real folder of this user's that no other user may enter.
+TEST(UserDirs, TheRuntimeFolderOnlyWhenPrivateToTheUser) {
+    const fs::path scratch =
+        fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(getpid()));
+    const auto folder = [&](const char* name, fs::perms mode) {
+        fs::create_directory(scratch / name);
+        fs::permissions(scratch / name, mode);
+        return (scratch / name).string();
+    };
+    fs::create_directories(scratch);
+    const std::string private_folder = folder("private", fs::perms(0700));
+    fs::create_directory_symlink(private_folder, scratch / "link");
+    std::ofstream(scratch / "file").put('x');
+    fs::permissions(scratch / "file", fs::perms(0600));
+    const bool root = geteuid() == 0;
+    struct Case {
+        std::optional<std::string> value;
+        bool counts;
+        std::string why;
+    };
+    const Case cases[] = {
+        {private_folder, true, "a private folder of this user's"},
+        {std::nullopt, false, "unset"},
+        {"", false, "empty"},
+        {"relative", false, "a relative path"},
+        {folder("group", fs::perms(0750)), false, "the group may enter"},
+        {folder("others", fs::perms(0701)), false, "others may pass through"},
+        {(scratch / "link").string(), false, "a symbolic link to a private folder"},
+        {(scratch / "file").string(), false, "a file"},
+        {(scratch / "missing").string(), false, "nothing there"},
+        {root ? folder("theirs", fs::perms(0700)) : private_folder, !root, "another user's folder"},
+    };
+    if (root) chown((scratch / "theirs").c_str(), 65534, 65534);
+    for (const Case& c : cases) {
+        ScopedEnv env;
+        c.value ? env.set("XDG_RUNTIME_DIR", *c.value) : env.unset("XDG_RUNTIME_DIR");
+        EXPECT_EQ(user_runtime_dir(), c.counts ? std::optional<fs::path>(*c.value) : std::nullopt)
+            << c.why;
+    }
+    fs::remove_all(scratch);
+    if (!root) GTEST_SKIP() << "the row of another user's folder needs root to chown";
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST_F(DeepLinkTest, OnlyTheFirstTokenOfASignInIsHandedIn) {
 // The arguments come back as given, while the memory they were read from (what
 // /proc/PID/cmdline shows every local user) keeps nothing after the host of
 // any spelling of the scheme, and the log shows only the scheme and the host:
-// where a token rides after the host is anyone's guess.
+// where a token rides after the host is anyone's guess. Every argument of the
+// vector is scrubbed, the program path's among them, however many links it holds.
 TEST_F(DeepLinkTest, ALinkInAnySpellingLeavesNoTokenOnTheCommandLineNorInTheLog) {
     const std::string host63(63, 'h');
     struct Row {
@@ -222,10 +223,27 @@ TEST_F(DeepLinkTest, ALinkInAnySpellingLeavesNoTokenOnTheCommandLineNorInTheLog)
          "%3A in the scheme"},
         {"VARNEL%3a%2F%2Fauth%2Fcallback%3Ftoken%3Ds3cr3t", "VARNEL%3a%2F%2Fauth",
          "VARNEL%3a%2F%2Fauth", "all percent-encoded, in capitals"},
-        {"varnel://auth/callback?s3cr3t", "varnel://auth", "varnel://auth", "a value without a key"},
+        {"varnel%253A//auth/callback?token=s3cr3t", "varnel%253A//auth", "varnel%253A//auth",
+         "an encoded percent sign before 3A"},
+        {"Varnel%25253a%25252F%25252Fauth%25252Fs3cr3t", "Varnel%25253a%25252F%25252Fauth",
+         "Varnel%25253a%25252F%25252Fauth", "encoded three times, slashes too"},
+        {"varnel%25%33%41//auth/s3cr3t", "varnel%25%33%41//auth", "varnel%25%33%41//auth",
+         "%, 3 and A each encoded"},
+        {"%76arnel://auth/s3cr3t", "%76arnel://auth", "%76arnel://auth",
+         "a letter of the name encoded"},
+        {"varnel：//auth/callback?token=s3cr3t", "varnel：//auth", "varnel：//auth",
+         "a full-width colon"},
+        {"varnel%EF%BC%9A//auth/s3cr3t", "varnel%EF%BC%9A//auth", "varnel%EF%BC%9A//auth",
+         "a full-width colon, percent-encoded"},
+        {"varnel﹕//auth/s3cr3t", "varnel﹕//auth", "varnel﹕//auth", "a small colon"},
+        {"ｖａｒｎｅｌ：／／ａｕｔｈ／s3cr3t", "ｖａｒｎｅｌ：／／ａｕｔｈ",
+         "ｖａｒｎｅｌ：／／ａｕｔｈ", "all full-width"},
+        {"varnel://auth/callback?s3cr3t", "varnel://auth", "varnel://auth",
+         "a value without a key"},
         {"varnel://auth/callback?token&s3cr3t", "varnel://auth", "varnel://auth",
          "a key without a value, then the value"},
-        {"varnel://auth/callback?token＝s3cr3t", "varnel://auth", "varnel://auth", "a full-width ＝"},
+        {"varnel://auth/callback?token＝s3cr3t", "varnel://auth", "varnel://auth",
+         "a full-width ＝"},
         {"varnel://auth/callback#token=s3cr3t", "varnel://auth", "varnel://auth", "the fragment"},
         {"--url=Varnel://auth/callback?token=s3cr3t", "--url=Varnel://auth", "Varnel://auth",
          "after --url="},
@@ -239,14 +257,35 @@ TEST_F(DeepLinkTest, ALinkInAnySpellingLeavesNoTokenOnTheCommandLineNorInTheLog)
         {"--automation", "--automation", "--automation", "not a link"},
         {"https://x.example/varnel/", "https://x.example/varnel/", "https://x.example/varnel/",
          "the name without a colon"},
+        {"varnel%3G//auth", "varnel%3G//auth", "varnel%3G//auth", "no percent-encoding"},
+        {"varnel%25//auth", "varnel%25//auth", "varnel%25//auth", "an encoded percent sign alone"},
+        {"varnel；//auth", "varnel；//auth", "varnel；//auth", "a full-width semicolon"},
     };
     for (const Row& row : rows) {
-        std::string memory = row.given;
-        char* argv[] = {memory.data()};
-        EXPECT_EQ(take_command_line_args(1, argv), std::vector<std::string>{row.given}) << row.why;
-        EXPECT_EQ(memory, row.kept + std::string(row.given.size() - row.kept.size(), 'x')) << row.why;
         EXPECT_EQ(link_for_log(row.given), row.logged) << row.why;
         EXPECT_EQ(args_for_log({row.given}), nlohmann::json::array({row.logged}).dump()) << row.why;
+    }
+
+    // The whole table as one command line, in either order, its first row also
+    // standing as the program path.
+    const auto scrubbed = [](const Row& row) {
+        return row.kept + std::string(row.given.size() - row.kept.size(), 'x');
+    };
+    std::vector<const Row*> in_order;
+    for (const Row& row : rows) in_order.push_back(&row);
+    const std::vector<const Row*> reversed(in_order.rbegin(), in_order.rend());
+    for (const auto& order : {in_order, reversed}) {
+        std::vector<std::string> given{order.front()->given};
+        std::vector<std::string> kept{scrubbed(*order.front())};
+        for (const Row* row : order) {
+            given.push_back(row->given);
+            kept.push_back(scrubbed(*row));
+        }
+        std::vector<std::string> memory = given;
+        std::vector<char*> argv;
+        for (std::string& arg : memory) argv.push_back(arg.data());
+        EXPECT_EQ(take_command_line_args(static_cast<int>(argv.size()), argv.data()), given);
+        EXPECT_EQ(memory, kept);
     }
 
     // Started with each, as a first start and as a second that hands it over,
@@ -288,7 +327,15 @@ TEST(DeepLinkArgsTest, EverySpellingOfTheSchemeIsTheSameLink) {
         {"varnel:/auth/callback?token=a", std::nullopt},
         {" varnel://auth/callback?token=a", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
+    for (const Row& row : rows) {
+        EXPECT_EQ(link_of_arg(row.arg), row.link) << row.arg;
+        // What is taken as a link leaves the command line, token and all.
+        if (!row.link) continue;
+        std::string memory = row.arg;
+        char* argv[] = {memory.data()};
+        (void)take_command_line_args(1, argv);
+        EXPECT_EQ(memory.find("token"), std::string::npos) << row.arg;
+    }
 }
 
 TEST_F(DeepLinkTest, ALinkIsLoggedOnOneLineWithoutItsQuery) {
@@ -395,18 +442,21 @@ std::vector<int> handled_numbers() {
     return numbers;
 }
 
+// A later start with numbered_link(n), in a process of its own as it were.
+DeepLinks::Start hand_over(const DeepLinkFiles& files, int n) {
+    RecordingApp later_app;
+    DeepLinks later(files, kNoPolling);
+    return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
+}
+
 // Starts that hand their links over faster than the holder looks, from one
 // launcher after another or from several at once: every link waits for the
 // holder, and it handles them in the order they were handed over.
 TEST_F(DeepLinkTest, LinksHandedOverCloseTogetherAllArriveInOrder) {
     DeepLinks first(files_, kNoPolling);
     ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
-    const auto hand_over = [&](int n) {
-        RecordingApp later_app;
-        DeepLinks later(files_, kNoPolling);
-        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
-    };
-    for (int n = 1; n <= 6; ++n) ASSERT_EQ(hand_over(n), DeepLinks::Start::kHandedOver) << n;
+    for (int n = 1; n <= 6; ++n)
+        ASSERT_EQ(hand_over(files_, n), DeepLinks::Start::kHandedOver) << n;
     EXPECT_EQ(first.take_dropped_links(), 6u);
     EXPECT_EQ(handled_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
@@ -416,7 +466,7 @@ TEST_F(DeepLinkTest, LinksHandedOverCloseTogetherAllArriveInOrder) {
     for (int launcher = 0; launcher < 4; ++launcher) {
         launchers.emplace_back([&, launcher] {
             for (int i = 1; i <= 3; ++i) {
-                EXPECT_EQ(hand_over(10 * i + launcher), DeepLinks::Start::kHandedOver);
+                EXPECT_EQ(hand_over(files_, 10 * i + launcher), DeepLinks::Start::kHandedOver);
             }
         });
     }
@@ -440,19 +490,14 @@ TEST_F(DeepLinkTest, ALinkHandedOverWhileTheHolderTakesOneIsKept) {
     DeepLinks first(files_, kNoPolling);
     ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
     std::vector<DeepLinks::Start> meanwhile;
-    const auto hand_over = [&](int n) {
-        RecordingApp later_app;
-        DeepLinks later(files_, kNoPolling);
-        return start(later, later_app, {"/usr/bin/varnel", numbered_link(n)});
-    };
     const auto hand_over_while_handling = [&](int n) {
-        app_.on_next_event([&, n] { meanwhile.push_back(hand_over(n)); });
+        app_.on_next_event([&, n] { meanwhile.push_back(hand_over(files_, n)); });
     };
 
-    ASSERT_EQ(hand_over(1), DeepLinks::Start::kHandedOver);
+    ASSERT_EQ(hand_over(files_, 1), DeepLinks::Start::kHandedOver);
     hand_over_while_handling(2);
     EXPECT_EQ(first.take_dropped_links(), 1u);
-    ASSERT_EQ(hand_over(3), DeepLinks::Start::kHandedOver);
+    ASSERT_EQ(hand_over(files_, 3), DeepLinks::Start::kHandedOver);
     hand_over_while_handling(4);
     EXPECT_EQ(first.take_dropped_links(), 2u);
     EXPECT_EQ(first.take_dropped_links(), 1u);
@@ -651,6 +696,134 @@ TEST_F(DeepLinkTest, AHandOverThatCannotBeWrittenFailsTheSecondStart) {
         0ms));
 }
 
+// A start checks its link by the rule the running instance takes links by: what
+// the instance would drop unread fails the start with the reason, and what the
+// start hands over, the instance takes, written by this start or put there by hand.
+TEST_F(DeepLinkTest, ASecondStartHandsOverOnlyWhatTheHolderTakes) {
+    const std::string prefix = "varnel://auth/callback?token=";
+    const auto of_size = [&](std::size_t bytes) {
+        return prefix + std::string(bytes - prefix.size(), 'A');
+    };
+    struct Row {
+        std::string arg;
+        const char* dropped_for;  // none: handed over
+        const char* why;
+    };
+    const Row rows[] = {
+        {of_size(16 * 1024), nullptr, "at the bound"},
+        {of_size(16 * 1024 + 1), "larger than 16384 bytes", "one byte over the bound"},
+        {"--url=" + of_size(16 * 1024), nullptr, "at the bound once --url= is taken off"},
+        {prefix + "ab\xFF", "not UTF-8", "a byte that UTF-8 never holds"},
+        {prefix + "\xC0\xAF", "not UTF-8", "an overlong slash"},
+        {prefix + "\xED\xA0\x80", "not UTF-8", "a surrogate"},
+        {prefix + "\xE2\x82", "not UTF-8", "a character cut short"},
+        {prefix + "caf\xC3\xA9", nullptr, "UTF-8 beyond ASCII"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        LogCapture::instance().clear();
+        DeepLinks first(files_, kNoPolling);
+        ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        RecordingApp second_app;
+        DeepLinks second(files_, kNoPolling);
+        const DeepLinks::Start started = start(second, second_app, {"/usr/bin/varnel", row.arg});
+        if (row.dropped_for != nullptr) {
+            EXPECT_EQ(started, DeepLinks::Start::kHandOverFailed);
+            EXPECT_TRUE(waiting(files_).empty());
+            EXPECT_TRUE(LogCapture::instance().wait_for(
+                LogCapture::literal(
+                    std::string("❌ [deep_link] The running instance would drop this link: ") +
+                    row.dropped_for),
+                0ms));
+        } else {
+            EXPECT_EQ(started, DeepLinks::Start::kHandedOver);
+        }
+        ASSERT_TRUE(drop_link(files_.drop_folder, *link_of_arg(row.arg)));
+        EXPECT_EQ(first.take_dropped_links(), row.dropped_for != nullptr ? 0u : 2u);
+        if (row.dropped_for != nullptr) {
+            EXPECT_TRUE(LogCapture::instance().wait_for(
+                LogCapture::literal(
+                    std::string("⚠️ [deep_link] Dropped a file of the drop folder: ") +
+                    row.dropped_for),
+                0ms));
+        }
+    }
+}
+
+// A runaway launcher cannot fill the disk: the 65th link waiting fails its
+// start, and once the instance has taken the 64 before it, there is room again.
+TEST_F(DeepLinkTest, AtMost64LinksWait) {
+    DeepLinks first(files_, kNoPolling);
+    ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+    std::vector<int> handed_over;
+    for (int n = 1; n <= 64; ++n) {
+        ASSERT_EQ(hand_over(files_, n), DeepLinks::Start::kHandedOver) << n;
+        handed_over.push_back(n);
+    }
+    EXPECT_EQ(hand_over(files_, 65), DeepLinks::Start::kHandOverFailed);
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("❌ [deep_link] Could not hand the link over to the running instance: "
+                            "too many links waiting"),
+        0ms));
+    EXPECT_EQ(waiting(files_).size(), 64u);
+
+    LogCapture::instance().clear();
+    EXPECT_EQ(first.take_dropped_links(), 64u);
+    EXPECT_EQ(handled_numbers(), handed_over);
+    EXPECT_EQ(hand_over(files_, 66), DeepLinks::Start::kHandedOver);
+    EXPECT_EQ(first.take_dropped_links(), 1u);
+}
+
+// The drop folder counts only when this user owns it and no one else may enter
+// it; each condition alone refuses it, for the start that hands a link over and
+// for the instance that takes links (which finds one of this user's inside).
+TEST_F(DeepLinkTest, ADropFolderIsRefusedForItsOwnerAloneOrItsModeAlone) {
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        fs::perms mode;
+        bool another_owner;
+        const char* error;
+    };
+    const Row rows[] = {
+        {fs::perms(0700), true, "owned by another user"},
+        {fs::perms(0777), false, "open to other users"},
+        {fs::perms(0710), false, "open to other users"},
+        {fs::perms(0701), false, "open to other users"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        if (row.another_owner && !root) continue;
+        LogCapture::instance().clear();
+        app_.clear();
+        DeepLinks first(files_, kNoPolling);
+        ASSERT_EQ(start(first, app_, {"/usr/bin/varnel"}), DeepLinks::Start::kRun);
+        fs::remove_all(files_.drop_folder);
+        fs::create_directory(files_.drop_folder);
+        std::ofstream(files_.drop_folder / "00000000000000000001") << numbered_link(1);
+        fs::permissions(files_.drop_folder, row.mode);
+        if (row.another_owner) ASSERT_EQ(::chown(files_.drop_folder.c_str(), 65534, 65534), 0);
+
+        pending_token::open_sign_in();
+        EXPECT_EQ(first.take_dropped_links(), 0u);
+        EXPECT_TRUE(app_.events().empty());
+        pending_token::end_sign_in();
+        RecordingApp second_app;
+        DeepLinks second(files_, kNoPolling);
+        EXPECT_EQ(start(second, second_app, {"/usr/bin/varnel", numbered_link(2)}),
+                  DeepLinks::Start::kHandOverFailed);
+        EXPECT_TRUE(LogCapture::instance().wait_for(
+            LogCapture::literal(
+                std::string(
+                    "❌ [deep_link] Could not hand the link over to the running instance: ") +
+                row.error),
+            0ms));
+    }
+    fs::remove_all(files_.drop_folder);
+    if (!root)
+        GTEST_SKIP()
+            << "the mode rows passed; the row of another user's folder needs root to chown";
+}
+
 TEST(DeepLinkFilesTest, AnotherUsersFolderAtTheDropPathFailsTheHandOver) {
     const HomelessUserTmpLock tmp_files;
     const std::string uid = std::to_string(kHomelessUid);
@@ -756,6 +929,38 @@ TEST_F(DeepLinkTest, TheCommandsReportTheirInputs) {
     ASSERT_FALSE(args.empty());
     // The command line the process was started with: this test program's own.
     EXPECT_EQ(args[0], ::testing::internal::GetArgvs().at(0));
+}
+
+// Without a cache folder, the runtime folder that the system keeps private to
+// the user serves: another user who got to /tmp first blocks no hand-over.
+TEST(DeepLinkFilesTest, WithoutACacheFolderInTheRuntimeFolder) {
+    const HomelessUserTmpLock tmp_files;
+    const std::string uid = std::to_string(kHomelessUid);
+    const fs::path drops = "/tmp/varnel_deep_links_" + uid;
+    const fs::path runtime =
+        fs::temp_directory_path() / ("varnel-runtime-" + std::to_string(::getpid()));
+    fs::create_directory(drops);
+    fs::permissions(drops, fs::perms::all);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms(0700));
+    const bool given = ::chown(runtime.c_str(), kHomelessUid, kHomelessUid) == 0;
+    const auto answer = as_homeless_user([&] {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const DeepLinkFiles files = DeepLinkFiles::for_user();
+        RecordingApp first_app;
+        DeepLinks first(files, kNoPolling);
+        if (start(first, first_app, {"/usr/bin/varnel"}) != DeepLinks::Start::kRun)
+            return std::string("no first instance");
+        if (hand_over(files, 1) != DeepLinks::Start::kHandedOver)
+            return std::string("no hand-over");
+        return files.lock.string() + " " + files.drop_folder.string() + " " +
+               std::to_string(first.take_dropped_links());
+    });
+    fs::remove_all(drops);
+    fs::remove_all(runtime);
+    if (!given || !answer) GTEST_SKIP() << "needs root to become a user without a home folder";
+    EXPECT_EQ(*answer, (runtime / "varnel_lock.txt").string() + " " +
+                           (runtime / "varnel_deep_links").string() + " 1");
 }
 
 TEST(DeepLinkFilesTest, InTheUsersCacheFolder) {
