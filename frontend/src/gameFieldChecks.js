@@ -1,12 +1,9 @@
 // The game panel's fields and the rules Build Tree holds them to, in the order
 // it checks them. A field is flagged exactly when one of its rules fails, so
 // that what is red is what the build refuses, and the other way round.
-import { isPlainNumber } from './betSizes.js'
 import { MAX_POT_OR_STACK, rakeCapProblem, rakePercentProblem } from './configChecks.js'
 import { otherPlayersStacks, parseNumberList } from './configFile.js'
-
-// The largest whole number the native side takes for a chip count or a payout.
-export const MAX_NATIVE_INT = 2 ** 31 - 1
+import { entriesOf, listProblem, MAX_NATIVE_INT, payoutsReading, stackTextProblem, stacksReading } from './icmTexts.js'
 
 const isWhole = (value) => Number.isInteger(Number(value))
 
@@ -14,49 +11,10 @@ const isWhole = (value) => Number.isInteger(Number(value))
 // the effective stack cannot be larger than the smaller of them.
 const smallerIcmStack = (config) => Math.min(Number(config.oopStackICM), Number(config.ipStackICM))
 
-const entriesOf = (text) => (text.trim() === '' ? [] : text.split(',').map((entry) => entry.trim()))
-
-// Numbers typed with blanks between them, as "50 30 20": one entry to the
-// list, which would read it as 0.
-const unseparatedNumbers = (entry) => {
-  const pieces = entry.split(/\s+/)
-  return pieces.length > 1 && pieces.every(isPlainNumber)
-}
-
-const isNegative = (entry) => entry.startsWith('-') && isPlainNumber(entry.slice(1).trim())
-
-// "1,000" splits into the entries 1 and 000, which would read as a payout of
-// 1 and an unpaid place. No entry of two digits or more starts with 0 but
-// such a piece: a lone 0 stays valid.
-const THOUSANDS_PIECE = /^0\d/
-const NO_THOUSANDS_SEPARATORS =
-  'entries are separated by commas and take no thousands separators (1000, not 1,000)'
-
-// The first entry of an ICM list that the native side cannot take as it
-// reads, headed by the list's name. Conversion would read an entry that is
-// not a number as 0, so such an entry is refused rather than converted.
-function entryProblem(entries, name) {
-  for (const [index, entry] of entries.entries()) {
-    if (entry === '') return `${name}: entry ${index + 1} is empty`
-    if (unseparatedNumbers(entry)) {
-      return `${name}: entries are separated by commas, as in ${entry.split(/\s+/).join(', ')}`
-    }
-    if (isNegative(entry)) return `${name}: ${entry} is negative`
-    if (!isPlainNumber(entry)) return `${name}: ${entry} is not a number`
-    if (THOUSANDS_PIECE.test(entry)) return `${name}: ${entry} starts with 0; ${NO_THOUSANDS_SEPARATORS}`
-    if (!isWhole(entry)) return `${name}: ${entry} is not a whole number`
-    if (Number(entry) > MAX_NATIVE_INT) return `${name}: ${entry} is larger than ${MAX_NATIVE_INT}`
-  }
-  return null
-}
-
 // A blank list, and a lone 0 (as older saved configurations hold): payouts
-// "not set". Other texts are read entry by entry, so that their own rule
-// names what is wrong with them.
-const notSet = (text) => {
-  const entries = entriesOf(text)
-  return entries.length === 0 || (entries.length === 1 && isPlainNumber(entries[0]) && Number(entries[0]) === 0)
-}
+// "not set". Other texts, "000" among them, are read entry by entry, so that
+// their own rule names what is wrong with them.
+const notSet = (text) => ['', '0'].includes(text.trim())
 
 // The most players the native ICM evaluation takes, the spot's two included:
 // more would build for minutes.
@@ -77,11 +35,10 @@ function contestedPrizes(payouts, players) {
 }
 
 function payoutsProblem(config) {
-  const entries = entriesOf(config.payoutsText)
-  const problem = entryProblem(entries, 'Payouts')
+  const problem = listProblem(config.payoutsText, 'Payouts')
   if (problem) return problem
   // the native side adds the payouts up in the same integers
-  const payouts = entries.map(Number)
+  const payouts = entriesOf(config.payoutsText).map(Number)
   const total = payouts.reduce((sum, payout) => sum + payout, 0)
   if (total > MAX_NATIVE_INT) return `Payouts add up to more than ${MAX_NATIVE_INT}`
   if (total === 0) return 'Payouts add up to 0: no place is paid'
@@ -92,9 +49,9 @@ function payoutsProblem(config) {
 }
 
 function stacksProblem(text) {
-  const entries = entriesOf(text)
-  const problem = entryProblem(entries, 'Stacks')
+  const problem = listProblem(text, 'Stacks')
   if (problem) return problem
+  const entries = entriesOf(text)
   // the two stacks in the hand stop at this limit: a tournament scaled down
   // to fit must scale the others with them, or ICM pays another tournament
   const tooLarge = entries.find((entry) => Number(entry) > MAX_POT_OR_STACK)
@@ -110,14 +67,17 @@ function stacksProblem(text) {
 const positive = (key, message) => (config) => (Number(config[key]) > 0 ? null : message)
 const atMost = (key, limit, message) => (config) => (Number(config[key]) > limit ? message : null)
 const whole = (key, message) => (config) => (isWhole(config[key]) ? null : message)
+// The stack fields hold the text as typed: it is read before it is counted.
+const icmStackSet = (key, name, notSetMessage) => (config) =>
+  stackTextProblem(config[key], name) ?? positive(key, notSetMessage)(config)
 
 // {field, mode, check}: `mode` "icm" or "cash" when the rule belongs to one
 // tab only; `check` answers a message, or null when the rule holds.
 const RULES = [
   { field: 'startingPot', check: positive('startingPot', 'Starting pot must be positive') },
   { field: 'startingPot', check: atMost('startingPot', MAX_POT_OR_STACK, 'Starting pot is too large') },
-  { field: 'oopStackICM', mode: 'icm', check: positive('oopStackICM', 'oop stack ICM not set') },
-  { field: 'ipStackICM', mode: 'icm', check: positive('ipStackICM', 'ip stack ICM not set') },
+  { field: 'oopStackICM', mode: 'icm', check: icmStackSet('oopStackICM', 'OOP stack ICM', 'oop stack ICM not set') },
+  { field: 'ipStackICM', mode: 'icm', check: icmStackSet('ipStackICM', 'IP stack ICM', 'ip stack ICM not set') },
   {
     field: 'payouts',
     mode: 'icm',
@@ -142,12 +102,16 @@ const RULES = [
   {
     field: 'effectiveStack',
     mode: 'icm',
+    // measured against a stack that is itself refused, the advice would be refused too
     check: (config) =>
-      Number(config.effectiveStack) > smallerIcmStack(config)
+      !icmStacksRefused(config) && Number(config.effectiveStack) > smallerIcmStack(config)
         ? `Effective stack must not exceed the smaller ICM stack (${smallerIcmStack(config)})`
         : null,
   },
 ]
+
+const icmStacksRefused = (config) =>
+  RULES.some(({ field, check }) => (field === 'oopStackICM' || field === 'ipStackICM') && check(config))
 
 // Each failing rule of the tab in use, in order, as {field, message, print?}:
 // `print` is a line for the native console that the build writes first.
@@ -184,5 +148,16 @@ export function gameFieldNotices(config) {
   if (effective >= smaller) return {}
   return {
     effectiveStack: `Below the smaller ICM stack (${smaller}): the tree stops at ${effective} chips, before all-in, while ICM pays as if the stacks were deeper`,
+  }
+}
+
+// field -> what its valid text was read as, shown under the two ICM lists so
+// that a misreading shows before the build.
+export function gameFieldReadings(config) {
+  if (!config.usingICM) return {}
+  const problems = gameFieldProblems(config)
+  return {
+    ...(!problems.payouts && { payouts: payoutsReading(config.payoutsText) }),
+    ...(!problems.stacks && { stacks: stacksReading(config.stacksText) }),
   }
 }

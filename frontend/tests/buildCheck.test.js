@@ -182,6 +182,9 @@ describe('buildProblem', () => {
       return { inputs, spot: { ...base, ...inputs, payoutsICM: parseNumberList(payoutsText), stacksICM: parseNumberList(stacksText) } }
     })
   }
+  // A bound for the two runs of the built driver below, which take a second
+  // or two alone and many more on a busy machine: no speed target.
+  const NATIVE_RUN_BOUND = 120_000
   const playerRanges = ['AA,KK,AKs', 'QQ,JJ,AQs'].map((str, player) => ({ cmd: 'range_from_string', player, str }))
 
   // Every spot the page would build goes to the real game_init of the built
@@ -206,7 +209,7 @@ describe('buildProblem', () => {
     })
     expect(wrong).toEqual([])
     expect(built.length).toBeGreaterThan(100)
-  })
+  }, NATIVE_RUN_BOUND)
 
   // The other way round: every spot the page refuses, the real game_init
   // refuses too, so that no other caller of the command solves a spot the
@@ -242,5 +245,5 @@ describe('buildProblem', () => {
     expect(taken.map(({ inputs, page }) => ({ ...inputs, page }))).toEqual([])
     expect(rows.length).toBeGreaterThan(1000)
     for (const { inputs } of others) expect(rows.some((row) => row.inputs === inputs), JSON.stringify(inputs)).toBe(true)
-  })
+  }, NATIVE_RUN_BOUND)
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { gameFieldNotices, gameFieldProblem, gameFieldProblems } from '../src/gameFieldChecks.js'
+import { gameFieldNotices, gameFieldProblem, gameFieldProblems, gameFieldReadings } from '../src/gameFieldChecks.js'
 
 // A tournament spot that passes every rule; cases change a field or two.
 const icmSpot = (change = {}) => ({
@@ -16,6 +16,9 @@ const icmSpot = (change = {}) => ({
 })
 const cashSpot = (change = {}) => icmSpot({ usingICM: false, ...change })
 const THOUSANDS = 'starts with 0; entries are separated by commas and take no thousands separators (1000, not 1,000)'
+const BLANKS = 'has blanks between numbers; separate entries with commas (500, 300) and write no thousands separators (1000, not 1 000)'
+const DECIMAL_POINT = 'has a decimal point; chips and payouts are whole numbers, written without separators (1000, not 1.000)'
+const MIXED = 'some commas have a blank after them and some do not, as thousands separators would; write no thousands separators (1000, not 1,000)'
 
 describe('the game fields', () => {
   it.each([
@@ -47,7 +50,7 @@ describe('the game fields', () => {
     { change: {}, problems: {}, why: 'a sane tournament spot' },
     { change: { oopStackICM: 20000 }, problems: { oopStackICM: 'OOP stack ICM must not exceed 15000' }, why: 'a stack above the limit' },
     { change: { ipStackICM: 999.5 }, problems: { ipStackICM: 'IP stack ICM must be an integer' }, why: 'half a chip' },
-    { change: { oopStackICM: 0 }, problems: { oopStackICM: 'oop stack ICM not set', effectiveStack: 'Effective stack must not exceed the smaller ICM stack (0)' }, why: 'a stack not set' },
+    { change: { oopStackICM: 0 }, problems: { oopStackICM: 'oop stack ICM not set' }, why: 'a stack not set: the effective stack is not measured against it' },
     { change: { effectiveStack: 50.5 }, problems: { effectiveStack: 'Effective stack must be an integer' }, why: 'a decimal effective stack' },
     { change: { startingPot: 20.5 }, problems: { startingPot: 'Starting pot must be an integer' }, why: 'a decimal pot' },
     { change: { effectiveStack: 1001 }, problems: { effectiveStack: 'Effective stack must not exceed the smaller ICM stack (1000)' }, why: 'more than a player has' },
@@ -76,9 +79,9 @@ describe('the game fields', () => {
     { change: { payoutsText: '50, 30, 00' }, problems: { payouts: `Payouts: 00 ${THOUSANDS}` }, why: 'two zeros' },
     { change: { payoutsText: '50, 0.5' }, problems: { payouts: 'Payouts: 0.5 is not a whole number' }, why: 'a fraction is no thousands piece' },
     { change: { stacksText: '10,000, 8000' }, problems: { stacks: `Stacks: 000 ${THOUSANDS}` }, why: 'a thousands separator in a stack' },
-    { change: { stacksText: '10 00' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 10, 00' }, why: 'two numbers in one entry' },
-    { change: { payoutsText: '50 30 20' }, problems: { payouts: 'Payouts: entries are separated by commas, as in 50, 30, 20' }, why: 'payouts typed without commas' },
-    { change: { stacksText: '2000  300' }, problems: { stacks: 'Stacks: entries are separated by commas, as in 2000, 300' }, why: 'stacks typed without commas' },
+    { change: { stacksText: '10 00' }, problems: { stacks: `Stacks: 10 00 ${BLANKS}` }, why: 'two numbers in one entry' },
+    { change: { payoutsText: '50 30 20' }, problems: { payouts: `Payouts: 50 30 20 ${BLANKS}` }, why: 'payouts typed without commas' },
+    { change: { stacksText: '2000  300' }, problems: { stacks: `Stacks: 2000  300 ${BLANKS}` }, why: 'stacks typed without commas' },
     { change: { payoutsText: '50, 30 x' }, problems: { payouts: 'Payouts: 30 x is not a number' }, why: 'a word is no missing comma' },
     { change: { payoutsText: 'abc' }, problems: { payouts: 'Payouts: abc is not a number' }, why: 'a lone word says what it is, not "not set"' },
     { change: { stacksText: '2000.5' }, problems: { stacks: 'Stacks: 2000.5 is not a whole number' }, why: 'a decimal stack' },
@@ -90,6 +93,83 @@ describe('the game fields', () => {
     { change: { stacksText: Array(19).fill(500).join(', ') }, problems: { stacks: 'ICM takes at most 20 players: Stacks may list at most 18 others' }, why: 'twenty-one players' },
   ])('tournament: $why', ({ change, problems }) => {
     expect(gameFieldProblems(icmSpot(change))).toEqual(problems)
+  })
+
+  // What each typed text of the ICM tab comes to: the message that refuses it,
+  // or what the field says it was read as (a stack field says nothing then).
+  const CONFIG_KEYS = { payouts: 'payoutsText', stacks: 'stacksText' }
+  const outcome = (field, typed, change = {}) => {
+    const spot = icmSpot({ ...change, [CONFIG_KEYS[field] ?? field]: typed })
+    return gameFieldProblems(spot)[field] ?? gameFieldReadings(spot)[field] ?? null
+  }
+  const PLACES_READ = (places) => `Read as ${places.length} places paid: ${places.join(', ')}`
+  const STACKS_READ = (stacks) => `Read as ${stacks.length} other players: ${stacks.join(', ')}; ${stacks.length + 2} players left, OOP and IP included`
+  it.each([
+    { field: 'payouts', typed: '2,750, 1,250, 750', expected: `Payouts: ${MIXED}`, why: 'thousands separators among separating commas' },
+    { field: 'payouts', typed: '1,250,750, 500', expected: `Payouts: ${MIXED}`, why: 'the other way round' },
+    { field: 'payouts', typed: '1.000, 500, 300', expected: `Payouts: 1.000 ${DECIMAL_POINT}`, why: 'a point as thousands separator' },
+    { field: 'payouts', typed: '1.500, 500', expected: `Payouts: 1.500 ${DECIMAL_POINT}`, why: 'one and a half, or fifteen hundred' },
+    { field: 'payouts', typed: '100.0, 50', expected: `Payouts: 100.0 ${DECIMAL_POINT}`, why: 'a whole number with a point' },
+    { field: 'payouts', typed: '37.5, 25', expected: 'Payouts: 37.5 is not a whole number', why: 'a fraction' },
+    { field: 'payouts', typed: '1 000, 500', expected: `Payouts: 1 000 ${BLANKS}`, why: 'a blank as thousands separator' },
+    { field: 'payouts', typed: '000', expected: `Payouts: 000 ${THOUSANDS}`, why: 'a lone 000 is no payout left unset' },
+    { field: 'payouts', typed: '500,300,200', expected: PLACES_READ([500, 300, 200]), why: 'commas alone throughout' },
+    { field: 'payouts', typed: '500, 300, 200', expected: PLACES_READ([500, 300, 200]), why: 'a blank after every comma' },
+    { field: 'payouts', typed: '500 ,300', expected: PLACES_READ([500, 300]), why: 'blanks before commas only' },
+    { field: 'payouts', typed: '5,3,2', expected: PLACES_READ([5, 3, 2]), why: 'small payouts' },
+    { field: 'payouts', typed: '2750, 1250, 750', expected: PLACES_READ([2750, 1250, 750]), why: 'the same payouts, written right' },
+    { field: 'payouts', typed: '2,750,1,250,750', expected: PLACES_READ([2, 750, 1, 250, 750]), why: 'written one way throughout: read so, and shown' },
+    { field: 'payouts', typed: '100', expected: 'Read as 1 place paid: 100', why: 'winner takes all' },
+    { field: 'payouts', typed: '1000, 500, 300, 0', expected: 'Read as 4 places, 3 paid: 1000, 500, 300, 0', why: 'an unpaid place' },
+    { field: 'stacks', typed: '12,500, 8,750', expected: `Stacks: ${MIXED}`, why: 'two stacks, not four' },
+    { field: 'stacks', typed: '12.000, 8.000', expected: `Stacks: 12.000 ${DECIMAL_POINT}`, why: 'points as thousands separators' },
+    { field: 'stacks', typed: '12 500', expected: `Stacks: 12 500 ${BLANKS}`, why: 'a blank as thousands separator' },
+    { field: 'stacks', typed: '12500, 8750', expected: STACKS_READ([12500, 8750]), why: 'the same stacks, written right' },
+    { field: 'stacks', typed: '12500,8750', expected: STACKS_READ([12500, 8750]), why: 'commas alone' },
+    { field: 'stacks', typed: '800', expected: 'Read as 1 other player: 800; 3 players left, OOP and IP included', why: 'one other player' },
+    { field: 'stacks', typed: '', expected: 'Read as no other players: 2 players left, OOP and IP included', why: 'heads-up' },
+    { field: 'stacks', typed: '0', expected: 'Read as no other players: 2 players left, OOP and IP included', why: 'a lone 0 is nobody' },
+    { field: 'oopStackICM', typed: '4.000', expected: `OOP stack ICM: 4.000 ${DECIMAL_POINT}`, why: 'four chips or four thousand' },
+    { field: 'oopStackICM', typed: '4,000', expected: 'OOP stack ICM: 4,000 takes no thousands separators (1000, not 1,000)', why: 'a comma' },
+    { field: 'oopStackICM', typed: '4 000', expected: 'OOP stack ICM: 4 000 takes no thousands separators (1000, not 1 000)', why: 'a blank' },
+    { field: 'oopStackICM', typed: ' 4000 ', expected: null, why: 'blanks around the number' },
+    { field: 'oopStackICM', typed: 'abc', expected: 'OOP stack ICM: abc is not a number', why: 'a word is no unset stack' },
+    { field: 'ipStackICM', typed: '-5', expected: 'IP stack ICM must be positive, not -5', why: 'a negative stack is no unset stack' },
+    { field: 'ipStackICM', typed: -5, expected: 'IP stack ICM must be positive, not -5', why: 'a negative number from a file' },
+    { field: 'ipStackICM', typed: '', expected: 'ip stack ICM not set', why: 'an emptied field' },
+    { field: 'ipStackICM', typed: '999.5', expected: 'IP stack ICM must be an integer', why: 'half a chip' },
+    { field: 'ipStackICM', typed: 4000, expected: null, why: 'a number from a file' },
+  ])('reads $field "$typed": $why', ({ field, typed, expected }) => {
+    expect(outcome(field, typed, { oopStackICM: 4000, ipStackICM: 4000 })).toBe(expected)
+  })
+
+  // Whatever a field is refused for, the example its advice gives, typed into
+  // that field instead, is accepted.
+  it('gives advice that is itself accepted', () => {
+    const typed = [
+      '1,000', '1.000', '1 000', '000', '00', '05', '-5', '- 5', '12,500, 8,750', '2,750, 1,250, 750', '50 30 20', '10 00',
+      '4.0', '4.5', '.5', 'abc', '1e3', '', '0', '0, 0', ',', '1,,2', '100, 100', '3000000000', '2000000000, 2000000000',
+      '15001', '20000', '-1.000', Array(19).fill(500).join(', '), '2000, 0', '12.000, 8.000',
+    ]
+    const spots = [{}, { stacksText: '' }, { oopStackICM: 900, effectiveStack: 1000 }]
+    const fields = ['payouts', 'stacks', 'oopStackICM', 'ipStackICM', 'effectiveStack']
+    const checked = []
+    for (const change of spots) {
+      for (const field of fields) {
+        for (const text of typed) {
+          const message = gameFieldProblems(icmSpot({ ...change, [CONFIG_KEYS[field] ?? field]: text }))[field]
+          // "(1000, not 1,000)", "(500, 300)", "as in 50, 30"
+          for (const [, bracketed, asIn] of (message ?? '').matchAll(/\((.+?)(?:, not [^)]*)?\)|as in ([^;]+)/g)) {
+            const example = bracketed ?? asIn
+            checked.push({ field, text, message, example, after: outcome(field, example, change) })
+          }
+        }
+      }
+    }
+    const refused = checked.filter(({ after }) => after !== null && !after.startsWith('Read as'))
+    expect(refused).toEqual([])
+    // every kind of advice was put to the test, the effective stack's too
+    expect(new Set(checked.map(({ example }) => example))).toEqual(new Set(['1000', '500, 300', '900']))
   })
 
   // Every player left is sure of the last paid place among as many places as

@@ -1,6 +1,7 @@
 // What the page refuses before it builds a game or prepares bunching tables,
 // in the real window at the sizes users have (1200 x 800 and 1366 x 768): the
-// ICM tab's fields, a build the native side refuses, a refused fold-range text on the
+// ICM tab's fields, the lists typed with thousands separators and the longest
+// lists, a build the native side refuses, a refused fold-range text on the
 // bunching screen, and bunching turned on after a solve. Screenshots:
 // refused-<what>-<width>.png.
 import assert from 'node:assert/strict'
@@ -44,6 +45,10 @@ for (const [width, height] of [
     const flagged = (css) => driver.executeScript('return document.querySelector(arguments[0]).classList.contains("input-error")', css)
     const enabled = (css) => driver.executeScript('return !document.querySelector(arguments[0]).disabled', css)
     const screenshot = (what) => saveScreenshot(driver, `refused-${what}-${width}.png`)
+    const redFields = () =>
+      driver.executeScript(
+        'return [...document.querySelectorAll("[data-role=game-panel] .input-error")].map((input) => input.dataset.role).sort()',
+      )
     const buildStatus = '[data-part=build-status]'
     // The lines under a field of the config form, and the field's title.
     const reasonOf = (role) =>
@@ -53,6 +58,24 @@ for (const [width, height] of [
          return { line: line('field-problem'), title: field.title, ...(line('field-notice') && { notice: line('field-notice') }) };`,
         role,
       )
+
+    const readingOf = (role) =>
+      driver.executeScript(
+        `return document.querySelector('[data-role=' + arguments[0] + ']').closest('[data-field]')
+           .querySelector('[data-part=field-reading]')?.textContent.trim() ?? null`,
+        role,
+      )
+    // Whether every line of a field's text is in view, without scrolling.
+    const shownWhole = (role) =>
+      driver.executeScript(
+        `const field = document.querySelector('[data-role=' + arguments[0] + ']');
+         return { wide: field.scrollWidth <= field.clientWidth, tall: field.scrollHeight <= field.clientHeight, text: field.value };`,
+        role,
+      )
+    const MIXED = 'some commas have a blank after them and some do not, as thousands separators would; write no thousands separators (1000, not 1,000)'
+    const DECIMAL_POINT = 'has a decimal point; chips and payouts are whole numbers, written without separators (1000, not 1.000)'
+    const BLANKS = 'has blanks between numbers; separate entries with commas (500, 300) and write no thousands separators (1000, not 1 000)'
+    const FOUR_PLAYERS = 'Read as 2 other players: 12500, 8750; 4 players left, OOP and IP included'
 
     it('shows the pot and the effective stack in the ICM tab, and refuses a stack or a list entry the tournament cannot have', async () => {
       for (const [slot, range] of RANGES.entries()) {
@@ -125,12 +148,8 @@ for (const [width, height] of [
       await type('[data-role=payouts]', NINE_PAYOUTS)
       await type('[data-role=stacks]', NINE_STACKS)
       for (const role of ['payouts', 'stacks']) {
-        const fit = await driver.executeScript(
-          `const field = document.querySelector('[data-role=' + arguments[0] + ']');
-           return { wide: field.scrollWidth <= field.clientWidth, tall: field.scrollHeight <= field.clientHeight, text: field.value };`,
-          role,
-        )
-        assert.deepEqual(fit, { wide: true, tall: true, text: role === 'payouts' ? NINE_PAYOUTS : NINE_STACKS }, `${role} shown whole`)
+        const text = role === 'payouts' ? NINE_PAYOUTS : NINE_STACKS
+        assert.deepEqual(await shownWhole(role), { wide: true, tall: true, text }, `${role} shown whole`)
         assert.equal(await flagged(`[data-role=${role}]`), false)
       }
       assert.deepEqual(await inPage('return store("config").payoutsICM'), NINE_PAYOUTS.split(', ').map(Number))
@@ -158,10 +177,6 @@ for (const [width, height] of [
     })
 
     it('flags in the ICM tab exactly what Build Tree refuses, and builds heads-up with Stacks left empty', async () => {
-      const redFields = () =>
-        driver.executeScript(
-          'return [...document.querySelectorAll("[data-role=game-panel] .input-error")].map((input) => input.dataset.role).sort()',
-        )
       await clickButton('Config')
       const refused = {
         'starting-pot': '20.5',
@@ -233,6 +248,92 @@ for (const [width, height] of [
       await clickButton('Run Solver')
       await click('[data-action=build-tree]')
       await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the build once mended')
+    })
+
+    it('refuses thousands separators and decimal points with advice, and says what a list was read as', async () => {
+      await clickButton('Config')
+      const valid = { 'oop-stack-icm': '2000', 'ip-stack-icm': '3000', 'effective-stack': '2000', payouts: '50, 30, 20', stacks: '12500, 8750' }
+      for (const [role, text] of Object.entries(valid)) await type(`[data-role=${role}]`, text)
+      const refusals = [
+        ['payouts', '2,750, 1,250, 750', `Payouts: ${MIXED}`],
+        ['payouts', '1.000, 500, 300', `Payouts: 1.000 ${DECIMAL_POINT}`],
+        ['payouts', '1 000, 500', `Payouts: 1 000 ${BLANKS}`],
+        ['payouts', '000', 'Payouts: 000 starts with 0; entries are separated by commas and take no thousands separators (1000, not 1,000)'],
+        ['stacks', '12,500, 8,750', `Stacks: ${MIXED}`],
+        ['stacks', '12.000, 8.000', `Stacks: 12.000 ${DECIMAL_POINT}`],
+        ['oop-stack-icm', '4.000', `OOP stack ICM: 4.000 ${DECIMAL_POINT}`],
+        ['ip-stack-icm', '-5', 'IP stack ICM must be positive, not -5'],
+      ]
+      for (const [step, [role, text, message]] of refusals.entries()) {
+        await type(`[data-role=${role}]`, text)
+        assert.equal(await inPage('return document.querySelector(arguments[0]).value', `[data-role=${role}]`), text, 'the field keeps what was typed')
+        assert.equal(await flagged(`[data-role=${role}]`), true, `${text} is refused`)
+        assert.deepEqual(await reasonOf(role), { line: message, title: message }, `the reason ${text} is refused`)
+        assert.equal(await readingOf(role), null, 'a refused text is not read')
+        await screenshot(`icm-separators-${step}`)
+        await clickButton('Run Solver')
+        assert.equal(await textOf(buildStatus), message)
+        assert.equal(await enabled('[data-action=build-tree]'), false)
+        await clickButton('Config')
+        await type(`[data-role=${role}]`, valid[role])
+        assert.equal(await flagged(`[data-role=${role}]`), false)
+      }
+
+      // Written one way throughout, each list builds as it reads.
+      const builds = [
+        ['500,300,200', [500, 300, 200]],
+        ['5,3,2', [5, 3, 2]],
+        ['2750, 1250, 750', [2750, 1250, 750]],
+      ]
+      for (const [step, [payouts, read]] of builds.entries()) {
+        await type('[data-role=payouts]', payouts)
+        assert.deepEqual(await redFields(), [])
+        assert.equal(await readingOf('payouts'), `Read as 3 places paid: ${read.join(', ')}`)
+        assert.equal(await readingOf('stacks'), FOUR_PLAYERS)
+        await screenshot(`icm-read-${step}`)
+        await clickButton('Run Solver')
+        await recordSentMessages(driver)
+        await click('[data-action=build-tree]')
+        const init = await until(
+          async () => (await sentMessages(driver)).find((message) => message.cmd === 'game_init'),
+          `the build paid ${payouts} to send game_init`,
+        )
+        assert.deepEqual([init.payoutsIcm, init.stacksIcm, init.oopStackIcm, init.ipStackIcm], [read, [12500, 8750], 2000, 3000])
+        await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', `the build paid ${payouts}`)
+        await clickButton('Config')
+      }
+    })
+
+    it('shows the longest lists whole: nine 5-digit stacks, nine 7-digit payouts, twenty players', async () => {
+      const lists = [
+        {
+          name: 'nine',
+          payouts: [9600000, 8700000, 7200000, 6000000, 5000000, 4500000, 3200000, 2100000, 1300000],
+          stacks: [14800, 13500, 12100, 11000, 10900, 10500, 10400, 10200, 10100],
+        },
+        {
+          // the most players ICM takes, each as deep as a stack may be, and
+          // as many places paid, of the most digits the total leaves room for
+          name: 'twenty',
+          payouts: Array.from({ length: 20 }, (_, place) => 107000000 - place * 100000),
+          stacks: Array(18).fill(15000),
+        },
+      ]
+      for (const { name, payouts, stacks } of lists) {
+        await type('[data-role=payouts]', payouts.join(', '))
+        await type('[data-role=stacks]', stacks.join(', '))
+        for (const [role, list] of [['payouts', payouts], ['stacks', stacks]]) {
+          assert.deepEqual(await shownWhole(role), { wide: true, tall: true, text: list.join(', ') }, `${role} of ${name} shown whole`)
+        }
+        assert.deepEqual(await redFields(), [])
+        assert.equal(await readingOf('stacks'), `Read as ${stacks.length} other players: ${stacks.join(', ')}; ${stacks.length + 2} players left, OOP and IP included`)
+        assert.deepEqual(await inPage('return [store("config").payoutsICM, store("config").stacksICM]'), [payouts, stacks])
+        for (const role of ['payouts', 'stacks']) {
+          await driver.executeScript('document.querySelector(arguments[0]).scrollIntoView({ block: "center" })', `[data-role=${role}]`)
+          await screenshot(`icm-longest-${name}-${role}`)
+        }
+      }
+      await type('[data-role=stacks]', '')
     })
 
     it('refuses to prepare bunching tables while a fold-range text has an error', async () => {
