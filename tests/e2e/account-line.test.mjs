@@ -1,11 +1,11 @@
 // The lines that name the signed-in account, on the navigation bar and the
 // account screen, with e-mail claims made to read as player@varnel.example:
 // look-alike letters in the domain and before the "@", blank letters, foreign
-// spaces and combining marks, and addresses of 300 and 2,000 characters. At 1200 x 800 and 1366 x 768 each
-// line stays one line inside its bar or card, shows what hides as escapes and
-// a foreign domain in punycode with the end of the domain in sight, and the
-// longest leaves the range editor below the bar its clicks. Screenshots:
-// account-line-<claim>-<width>.png.
+// spaces and combining marks, and addresses of 300 and 2,000 characters. At
+// 1200 x 800 and 1366 x 768 each line stays one line inside its bar or card,
+// shows what hides as escapes and a foreign domain in punycode with the end of
+// the domain in sight, and the longest leaves the range editor below the bar
+// its clicks. Screenshots: account-line-<claim>-<width>.png.
 import assert from 'node:assert/strict'
 import { before, describe, it } from 'node:test'
 import { By, callCommand, clickOn, recordOpenedLinks, saveScreenshot, until, windowForTests } from './harness.mjs'
