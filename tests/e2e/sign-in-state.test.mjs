@@ -66,7 +66,7 @@ for (const [width, height] of [
   [1366, 768],
 ]) {
   describe(`the stored sign-in at ${width} x ${height}`, () => {
-    let display, slowFakes, quickFakes, home, app, tokenFile, undoRefusal
+    let display, slowFakes, quickFakes, home, app, tokenFile
     before(async () => {
       // The window's smallest size is 1200 x 800: a laptop's 768 rows need a screen of their own.
       if (height < 800) display = await startScreen(width, height)
@@ -77,7 +77,6 @@ for (const [width, height] of [
     })
     after(async () => {
       try {
-        undoRefusal?.()
         await app?.quit()
       } finally {
         await slowFakes?.stop()
@@ -98,8 +97,8 @@ for (const [width, height] of [
     }
 
     it(`shows the account in the bar and on the account screen at each of ${STARTS} starts, the key set slow at every other`, async () => {
+      // Each start ends the one before; the last stays open for the sign-out below.
       for (let n = 1; n <= STARTS; n++) {
-        // the last start stays open for the sign-out below
         if (app) await app.quit()
         app = null
         const fakes = n % 2 ? slowFakes : quickFakes
@@ -124,12 +123,21 @@ for (const [width, height] of [
     })
 
     it('a sign-out whose token file cannot be removed ends the session and says why, on the account screen and the bar', async (t) => {
+      assert.ok(app, 'a window signed in by the starts above')
       const driver = app.driver
-      undoRefusal = refuseRemoval(dirname(tokenFile))
+      const undoRefusal = refuseRemoval(dirname(tokenFile))
       if (!undoRefusal) {
         t.skip('no folder can refuse removal here: root without the right to mount')
         return
       }
+      try {
+        await signOutRefused(driver)
+      } finally {
+        undoRefusal()
+      }
+    })
+
+    async function signOutRefused(driver) {
       await clickButton(driver, "//button[normalize-space()='Sign Out']")
       const notice = await until(
         () => shownText(driver, 'section[data-screen=account] [data-field=sign-out-refused]'),
@@ -144,6 +152,7 @@ for (const [width, height] of [
       await saveScreenshot(driver, `sign-out-refused-account-${width}.png`)
       // away from the account screen the bar still says it, and leads back
       await clickButton(driver, "//nav//button[normalize-space()='Solve']")
+      assert.equal(await shownText(driver, 'nav [data-field=sign-out-refused]'), '⚠ Signed in again at next start')
       await saveScreenshot(driver, `sign-out-refused-solve-${width}.png`)
       await clickButton(driver, "//nav//button[@data-field='sign-out-refused']")
       assert.ok(await until(() => shownText(driver, 'section[data-screen=account] [data-field=sign-out-refused]'), 'the account screen again'))
@@ -151,6 +160,6 @@ for (const [width, height] of [
       const status = await callCommand(driver, { cmd: 'check_auth_status' })
       assert.equal(status.value?.authenticated, false, JSON.stringify(status))
       assert.ok(existsSync(tokenFile), 'the token file is still there')
-    })
+    }
   })
 }
