@@ -56,7 +56,7 @@ export function tokenOfLink(arg) {
 // Why a sign-out left the stored sign-in behind: the system's own text, after
 // the native side's prefixes.
 const REMOVAL_REFUSED_PREFIX = /^Failed to clear token: Storage error: Failed to delete token: /
-export const removalRefusedReason = (error) => String(error).replace(REMOVAL_REFUSED_PREFIX, '')
+const removalRefusedReason = (error) => String(error).replace(REMOVAL_REFUSED_PREFIX, '')
 
 // What the user reads after a sign-out whose stored sign-in could not be
 // removed: the session is over, the next start is not.
