@@ -10,7 +10,7 @@
 // A line is {label, head, tail, title}: `label` in the page's font, then the
 // address in two parts, `head` (cut at its end when it does not fit) and
 // `tail` (the end of the domain, never cut while the line can hold it).
-import { shownDomainUnits, shownText, shownUnits } from './shownText.js'
+import { shownDomainUnits, shownLocalPartUnits, shownText, shownUnits } from './shownText.js'
 
 // The tail holds the last labels of the domain that fit into this many units,
 // or the last units of a longer last label.
@@ -34,7 +34,7 @@ function addressOf(user) {
 // The shown address split into the part that may be cut and the end of its
 // domain.
 function addressParts({ local, domain }) {
-  const localUnits = shownUnits(local)
+  const localUnits = shownLocalPartUnits(local)
   const domainUnits = shownDomainUnits(domain)
   if (domainUnits.length < TAIL_UNITS) {
     return { head: localUnits.join(''), tail: `@${domainUnits.join('')}` }

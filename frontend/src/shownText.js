@@ -7,6 +7,7 @@
 // escape), so that a shortened text never cuts an escape in two.
 // The package by its file: the bare name is Node's own, deprecated module.
 import { encode } from 'punycode/punycode.es6.js'
+import { mixesScripts } from './scripts.js'
 
 export const escaped = (codePoint) => `\\u{${codePoint.toString(16).toUpperCase()}}`
 
@@ -59,6 +60,11 @@ const ASCII = /^[\0-\x7F]*$/
 // Escapes every character of `text` that is not printable ASCII.
 const asciiUnits = (text) =>
   Array.from(text, (c) => (/[ -[\]-~]/.test(c) ? c : escaped(c.codePointAt(0))))
+
+// The local part of an address (before its "@"). One that mixes scripts, as
+// "pl\u0430yer" with its Cyrillic "а" does, shows every character beyond
+// ASCII as an escape; one written in a single script shows as it stands.
+export const shownLocalPartUnits = (local) => (mixesScripts(local) ? asciiUnits(String(local)) : shownUnits(local))
 
 // One label of a domain: ASCII as it stands, any other in punycode. Punycode
 // cannot encode a label whose numbers outgrow 32 bits (thousands of

@@ -30,6 +30,11 @@ describe('accountLine', () => {
       address('player', '@xn--vrnel-4ve.example'),
     ],
     [
+      'a look-alike letter in the local part, escaped',
+      user('pl\u0430yer@varnel.example'),
+      address('pl\\u{430}yer', '@varnel.example'),
+    ],
+    [
       'spaces before the attacker\'s domain, in punycode',
       user('player@varnel.example\u2003\u2003.attacker.example'),
       address('player@varnel.xn--example-dy6ca', '.attacker.example'),

@@ -1,7 +1,7 @@
 import { domainToASCII } from 'node:url'
 import { describe, expect, it } from 'vitest'
 import { decode } from 'punycode/punycode.es6.js'
-import { shownDomainUnits, shownText } from '../src/shownText.js'
+import { shownDomainUnits, shownLocalPartUnits, shownText } from '../src/shownText.js'
 
 const shownDomain = (domain) => shownDomainUnits(domain).join('')
 
@@ -28,6 +28,40 @@ describe('shownText', () => {
     ['a letter beyond ASCII stands (the domain is what no one else can own)', 'j\u00F6rg\u0440', 'j\u00F6rg\u0440'],
   ])('%s', (_, text, shown) => {
     expect(shownText(text)).toBe(shown)
+  })
+})
+
+// A local part that mixes scripts reads as another address: every character
+// beyond ASCII is escaped. One script (with digits, punctuation and marks,
+// which belong to none) stands, as do the scripts Japanese, Chinese and Korean
+// write together.
+describe('shownLocalPartUnits', () => {
+  it.each([
+    ['Latin with a Cyrillic "а"', 'pl\u0430yer', 'pl\\u{430}yer'],
+    ['Latin with a Greek alpha', 'pl\u03B1yer', 'pl\\u{3B1}yer'],
+    ['Latin with a Cherokee letter', 'player\u13A0', 'player\\u{13A0}'],
+    ['Latin beyond ASCII with Cyrillic: both escaped', 'j\u00F6rg\u0440', 'j\\u{F6}rg\\u{440}'],
+    ['Cyrillic with Latin', '\u0438\u0432\u0430\u043D.petrov', '\\u{438}\\u{432}\\u{430}\\u{43D}.petrov'],
+    ['a mark on a look-alike letter goes with it', 'p\u0430\u0301yer', 'p\\u{430}\\u{301}yer'],
+    ['a backslash in a mixed part, so that no escape can be faked', 'pl\u0430yer\\', 'pl\\u{430}yer\\u{5C}'],
+    ['Hangul with Hiragana: not written together', '\uD55C\u305F', '\\u{D55C}\\u{305F}'],
+    ['Latin with digits and punctuation is one script', 'player.one+2024_x-y', 'player.one+2024_x-y'],
+    ['wholly Cyrillic stands', '\u0438\u0432\u0430\u043D.\u043F\u0435\u0442\u0440\u043E\u0432', '\u0438\u0432\u0430\u043D.\u043F\u0435\u0442\u0440\u043E\u0432'],
+    ['wholly Greek with accents stands', '\u1F00\u03BB\u03AD\u03BE\u03B1\u03BD\u03B4\u03C1\u03BF\u03C2', '\u1F00\u03BB\u03AD\u03BE\u03B1\u03BD\u03B4\u03C1\u03BF\u03C2'],
+    ['a combining mark on a Cyrillic letter is no other script', '\u0430\u0430\u0301', '\u0430\u0430\u0301'],
+    ['Latin beyond ASCII alone stands', 'j\u00F6rg', 'j\u00F6rg'],
+    ['Han with Hiragana and Latin, as Japanese is written', 'yamada\u5C71\u7530\u305F\u308D\u3046', 'yamada\u5C71\u7530\u305F\u308D\u3046'],
+    ['Han with Hangul, as Korean may be written', '\u91D1\uAE40', '\u91D1\uAE40'],
+    ['a hidden character in one script is still escaped', '\u0438\u0432\u200B', '\u0438\u0432\\u{200B}'],
+  ])('%s', (_, local, shown) => {
+    expect(shownLocalPartUnits(local).join('')).toBe(shown)
+  })
+
+  // Whatever is escaped, every escape reads back as the character it stands for.
+  it.each(['pl\u0430yer', 'j\u00F6rg\u0440\\u{41}', '\u0430\u{1D400}b'])('round-trips %j', (local) => {
+    const shown = shownLocalPartUnits(local).join('')
+    expect(shown).toMatch(/^[ -~]*$/)
+    expect(shown.replace(/\\u\{([0-9A-F]+)\}/g, (_, hex) => String.fromCodePoint(parseInt(hex, 16)))).toBe(local)
   })
 })
 

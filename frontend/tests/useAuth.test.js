@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
-import { createAuth, tokenOfLink, UNASKED_LINK_NOTICE } from '../src/composables/useAuth.js'
+import { createAuth, signOutRefusedNotice, tokenOfLink, UNASKED_LINK_NOTICE } from '../src/composables/useAuth.js'
 import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
@@ -47,21 +47,35 @@ async function started() {
 const settled = () => new Promise((done) => setTimeout(done, 0))
 
 describe('useAuth at start', () => {
-  it('without a stored token: signed out in every instance, no user asked for', async () => {
+  it('without a stored token: the page asks once, and every view is signed out', async () => {
     const [nav, account] = [await started(), await started()]
     expect([nav.isAuthenticated.value, account.isAuthenticated.value]).toEqual([false, false])
     expect(nav.userInfo.value).toBeNull()
-    expect(fake.sent('check_auth_status')).toHaveLength(2)
+    expect(fake.sent('check_auth_status')).toHaveLength(1)
     expect(fake.sent('get_user_info')).toHaveLength(0)
     expect(app.userEmail).toBe('')
   })
 
-  it('with a valid stored token: each instance asks once and knows the user', async () => {
-    fake.handlers.check_auth_status = () => ({ authenticated: true })
-    const [nav, account] = [await started(), await started()]
-    expect(fake.sent('get_user_info')).toHaveLength(2)
-    expect(nav.isAuthenticated.value && account.isAuthenticated.value).toBe(true)
-    expect(account.userInfo.value).toEqual(USER)
+  // The native side once answered a check signed out while another was under
+  // way (the fake does so here): the page must not depend on it, and asks once.
+  it('with a stored token: two views mounting together ask once and both show the account', async () => {
+    const answers = []
+    let underWay = 0
+    fake.handlers.check_auth_status = async () => {
+      underWay += 1
+      const authenticated = underWay === 1
+      await new Promise((done) => answers.push(done))
+      underWay -= 1
+      return { authenticated }
+    }
+    const [nav, account] = [createAuth(app), createAuth(app)]
+    const starts = Promise.all([nav.start(), account.start()])
+    await settled()
+    answers.forEach((answer) => answer())
+    await starts
+    expect(fake.sent('check_auth_status')).toHaveLength(1)
+    expect(fake.sent('get_user_info')).toHaveLength(1)
+    expect([nav.signedInAs.value, account.signedInAs.value]).toEqual([USER, USER])
     expect(app.userEmail).toBe('ada@example.com')
   })
 
@@ -321,17 +335,108 @@ describe('useAuth sign-in and sign-out', () => {
     expect(auth.notice.value).toBe('The sign-in page could not be opened: command open_clerk_signin is not implemented yet')
   })
 
-  it('sign-out clears this instance at once and keeps the e-mail; a failure changes nothing more', async () => {
+  it('a sign-out on the account screen signs every view out at once and keeps the e-mail', async () => {
     fake.handlers.check_auth_status = () => ({ authenticated: true })
-    fake.handlers.sign_out = () => {
-      throw 'disk full'
-    }
     const [nav, account] = [await started(), await started()]
     const out = account.signOut()
-    expect([account.isAuthenticated.value, account.userInfo.value]).toEqual([false, null])
+    expect([nav.isAuthenticated.value, nav.signedInAs.value, account.userInfo.value]).toEqual([false, null, null])
     await out
-    expect(nav.isAuthenticated.value).toBe(true)
+    expect(nav.isAuthenticated.value).toBe(false)
     expect(app.userEmail).toBe('ada@example.com')
-    expect(console.error).toHaveBeenCalledWith('Failed to sign out:', 'disk full')
+    expect(nav.signOutNotice.value).toBeNull()
+  })
+
+  // The session ends; the stored sign-in stays, and the user reads why where
+  // they are: on the account screen and on the bar.
+  it.each([
+    {
+      why: 'the stored sign-in could not be removed',
+      error: 'Failed to clear token: Storage error: Failed to delete token: Read-only file system (os error 30)',
+      reason: 'Read-only file system (os error 30)',
+    },
+    { why: 'any other refusal, as it stands', error: 'command sign_out failed', reason: 'command sign_out failed' },
+  ])('a refused sign-out says so with the reason: $why', async ({ error, reason }) => {
+    fake.handlers.check_auth_status = () => ({ authenticated: true })
+    fake.handlers.sign_out = () => {
+      throw error
+    }
+    const [nav, account] = [await started(), await started()]
+    await account.signOut()
+    expect([nav.isAuthenticated.value, account.isAuthenticated.value]).toEqual([false, false])
+    expect(account.signOutNotice.value).toBe(signOutRefusedNotice(reason))
+    expect(nav.signOutNotice.value).toBe(account.signOutNotice.value)
+    expect(account.signOutNotice.value).toMatch(/next start signs you in again until that file can be removed/)
+    expect(console.error).toHaveBeenCalledWith('Failed to sign out:', error)
+  })
+
+  it('the notice of a refused sign-out goes with the next sign-in or a later sign-out that removes it', async () => {
+    vi.useFakeTimers()
+    const refusals = []
+    fake.handlers.sign_out = () => new Promise((done, fail) => refusals.push({ done, fail }))
+    const auth = await started()
+    const first = auth.signOut()
+    const second = auth.signOut()
+    refusals[1].done(null)
+    refusals[0].fail('Failed to clear token: Storage error: Failed to delete token: Permission denied')
+    await Promise.all([first, second])
+    expect(auth.signOutNotice.value, 'the last sign-out decides').toBeNull()
+    fake.handlers.sign_out = () => {
+      throw 'Failed to clear token: Storage error: Failed to delete token: Permission denied'
+    }
+    await auth.signOut()
+    expect(auth.signOutNotice.value).toBe(signOutRefusedNotice('Permission denied'))
+    await auth.signIn()
+    fake.emit('auth-callback', TOKEN)
+    await vi.advanceTimersByTimeAsync(0)
+    expect(auth.signedInAs.value).toEqual(USER)
+    expect(auth.signOutNotice.value).toBeNull()
+  })
+})
+
+// A reply that arrives after the state changed again answers for a state that
+// is gone: it is dropped.
+describe('useAuth stale replies', () => {
+  it.each([
+    {
+      why: 'a check answered signed in after a sign-out',
+      stored: true,
+      between: (auth) => auth.signOut(),
+      expected: { signedIn: false, email: '' },
+    },
+    {
+      why: 'the user of a check answered after a sign-out',
+      stored: true,
+      holdUser: true,
+      between: (auth) => auth.signOut(),
+      expected: { signedIn: false, email: '' },
+    },
+    {
+      why: 'a check answered signed out after a hand-in signed in',
+      stored: false,
+      between: (auth) => auth.handleAuthCallback(TOKEN),
+      expected: { signedIn: true, email: 'ada@example.com' },
+    },
+    {
+      why: 'a check answered after a later check',
+      stored: false,
+      between: (auth) => {
+        fake.handlers.check_auth_status = () => ({ authenticated: true })
+        return auth.checkAuthStatus()
+      },
+      expected: { signedIn: true, email: 'ada@example.com' },
+    },
+  ])('$why', async ({ stored, holdUser, between, expected }) => {
+    let answer
+    const held = new Promise((done) => (answer = done))
+    fake.handlers.check_auth_status = async () => (holdUser ? { authenticated: stored } : (await held, { authenticated: stored }))
+    if (holdUser) fake.handlers.get_user_info = async () => (await held, USER)
+    const [nav, account] = [createAuth(app), createAuth(app)]
+    const starting = nav.start()
+    await settled()
+    await between(account)
+    answer()
+    await starting
+    const seen = (auth) => ({ signedIn: auth.isAuthenticated.value, email: auth.userInfo.value?.email ?? '' })
+    expect([seen(nav), seen(account)]).toEqual([expected, expected])
   })
 })

@@ -1,11 +1,11 @@
 // The lines that name the signed-in account, on the navigation bar and the
 // account screen, with e-mail claims made to read as player@varnel.example:
-// look-alike letters, blank letters, foreign spaces and combining marks, and
-// addresses of 300 and 2,000 characters. At 1200 x 800 and 1366 x 768 each
-// line stays one line inside its bar or card, shows what hides as escapes and
-// a foreign domain in punycode with the end of the domain in sight, and the
-// longest leaves the range editor below the bar its clicks. Screenshots:
-// account-line-<claim>-<width>.png.
+// look-alike letters in the domain and before the "@", blank letters, foreign
+// spaces and combining marks, and addresses of 300 and 2,000 characters. At
+// 1200 x 800 and 1366 x 768 each line stays one line inside its bar or card,
+// shows what hides as escapes and a foreign domain in punycode with the end of
+// the domain in sight, and the longest leaves the range editor below the bar
+// its clicks. Screenshots: account-line-<claim>-<width>.png.
 import assert from 'node:assert/strict'
 import { before, describe, it } from 'node:test'
 import { By, callCommand, clickOn, recordOpenedLinks, saveScreenshot, until, windowForTests } from './harness.mjs'
@@ -14,6 +14,7 @@ import { By, callCommand, clickOn, recordOpenedLinks, saveScreenshot, until, win
 const CLAIMS = [
   { name: 'cyrillic-a', email: 'player@v\u0430rnel.example', holds: ['player@xn--vrnel-'], end: '.example' },
   { name: 'cyrillic-palochka', email: 'player@varne\u04CF.example', holds: ['player@xn--varne-'], end: '.example' },
+  { name: 'cyrillic-a-local-part', email: 'pl\u0430yer@varnel.example', holds: ['pl\\u{430}yer@varnel.example'], end: 'varnel.example' },
   {
     name: 'blank-letters',
     email: 'player\u2800@varnel.example\u3164\u3164.attacker.example',

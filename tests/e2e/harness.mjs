@@ -49,10 +49,11 @@ function freePort() {
 // answers: [{host, prefix, status, body}], where status 'hold' leaves the
 // requests unanswered while the fakes run. Each request that reaches them is
 // kept in `requests`. `userToken` is the fake user's sign-in token, which the
-// fakes' identity provider and coach accept.
-export async function startFakes(routes = []) {
+// fakes' identity provider and coach accept. `keySetDelayMs` makes the
+// provider's key set answer that late.
+export async function startFakes(routes = [], { keySetDelayMs = 0 } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'varnel-e2e-fakes-'))
-  const args = ['--dir', dir]
+  const args = ['--dir', dir, '--key-set-delay', String(keySetDelayMs)]
   routes.forEach((route, i) => {
     const file = join(dir, `route-${i}.body`)
     writeFileSync(file, route.body)
@@ -115,6 +116,18 @@ export function makeHome() {
     // The web process of a closed window may still be writing its caches.
     remove: () => until(() => removed(dir), `removing ${dir}`, 15_000),
   }
+}
+
+// Stores `token` in `home` as a sign-in of an earlier run leaves it: the token
+// file of the application's data folder, XORed with this build's file key.
+export function storeToken(home, token) {
+  const header = readFileSync(join(buildDir, 'src/base/endpoints.hpp'), 'utf8')
+  const key = Buffer.from(header.match(/kTokenFileKey = "([^"]*)"/)[1])
+  const bytes = Buffer.from(token).map((byte, i) => byte ^ key[i % key.length])
+  const dir = join(home.dataDir, 'com.varnel.app')
+  mkdirSync(dir, { recursive: true, mode: 0o700 })
+  writeFileSync(join(dir, 'auth_token.dat'), bytes, { mode: 0o600 })
+  return join(dir, 'auth_token.dat')
 }
 
 // Starts WebKitWebDriver and, through it, the application with --automation
@@ -351,6 +364,45 @@ export async function saveScreenshot(driver, name) {
   writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'))
   return file
 }
+
+// What the user sees of the element `css` finds: the characters drawn on
+// the screen, in order, with runs of white space, a new line or a gap as one
+// space; null when nothing of it is drawn. A character counts when it lies in
+// the window and inside every box around it that clips, and its element is
+// neither hidden, transparent nor covered at its middle. (textContent also
+// holds text that is cut off or hidden; WebDriver's element text here leaves
+// out text that is shown, such as the part of a line before an ellipsis.)
+export const shownText = (driver, css) =>
+  driver.executeScript(
+    `const root = document.querySelector(arguments[0]);
+     if (!root) return null;
+     const clips = (e) => /hidden|clip|scroll|auto/.test(getComputedStyle(e).overflowX + getComputedStyle(e).overflowY);
+     const styleShows = (e) => !e.checkVisibility || e.checkVisibility({ opacityProperty: true, visibilityProperty: true });
+     const inside = (r, b) => r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+     let text = '';
+     let last = null;
+     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+       if (!styleShows(node.parentElement)) continue;
+       for (let i = 0; i < node.length; i++) {
+         const range = document.createRange();
+         range.setStart(node, i);
+         range.setEnd(node, i + 1);
+         const r = range.getBoundingClientRect();
+         if (r.width === 0 || r.height === 0) continue;
+         if (!inside(r, { left: 0, top: 0, right: innerWidth, bottom: innerHeight })) continue;
+         let clipped = false;
+         for (let e = node.parentElement; e && !clipped; e = e.parentElement) clipped = clips(e) && !inside(r, e.getBoundingClientRect());
+         const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+         if (clipped || !hit || !(root.contains(hit) || hit.contains(root))) continue;
+         if (last && (r.top >= last.bottom - 2 || r.left > last.right + r.height / 2)) text += ' ';
+         text += node.data[i];
+         last = r;
+       }
+     }
+     return text.replace(/\\s+/g, ' ').trim() || null;`,
+    css,
+  )
 
 // The web view's automation session refuses WebDriver's own input (element
 // click, send keys and actions all answer "unsupported operation"), so tests

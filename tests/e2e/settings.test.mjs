@@ -13,6 +13,7 @@ import {
   recordConsole,
   recordOpenedLinks,
   saveScreenshot,
+  shownText,
   STARTED_UP,
   until,
   waitFor,
@@ -286,10 +287,7 @@ describe('sign-in through the local server', () => {
       assert.match(delivered.body, /window\.close\(\)/)
       await until(async () => (await store(driver)).userEmail === 'player@varnel.example', 'the sign-in')
       // whose account it is, in sight where the user comes back to
-      const signedInAs = await driver.executeScript(
-        'const e = document.querySelector("nav [data-field=signed-in-as]"); return e && e.offsetParent !== null ? e.textContent.trim() : null',
-      )
-      assert.equal(signedInAs, 'Signed in as player@varnel.example')
+      assert.equal(await shownText(driver, 'nav [data-field=signed-in-as]'), 'Signed in as player@varnel.example')
       await saveScreenshot(driver, 'signed-in-as.png')
       await setStore(driver, { navView: 'account' })
       assert.match(await visibleText(driver), /Welcome back!/)

@@ -1,8 +1,8 @@
 // varnel-fakes: every remote service of Varnel, faked on loopback, for running the real
 // program without touching any outside address.
 //
-// Usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] [--route HOST PATH_PREFIX STATUS
-// BODY_FILE]...
+// Usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] [--key-set-delay MS]
+//                     [--route HOST PATH_PREFIX STATUS BODY_FILE]...
 //
 // Starts a FakeServer and a ConnectProxy on ephemeral loopback ports, makes a throwaway CA
 // whose server certificate names every host of the compiled-in endpoints, writes the CA to
@@ -28,7 +28,8 @@
 // HOST whose target starts with PATH_PREFIX with STATUS and the bytes of BODY_FILE, or, for the
 // STATUS `hold`, never answers them, holding the connection until the fakes end (a stalled
 // service; later routes win); the identity provider serves the key set that the user's token verifies against
-// (IdentityProviderFake), and a POST to VARNEL_FAKE_SERVER's "/fake-identity/token" whose body is an
+// (IdentityProviderFake), with --key-set-delay MS milliseconds after each request for it (a slow
+// provider), and a POST to VARNEL_FAKE_SERVER's "/fake-identity/token" whose body is an
 // e-mail claim as a JSON text answers a token of an account with that claim, for tests that make the
 // claim up; everything else answers 200 with an empty body. Runs until SIGINT or SIGTERM.
 
@@ -38,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +129,7 @@ std::string user_token(const varnel::fakes::IdentityProviderFake& provider,
 }
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] "
+    std::cerr << "usage: varnel-fakes [--dir DIR] [--hands HANDS_DIR] [--key-set-delay MS] "
                  "[--route HOST PATH_PREFIX STATUS BODY_FILE]...\n";
     std::exit(2);
 }
@@ -138,12 +140,15 @@ int main(int argc, char** argv) {
     std::filesystem::path dir;
     std::filesystem::path hands_dir = VARNEL_TRAINER_HANDS_DIR;
     std::vector<std::vector<std::string>> routes;
+    std::chrono::milliseconds key_set_delay{0};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc) {
             dir = argv[++i];
         } else if (arg == "--hands" && i + 1 < argc) {
             hands_dir = argv[++i];
+        } else if (arg == "--key-set-delay" && i + 1 < argc) {
+            key_set_delay = std::chrono::milliseconds(std::stoi(argv[++i]));
         } else if (arg == "--route" && i + 4 < argc) {
             routes.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
             i += 4;
@@ -188,6 +193,7 @@ int main(int argc, char** argv) {
     Reply key_set;
     key_set.headers = {{"Content-Type", "application/json"}};
     key_set.body = identity.key_set({varnel::fakes::IdentityProviderFake::Key::kFirstRsa});
+    key_set.delay = key_set_delay;
     server.route(host_of(key_set_url), path_of(key_set_url), key_set);
     varnel::fakes::CoachFake coach(server, token, host_of(varnel::endpoints::kCoachUrl));
     server.route(

@@ -1,8 +1,8 @@
 // A component's view of the signed-in user, and the sign-in that the
-// navigation bar and the account screen start. Every caller gets its own
-// instance with its own state; the instances of one page share its sign-in
-// (see `signInsOf`), so that a token is handed in once and reaches every
-// instance. No part of a token is ever logged; its length at most.
+// navigation bar and the account screen start. The views of one page share one
+// sign-in state: the page asks the native side once at start-up, and what a
+// sign-in, a sign-out or a hand-in changes, every view shows at once. No part
+// of a token is ever logged; its length at most.
 import { computed, onMounted, ref } from 'vue'
 import { listen } from '../bridge.js'
 import {
@@ -53,68 +53,76 @@ export function tokenOfLink(arg) {
   return arg.slice(start + 'token='.length).split('token=')[0]
 }
 
-// What the instances of one page (one app store) share: the instances, the
-// pollings of the sign-ins under way, whether the page's own start-up steps
-// (listeners, command-line links, the server check) have run, why sign-in
-// cannot complete, the last notice for the user, and how many sign-outs were
-// sent (a hand-in answered after a later sign-out must not sign the user in). A token is accepted
+// Why a sign-out left the stored sign-in behind: the system's own text, after
+// the native side's prefixes.
+const REMOVAL_REFUSED_PREFIX = /^Failed to clear token: Storage error: Failed to delete token: /
+const removalRefusedReason = (error) => String(error).replace(REMOVAL_REFUSED_PREFIX, '')
+
+// What the user reads after a sign-out whose stored sign-in could not be
+// removed: the session is over, the next start is not.
+export const signOutRefusedNotice = (reason) =>
+  `Signed out for this session only. Varnel could not remove the file that keeps your sign-in (auth_token.dat in its data folder), so the next start signs you in again until that file can be removed. Reason: ${reason}`
+
+// The sign-in state of one page (one app store), shared by all of its views,
+// with the page's start-up (the status check, command-line links, the server
+// check and the listeners), which runs once whichever view mounts first.
+//
+// Replies can arrive out of order, so each one that sets the user is checked
+// against what was asked after it: a status check is answered only while no
+// later check, sign-out or hand-in changed the state (`generation`), and a
+// hand-in only while no sign-out followed it (`signOuts`). A token is accepted
 // only while a sign-in started here is pending: a link or a callback that
 // nobody here asked for could sign the user into someone else's account.
-const signIns = new WeakMap()
-function signInsOf(app) {
-  if (!signIns.has(app)) {
-    signIns.set(app, {
-      instances: new Set(),
-      pollings: new Set(),
-      started: null,
-      serverError: ref(null),
-      notice: ref(null),
-      signOuts: 0,
-    })
-  }
-  return signIns.get(app)
+const pageAuths = new WeakMap()
+function pageAuthOf(app) {
+  if (!pageAuths.has(app)) pageAuths.set(app, createPageAuth(app))
+  return pageAuths.get(app)
 }
 
-export function createAuth(app = useAppStore()) {
-  const shared = signInsOf(app)
+function createPageAuth(app) {
   const isAuthenticated = ref(false)
   const userInfo = ref(null)
+  const serverError = ref(null)
+  // the last notice about a sign-in for the user
+  const notice = ref(null)
+  // the system's reason when the last sign-out could not remove the stored sign-in
+  const signOutRefusedReason = ref(null)
+  const pollings = new Set()
+  let started = null
+  let generation = 0
+  let signOuts = 0
 
   const takeUser = (info) => {
     userInfo.value = info
     app.userEmail = info?.email ?? ''
   }
-  const instance = {
-    placeholder: (email) => (userInfo.value = placeholder(email)),
-    signedIn: (info) => {
-      isAuthenticated.value = true
-      takeUser(info)
-    },
-  }
-  // The user (a `UserInfo`) this instance is signed in as, else null; the
+  // The user (a `UserInfo`) the page is signed in as, else null; the
   // navigation bar keeps the account in sight, since the local callback cannot
   // tell a genuine sign-in from a web page that sends the browser there with a
   // token of its own account: the user is the one to notice.
   const signedInAs = computed(() => (isAuthenticated.value && userInfo.value?.authenticated ? userInfo.value : null))
-  shared.instances.add(instance)
-  const everyInstance = (apply) => shared.instances.forEach(apply)
+  const signOutNotice = computed(() => signOutRefusedReason.value && signOutRefusedNotice(signOutRefusedReason.value))
 
   async function checkAuthStatus() {
+    const asked = ++generation
     try {
       const status = await checkAuthStatusCommand()
+      if (asked !== generation) return
       isAuthenticated.value = status.authenticated
-      if (status.authenticated) takeUser(await getUserInfo())
+      if (!status.authenticated) return
+      const info = await getUserInfo()
+      if (asked === generation) takeUser(info)
     } catch (error) {
       console.error('Failed to check auth status:', error)
+      if (asked !== generation) return
       isAuthenticated.value = false
       userInfo.value = null
     }
   }
 
-  // One hand-in for the whole page; every instance shows its progress.
   async function handleAuthCallback(token) {
     console.log('[useAuth] handleAuthCallback called with token:', token.length)
-    everyInstance((each) => each.placeholder('PROCESSING...'))
+    userInfo.value = placeholder('PROCESSING...')
     try {
       const payload = await getRawJwtPayload(token)
       console.log('[useAuth] Raw JWT payload:', String(payload).length)
@@ -122,21 +130,24 @@ export function createAuth(app = useAppStore()) {
       console.error('[useAuth] Failed to get raw payload:', error)
     }
     console.log('[useAuth] Invoking handle_auth_callback command...')
-    const signOutsBefore = shared.signOuts
+    const signOutsBefore = signOuts
     try {
       const info = await handleAuthCallbackCommand(token)
       // The native side ran the sign-out after this hand-in: it stands.
-      if (shared.signOuts !== signOutsBefore) {
+      if (signOuts !== signOutsBefore) {
         console.log('[useAuth] Hand-in answered after a sign-out: the user stays signed out')
         return
       }
       console.log('[useAuth] ✅ Command succeeded, user info:', info)
-      everyInstance((each) => each.signedIn(info))
+      generation += 1
+      isAuthenticated.value = true
+      takeUser(info)
+      signOutRefusedReason.value = null
       console.log('[useAuth] ✅ State updated - isAuthenticated:', isAuthenticated.value)
       console.log('[useAuth] ✅ State updated - userInfo:', userInfo.value)
     } catch (error) {
       console.error('[useAuth] ❌ Failed to handle auth callback:', error)
-      everyInstance((each) => each.placeholder(`ERROR: ${error}`))
+      userInfo.value = placeholder(`ERROR: ${error}`)
     }
   }
 
@@ -149,7 +160,7 @@ export function createAuth(app = useAppStore()) {
       const signInLink = (link) => tokenOfLink(link) || isHiddenSignInLink(link)
       if (args.some((arg) => signInLink(linkOfArg(arg) ?? ''))) {
         console.error('[useAuth] ❌ Ignored a sign-in link from the command line: no sign-in was started here')
-        shared.notice.value = UNASKED_LINK_NOTICE
+        notice.value = UNASKED_LINK_NOTICE
       }
     } catch (error) {
       console.error('[useAuth] Failed to check CLI:', error)
@@ -160,33 +171,33 @@ export function createAuth(app = useAppStore()) {
   // sign-in server is not ours: whoever holds its port would get the token.
   async function signIn() {
     await checkAuthServer()
-    if (shared.serverError.value) {
-      console.error('[useAuth] ❌ Sign-in not opened:', shared.serverError.value)
+    if (serverError.value) {
+      console.error('[useAuth] ❌ Sign-in not opened:', serverError.value)
       return false
     }
     try {
       await openClerkSignin()
     } catch (error) {
       console.error('Failed to open sign-in:', error)
-      shared.notice.value = `The sign-in page could not be opened: ${error}`
+      notice.value = `The sign-in page could not be opened: ${error}`
       return false
     }
-    shared.notice.value = null
+    notice.value = null
     // Each sign-in polls on its own until the time limit or the first token,
     // which completes every sign-in of the page.
     const polling = {
       stop: () => {
-        shared.pollings.delete(polling)
+        pollings.delete(polling)
         clearInterval(poll)
         clearTimeout(limit)
       },
     }
-    shared.pollings.add(polling)
+    pollings.add(polling)
     const poll = setInterval(async () => {
       try {
         const token = await pollAuthToken()
         // a reply that was on its way when polling stopped is dropped
-        if (!token || !shared.pollings.has(polling)) return
+        if (!token || !pollings.has(polling)) return
         stopEveryPolling()
         console.log('[useAuth] ✅ Got token via polling')
         handleAuthCallback(token)
@@ -198,11 +209,11 @@ export function createAuth(app = useAppStore()) {
     return true
   }
 
-  const stopEveryPolling = () => [...shared.pollings].forEach((polling) => polling.stop())
+  const stopEveryPolling = () => [...pollings].forEach((polling) => polling.stop())
 
   function onAuthCallback(token) {
     console.log('[useAuth] ✅ Received auth-callback event:', token.length)
-    if (shared.pollings.size === 0) {
+    if (pollings.size === 0) {
       console.error('[useAuth] ❌ Ignored auth-callback: no sign-in was started here')
       return
     }
@@ -214,14 +225,14 @@ export function createAuth(app = useAppStore()) {
   // cannot come back, and the sign-in screen says so.
   async function checkAuthServer() {
     try {
-      shared.serverError.value = await getAuthServerError()
+      serverError.value = await getAuthServerError()
     } catch (error) {
       console.error('[useAuth] Failed to check the sign-in server:', error)
     }
   }
 
-  // The page's own start-up, run by its first instance only.
   async function startPage() {
+    await checkAuthStatus()
     await checkCliArgs()
     await checkAuthServer()
     console.log('[useAuth] Setting up auth-callback listener...')
@@ -229,36 +240,41 @@ export function createAuth(app = useAppStore()) {
     console.log('[useAuth] Setting up auth-error listener...')
     listen('auth-error', ({ payload }) => {
       console.error('[useAuth] ❌ Auth error:', payload)
-      shared.notice.value = payload
+      notice.value = payload
     })
     console.log('[useAuth] All listeners set up successfully')
   }
 
+  // The session ends on the page at once, for every view. When the native side
+  // could not remove the stored sign-in, the user is told (the last sign-out
+  // decides).
   async function signOut() {
-    shared.signOuts += 1
+    const asked = ++signOuts
+    generation += 1
     isAuthenticated.value = false
     userInfo.value = null
+    signOutRefusedReason.value = null
     try {
       await signOutCommand()
     } catch (error) {
       console.error('Failed to sign out:', error)
+      if (asked === signOuts) signOutRefusedReason.value = removalRefusedReason(error)
     }
   }
 
   async function start() {
     console.log('[useAuth] 🚀 Component mounted, setting up listeners...')
-    await checkAuthStatus()
-    shared.started ??= startPage()
-    await shared.started
+    started ??= startPage()
+    await started
   }
 
-  console.log('[useAuth] 🚀 Composable initialized')
   return {
     isAuthenticated,
     userInfo,
     signedInAs,
-    serverError: shared.serverError,
-    notice: shared.notice,
+    serverError,
+    notice,
+    signOutNotice,
     signIn,
     signOut,
     checkAuthStatus,
@@ -268,7 +284,13 @@ export function createAuth(app = useAppStore()) {
   }
 }
 
-// For a component: the instance starts when the component mounts.
+// The page's sign-in as a view sees it; `start` runs the page's start-up once.
+export function createAuth(app = useAppStore()) {
+  console.log('[useAuth] 🚀 Composable initialized')
+  return pageAuthOf(app)
+}
+
+// For a component: the page's start-up runs when its first view mounts.
 export function useAuth() {
   const auth = createAuth()
   onMounted(auth.start)
