@@ -25,7 +25,7 @@ function stillRunning(pids) {
     .map(([pid]) => Number(pid))
 }
 
-const readPids = (file) => existsSync(file) && readFileSync(file, 'utf8').trim().split(' ').map(Number)
+const readPids = (file) => existsSync(file) && readFileSync(file, 'utf8').trim().split(/\s+/).map(Number)
 
 function withTempDir(body) {
   const dir = mkdtempSync(join(tmpdir(), 'varnel-e2e-harness-'))
@@ -99,15 +99,20 @@ describe('what a file leaves running', () => {
     it(`is ended once the file has ${ends === 'never' ? 'passed its time limit' : 'passed'}, whatever session or environment it moved to`, () =>
       withTempDir(async (dir) => {
         const pidsFile = join(dir, 'pids')
-        const { code, output } = await runFiles([`--file-limit=${limit}`, fixture], {
-          LEAVES_PROCESSES_PIDS: pidsFile,
-          LEAVES_PROCESSES_ENDS: ends,
-        })
-        assert.equal(code, expectedCode, output)
-        assert.match(output, printed)
-        const pids = readFileSync(pidsFile, 'utf8').trim().split('\n').map(Number)
-        assert.equal(pids.length, 2, 'both processes started')
-        assert.deepEqual(stillRunning(pids), [], `the processes ${pids} ended`)
+        try {
+          const { code, output } = await runFiles([`--file-limit=${limit}`, fixture], {
+            LEAVES_PROCESSES_PIDS: pidsFile,
+            LEAVES_PROCESSES_ENDS: ends,
+          })
+          assert.equal(code, expectedCode, output)
+          assert.match(output, printed)
+          const pids = readPids(pidsFile)
+          assert.equal(pids.length, 2, 'both processes started')
+          assert.deepEqual(stillRunning(pids), [], `the processes ${pids} ended`)
+        } finally {
+          // What the runner failed to end, the test ends.
+          for (const pid of stillRunning(readPids(pidsFile) || [])) process.kill(pid, 'SIGKILL')
+        }
       }))
   }
 })
