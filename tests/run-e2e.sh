@@ -6,12 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build/release}
-for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes"; do
+for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes" "$build_dir/tests/varnel-e2e-reaper"; do
   if [ ! -x "$program" ]; then
     echo "run-e2e: $program is missing; build $build_dir first" >&2
     exit 1
   fi
 done
 # Each file has a time limit of its own, the whole run one too; a file that
-# passes its limit is named and ended with everything it started.
+# passes its limit is named, and whatever a file started is ended with it.
 VARNEL_BUILD_DIR=$build_dir exec node tests/e2e/run-files.mjs tests/e2e/*.test.mjs

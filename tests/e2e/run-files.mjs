@@ -1,17 +1,17 @@
 // Runs end-to-end test files one after another on a virtual screen of the
 // run's own, each file under a time limit, the whole run under another:
-//   node tests/e2e/run-files.mjs [--file-limit=SECONDS] [--suite-limit=SECONDS] FILE...
-// A file that passes its limit is reported by name and ended with every
-// process it started, detached ones included: each carries the file's tag in
-// its environment. Files the run has no time left for are reported as not run.
+//   VARNEL_BUILD_DIR=build/release node tests/e2e/run-files.mjs [--file-limit=SECONDS] [--suite-limit=SECONDS] FILE...
+// Each file runs under the build's varnel-e2e-reaper, which ends every process
+// the file left running when it ends, passed, failed or ended for passing its
+// limit: a process cannot leave it by changing its group, its session or its
+// environment. A file that passes its limit is reported by name. Files the
+// run has no time left for are reported as not run.
 // Exits with 1 when a file failed, ran out of time or was not run.
 import { spawn } from 'node:child_process'
-import { randomUUID } from 'node:crypto'
-import { readdirSync, readFileSync } from 'node:fs'
+import { accessSync, constants } from 'node:fs'
+import { join } from 'node:path'
 import { parseArgs } from 'node:util'
-import { killGroup, startScreen } from './processes.mjs'
-
-const FILE_TAG = 'VARNEL_E2E_FILE'
+import { startScreen, stop } from './processes.mjs'
 
 // The whole suite takes about 5 minutes on two cores and no file more than
 // one; a crowded machine takes a few times that. The limits stay far below
@@ -28,56 +28,35 @@ const suiteLimitMs = Number(values['suite-limit']) * 1000
 
 const say = (line) => console.log(`run-e2e: ${line}`)
 
-// The processes whose environment holds `tag`, whatever group or session
-// they moved to.
-function tagged(tag) {
-  const entry = Buffer.from(`\0${FILE_TAG}=${tag}\0`)
-  return readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .filter((pid) => {
-      try {
-        return Buffer.concat([Buffer.from('\0'), readFileSync(`/proc/${pid}/environ`)]).includes(entry)
-      } catch {
-        return false // it ended meanwhile, or is not ours to read
-      }
-    })
-    .map(Number)
+const reaper = join(process.env.VARNEL_BUILD_DIR ?? 'build/release', 'tests/varnel-e2e-reaper')
+try {
+  accessSync(reaper, constants.X_OK)
+} catch {
+  say(`${reaper} is missing; build it, or set VARNEL_BUILD_DIR to the build folder`)
+  process.exit(1)
 }
 
-function kill(pid) {
-  try {
-    process.kill(pid, 'SIGKILL')
-  } catch {
-    // it ended meanwhile
-  }
-}
-
-// The file running now: {child, tag}.
+// The reaper of the file running now.
 let running = null
 
-// Runs `file` in a process group of its own; answers 'passed', 'failed' or
-// 'timed out'. Whatever the file leaves running is killed.
+// Runs `file` under the reaper, in a process group of its own; answers
+// 'passed', 'failed' or 'timed out'. The reaper's exit comes once whatever
+// the file left running is ended; past the limit it is asked to end the file.
 async function runFile(file, display, limitMs) {
-  const tag = randomUUID()
   // A test file run by itself runs its tests: no test runner process between.
-  const child = spawn(process.execPath, [file], {
-    env: { ...process.env, DISPLAY: display, [FILE_TAG]: tag },
+  const child = spawn(reaper, [process.execPath, file], {
+    env: { ...process.env, DISPLAY: display },
     stdio: 'inherit',
     detached: true,
   })
-  running = { child, tag }
+  running = child
   const exited = new Promise((done) => child.once('exit', (code) => done(code)))
   let timer
   const timedOut = new Promise((done) => (timer = setTimeout(() => done('timed out'), limitMs)))
   const outcome = await Promise.race([exited.then((code) => (code === 0 ? 'passed' : 'failed')), timedOut])
   clearTimeout(timer)
-  if (outcome === 'timed out') await killGroup(child)
+  if (outcome === 'timed out') await stop(child)
   running = null
-  const left = tagged(tag)
-  if (left.length > 0) {
-    say(`${file} left processes behind (${left.join(', ')}); ending them`)
-    left.forEach(kill)
-  }
   return outcome
 }
 
@@ -85,10 +64,7 @@ const screen = await startScreen(1600, 1000)
 // Interrupted, the run ends the running file's processes and its screen.
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.once(signal, async () => {
-    if (running) {
-      await killGroup(running.child)
-      tagged(running.tag).forEach(kill)
-    }
+    if (running) await stop(running)
     await screen.stop()
     process.exit(1)
   })
