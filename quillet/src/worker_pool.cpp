@@ -21,10 +21,8 @@ namespace {
 // in the process, and keeps that size while any thread holds oneTBB's state,
 // which a thread that once waited for oneTBB work outside any pool does until
 // it ends. So the walk stacks are in force from before main to the end of the
-// process, and whatever starts oneTBB first starts it with them. Never
-// destroyed: nothing may lift it.
-[[maybe_unused]] const tbb::global_control& walk_stacks =
-    *new tbb::global_control(tbb::global_control::thread_stack_size, kWalkStackBytes);
+// process, and whatever starts oneTBB first starts it with them.
+const tbb::global_control walk_stacks(tbb::global_control::thread_stack_size, kWalkStackBytes);
 
 }  // namespace
 
