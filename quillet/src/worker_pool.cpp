@@ -15,8 +15,18 @@ WorkerLocal::~WorkerLocal() {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) it->destroy(it->object);
 }
 
-WorkerPool::WorkerPool(std::size_t num_threads)
-    : walk_stacks_(tbb::global_control::thread_stack_size, kWalkStackBytes) {
+namespace {
+
+// oneTBB gives its workers the stack size in force when it first starts them
+// in the process, and keeps that size while any thread holds oneTBB's state,
+// which a thread that once waited for oneTBB work outside any pool does until
+// it ends. So the walk stacks are in force from before main to the end of the
+// process, and whatever starts oneTBB first starts it with them.
+const tbb::global_control walk_stacks(tbb::global_control::thread_stack_size, kWalkStackBytes);
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::size_t num_threads) {
     // oneTBB caps its workers at the machine's concurrency unless told otherwise.
     if (num_threads > static_cast<std::size_t>(tbb::info::default_concurrency())) {
         raised_limit_ = std::make_unique<tbb::global_control>(

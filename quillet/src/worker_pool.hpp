@@ -31,13 +31,14 @@
 // WorkerLocal of the calling thread, destroyed when the thread ends.
 //
 // Stacks: the walks recurse once per node of a line, so every worker thread
-// gets kWalkStackBytes of stack (walk_stack.hpp); the pool sets this before
-// its threads start. oneTBB fixes the size when it first starts workers in the
-// process, so no other oneTBB work may start them earlier. `run` walks on the
-// calling thread, which needs as large a stack: oneTBB lets a thread take work
-// from the others only while more than half a worker's stack lies free below
-// it, so a caller on a smaller stack (a main thread's 8 MiB) never does, and
-// the pool works with one thread fewer whenever the caller's own tasks run out.
+// gets kWalkStackBytes of stack (walk_stack.hpp). oneTBB fixes the size when
+// it first starts workers in the process, so the size is set for the whole
+// process before main runs: oneTBB work that comes before the first pool
+// starts them with it too. `run` walks on the calling thread, which needs as
+// large a stack: oneTBB lets a thread take work from the others only while
+// more than half a worker's stack lies free below it, so a caller on a smaller
+// stack (a main thread's 8 MiB) never does, and the pool works with one
+// thread fewer whenever the caller's own tasks run out.
 //
 // Broadcast: oneTBB cannot address a particular worker, so `broadcast` runs its
 // closure on the calling thread once per slot, with this_worker() naming that
@@ -119,7 +120,6 @@ class WorkerPool {
     friend WorkerLocal& this_worker();
     friend class PoolLoop;
 
-    tbb::global_control walk_stacks_;
     std::unique_ptr<tbb::global_control> raised_limit_;
     tbb::task_arena arena_;
     std::vector<std::unique_ptr<WorkerLocal>> slots_;

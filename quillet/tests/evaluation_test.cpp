@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -48,12 +49,18 @@ HandValue value_on(const HoleCards& hand, const std::array<Card, 5>& board) {
     return hand_value(cards);
 }
 
-// ICM value of `player`'s stack when `delta` chips move to it, among the other
-// stacks and both players' stacks, less its value at the root.
-double icm_gain(const OracleSpot& spot, int player, std::int32_t delta) {
+// ICM value of `player`'s stack after a hand that `winner` takes when each
+// player has put `amount` chips in, among the other stacks, less its value
+// at the root. At the root each player holds its chips behind and half the
+// pot, OOP the odd chip; after the hand the winner holds its chips behind and
+// the whole pot, the loser what it did not put in.
+double icm_gain(const OracleSpot& spot, int player, int winner, std::int32_t amount) {
     const Payouts& p = spot.icm_payouts;
-    std::int32_t larger_half = spot.pot / 2 + spot.pot % 2;
-    std::array<std::int32_t, 2> start = {p.oop + larger_half, p.ip + larger_half};
+    const std::array<std::int32_t, 2> behind = {p.oop, p.ip};
+    const std::array<std::int32_t, 2> start = {p.oop + (spot.pot + 1) / 2, p.ip + spot.pot / 2};
+    std::array<std::int32_t, 2> after;
+    after[winner] = behind[winner] + spot.pot + amount;
+    after[1 - winner] = behind[1 - winner] - amount;
     auto value_of = [&](std::array<std::int32_t, 2> stacks) {
         std::vector<std::int32_t> all = p.others;
         all.push_back(stacks[0]);
@@ -63,9 +70,6 @@ double icm_gain(const OracleSpot& spot, int player, std::int32_t delta) {
         auto at = std::find(all.begin(), all.end(), stacks[player]) - all.begin();
         return equities[static_cast<std::size_t>(at)];
     };
-    std::array<std::int32_t, 2> after = start;
-    after[player] += delta;
-    after[1 - player] -= delta;
     return value_of(after) - value_of(start);
 }
 
@@ -86,7 +90,6 @@ std::vector<double> oracle_payoffs(const OracleSpot& spot, const PostFlopGame& g
     double pot = spot.pot + 2.0 * amount;
     double rake = std::min(spot.rake_rate * pot, spot.rake_cap);
     double half = pot / 2;
-    auto moved = static_cast<std::int32_t>(half);
     std::vector<double> values(mine.size(), 0.0);
     for (std::size_t h = 0; h < mine.size(); ++h) {
         for (std::size_t j = 0; j < theirs.size(); ++j) {
@@ -95,14 +98,15 @@ std::vector<double> oracle_payoffs(const OracleSpot& spot, const PostFlopGame& g
             if (kind != Kind::Showdown) {
                 bool i_fold = (kind == Kind::OopFolds) == (player == 0);
                 if (spot.icm)
-                    chips = icm_gain(spot, player, i_fold ? -moved : moved);
+                    chips = icm_gain(spot, player, i_fold ? 1 - player : player, amount);
                 else
                     chips = i_fold ? -half : half - rake;
             } else {
                 HandValue a = value_on(mine[h], spot.board);
                 HandValue b = value_on(theirs[j], spot.board);
                 if (spot.icm)
-                    chips = a == b ? 0.0 : icm_gain(spot, player, a > b ? moved : -moved);
+                    chips = a == b ? 0.0
+                                   : icm_gain(spot, player, a > b ? player : 1 - player, amount);
                 else
                     chips = a > b ? half - rake : a < b ? -half : -rake / 2;
             }
@@ -334,23 +338,97 @@ TEST(TerminalPayoffs, ZeroOpponentReachLeavesEveryValueZero) {
     }
 }
 
-TEST(TerminalPayoffs, IcmOddPotMovesTheTruncatedHalf) {
-    // Pot 101: each start stack holds the larger half (51); the winner of the
-    // pot with 0 more chips gains trunc(50.5) = 50 chips on it.
-    OracleSpot spot;
-    spot.board = {0, 5, 10, 19, 50};                         // 2c 3d 4h 6s Ks
-    spot.ranges[0].weights[card_pair_index(51, 43)] = 1.0f;  // As Qs: ace-king-queen high
-    spot.ranges[1].weights[card_pair_index(36, 33)] = 1.0f;  // Jc Td: king-jack-ten high
-    spot.pot = 101;
-    spot.icm = true;
-    spot.icm_payouts = {{70, 30}, {500}, 200, 200};
-    auto game = river_game(spot);
-    std::vector<float> result(1), reach = {1.0f};
-    terminal_payoffs(*game, result, terminal(Kind::Showdown, 0, spot.board), 0, reach);
-    // Stacks 251 + 50 against 251 - 50 and 500.
-    auto after = icm_equities({70, 30}, {201, 301, 500});
-    auto before = icm_equities({70, 30}, {251, 251, 500});
-    EXPECT_FLOAT_EQ(result[0], static_cast<float>(after[1] - before[0]));
+// A player's tournament equity from the definition of the model, by finishing
+// order: each player with chips finishes in `place` with probability
+// proportional to its stack, and the others play on for the places below.
+// Players without chips take the places below every player with chips,
+// sharing their prizes equally. `prizes` descend; places past them pay 0.
+double equity_by_finishing_order(std::vector<double> stacks, const std::vector<double>& prizes,
+                                 std::size_t place, std::size_t player) {
+    const auto prize = [&](std::size_t k) { return k < prizes.size() ? prizes[k] : 0.0; };
+    double total = 0.0;
+    std::size_t left = 0;
+    for (double s : stacks) {
+        if (s < 0.0) continue;  // placed above
+        total += s;
+        ++left;
+    }
+    if (total == 0.0) {
+        double shared = 0.0;
+        for (std::size_t k = place; k < place + left; ++k) shared += prize(k);
+        return shared / double(left);
+    }
+    double equity = 0.0;
+    for (std::size_t j = 0; j < stacks.size(); ++j) {
+        if (stacks[j] <= 0.0) continue;
+        const double first = stacks[j] / total;
+        if (j == player) {
+            equity += first * prize(place);
+            continue;
+        }
+        std::vector<double> rest = stacks;
+        rest[j] = -1.0;  // placed: out of every later draw and share
+        equity += first * equity_by_finishing_order(rest, prizes, place + 1, player);
+    }
+    return equity;
+}
+
+// Pot 101, OOP 300 behind shoves and IP calls: OOP loses the showdown and
+// every chip, and is worth what its place pays, nothing more; IP has the
+// whole pot and OOP's 300. Before the hand OOP holds 300 and 51 of the pot,
+// IP its chips behind and 50.
+TEST(TerminalPayoffs, IcmPlayerWhoLosesEveryChipIsOut) {
+    struct Case {
+        std::int32_t pot;
+        std::vector<std::int32_t> payouts;
+        std::vector<std::int32_t> others;
+        double bust_prize;
+        const char* why;
+    };
+    const Case cases[] = {
+        {101, {50, 30, 20}, {800, 600}, 0.0, "four left, three paid: fourth pays nothing"},
+        {101, {65, 35}, {800}, 0.0, "three left, two paid"},
+        {101, {50, 30, 20}, {800}, 20.0, "three left, all paid: third place's prize"},
+        {100, {50, 30, 20}, {800, 600}, 0.0, "an even pot"},
+    };
+    constexpr std::int32_t kOop = 300, kIp = 1000, kAllIn = 300;
+    for (const Case& c : cases) {
+        OracleSpot spot;
+        spot.board = {0, 5, 10, 19, 50};                         // 2c 3d 4h 6s Ks
+        spot.ranges[0].weights[card_pair_index(36, 33)] = 1.0f;  // Jc Td: king-jack-ten high
+        spot.ranges[1].weights[card_pair_index(51, 43)] = 1.0f;  // As Qs: ace-king-queen high
+        spot.pot = c.pot;
+        spot.icm = true;
+        spot.icm_payouts = {c.payouts, c.others, kOop, kIp};
+        auto game = river_game(spot);
+        const GameTreeNode showdown = terminal(Kind::Showdown, kAllIn, spot.board);
+        std::array<double, 2> paid;
+        for (int player = 0; player < 2; ++player) {
+            std::vector<float> result(1), reach = {1.0f};
+            terminal_payoffs(*game, result, showdown, player, reach);
+            paid[player] = double(result[0]) * game->total_combo_weight;
+        }
+
+        std::vector<double> prizes(c.payouts.begin(), c.payouts.end());
+        std::sort(prizes.begin(), prizes.end(), std::greater<>());
+        std::vector<double> before(c.others.begin(), c.others.end());
+        before.push_back(kOop + (c.pot + 1) / 2);
+        before.push_back(kIp + c.pot / 2);
+        std::vector<double> after(c.others.begin(), c.others.end());
+        after.push_back(0.0);
+        after.push_back(kIp + c.pot + kAllIn);
+        const std::size_t oop = c.others.size(), ip = oop + 1;
+        const auto gain = [&](std::size_t player) {
+            return equity_by_finishing_order(after, prizes, 0, player) -
+                   equity_by_finishing_order(before, prizes, 0, player);
+        };
+        EXPECT_NEAR(equity_by_finishing_order(after, prizes, 0, oop), c.bust_prize, 1e-12)
+            << c.why;
+        EXPECT_NEAR(paid[kPlayerOop] + game->icm_stack_values[kPlayerOop], c.bust_prize, 1e-3)
+            << c.why;
+        EXPECT_NEAR(paid[kPlayerOop], gain(oop), 1e-3) << c.why;
+        EXPECT_NEAR(paid[kPlayerIp], gain(ip), 1e-3) << c.why;
+    }
 }
 
 TEST(TerminalPayoffs, IcmValuesAreThoseOfEachGamesPayouts) {

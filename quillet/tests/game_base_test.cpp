@@ -437,7 +437,7 @@ TEST(GameStorage, RefusedAllocationLeavesTheGameSetUpWithoutStorage) {
 namespace quillet {
 namespace {
 
-// The river spot of the ICM tests: a pot of 21, whose larger half is 11.
+// The river spot of the ICM tests: a pot of 21, of which OOP holds 11 and IP 10.
 const Spot kIcmSpot{.board = "Qh7h2h5c9d", .pot = 21};
 
 ActionTreeConfig icm_config(std::vector<std::int32_t> payouts, std::vector<std::int32_t> others,
@@ -468,9 +468,9 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
         const char* why;
     };
     const Case cases[] = {
-        {900, 900, {50, 30, 20}, {500, 911, 911, 1000}, 1, 1, "equal stacks take the first match"},
-        {900, 400, {50, 30, 20}, {411, 500, 911, 1000}, 2, 0, "each player finds its own stack"},
-        {900, 400, {}, {411, 500, 911, 1000}, 2, 0, "no payouts: nothing to win"},
+        {899, 900, {50, 30, 20}, {500, 910, 910, 1000}, 1, 1, "equal stacks take the first match"},
+        {900, 400, {50, 30, 20}, {410, 500, 911, 1000}, 2, 0, "each player finds its own stack"},
+        {900, 400, {}, {410, 500, 911, 1000}, 2, 0, "no payouts: nothing to win"},
     };
     for (const Case& c : cases) {
         const ActionTreeConfig config = icm_config(c.payouts, {1000, 500}, c.oop_stack, c.ip_stack);
@@ -479,9 +479,9 @@ TEST(GameSetUp, IcmValuesOfBothStartStacks) {
 
         EXPECT_EQ(icm_sorted_stacks(config), c.sorted) << c.why;
         EXPECT_TRUE(game.icm_enabled);
-        // The larger half of the odd pot of 21 is 11.
+        // The shares of the pot add up to it; OOP takes the odd chip.
         EXPECT_EQ(game.icm_start_stacks,
-                  (std::array<std::int32_t, 2>{c.oop_stack + 11, c.ip_stack + 11}));
+                  (std::array<std::int32_t, 2>{c.oop_stack + 11, c.ip_stack + 10}));
         std::vector<double> values = icm_equities(c.payouts, c.sorted);
         double oop_value = values.empty() ? 0.0 : values[c.oop_index];
         double ip_value = values.empty() ? 0.0 : values[c.ip_index];
@@ -530,11 +530,11 @@ TEST(GameSetUp, IcmChipsPerPayoutUnit) {
         double chips_per_unit;
         const char* why;
     };
-    // Chips in play: 1000 + 500 + (900 + 11) + (400 + 11) = 2822.
+    // Chips in play: 1000 + 500 + (900 + 11) + (400 + 10) = 2821.
     const Case cases[] = {
-        {{50, 30, 20}, 2822.0 / 100, "a payout unit is worth 28.22 chips"},
+        {{50, 30, 20}, 2821.0 / 100, "a payout unit is worth 28.21 chips"},
         {{}, 0.0, "no payouts: every payoff is 0, and so is the rate"},
-        {{2'000'000'000, 2'000'000'000}, 2822.0 / 4e9, "a total beyond 32 bits does not wrap"},
+        {{2'000'000'000, 2'000'000'000}, 2821.0 / 4e9, "a total beyond 32 bits does not wrap"},
     };
     for (const Case& c : cases) {
         PostFlopGame game;
@@ -561,11 +561,11 @@ TEST(GameSetUp, HeadsUpChipsPerPayoutUnitIsTheSlopeOfEquity) {
         {{20, 50, 30}, "any order, and a third prize nobody left can win"},
         {{60, 25, 10, 5}, "places below second are decided"},
     };
-    // Start stacks 489 + 11 and 489 + 11: 1000 chips.
+    // Start stacks 489 + 11 and 490 + 10: 1000 chips.
     constexpr std::int32_t kMoved = 250;
     for (const Case& c : cases) {
         PostFlopGame game;
-        ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, {}, 489, 489))) << c.why;
+        ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, {}, 489, 490))) << c.why;
         const double even = icm_equities(c.payouts, {500, 500})[0];
         const double ahead = icm_equities(c.payouts, {500 + kMoved, 500 - kMoved})[0];
         ASSERT_GT(ahead, even) << c.why;
@@ -592,7 +592,7 @@ TEST(GameSetUp, ChipsPerPayoutUnitCountsOnlyContestedPrizes) {
     for (const Case& c : cases) {
         PostFlopGame game;
         ASSERT_TRUE(set_up_icm_game(game, icm_config(c.payouts, c.others, 900, 400))) << c.why;
-        double chips = 911 + 411;
+        double chips = 911 + 410;
         for (std::int32_t stack : c.others) chips += stack;
         EXPECT_DOUBLE_EQ(game.chips_per_payoff_unit(), c.contested > 0 ? chips / c.contested : 0.0)
             << c.why;

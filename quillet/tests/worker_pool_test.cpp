@@ -51,10 +51,7 @@ struct MarkStack {
     std::vector<int> marks;
 };
 
-void busy_work() {
-    volatile double x = 1;
-    for (int i = 0; i < 20000; ++i) x = x * 1.0000001;
-}
+using testing::busy_work;
 
 TEST(WorkerPool, RejectsThreadCountsOutsideItsRange) {
     for (std::size_t n : {std::size_t{0}, WorkerPool::kMaxThreads + 1}) {
@@ -118,20 +115,12 @@ TEST(WorkerPool, NestedLoopsStayWithinTheThreadCountAndKeepEachSlotLastInFirstOu
 }
 
 // The walks recurse once per node of a line: every worker has the stack that
-// the deepest line needs.
+// the deepest line needs, even when oneTBB work outside any pool came first in
+// the process and started oneTBB's workers.
 TEST(WorkerPool, WorkersHaveTheStackOfTheDeepestWalk) {
+    testing::run_onetbb_outside_any_pool();
     auto pool = make_pool(4);
-    const auto caller = std::this_thread::get_id();
-    std::mutex mutex;
-    std::map<std::thread::id, std::size_t> stacks;
-    pool->run([&] {
-        parallel_for_each(0, 400, [&](std::size_t) {
-            busy_work();
-            std::lock_guard lock(mutex);
-            stacks[std::this_thread::get_id()] = testing::thread_stack_bytes();
-        });
-    });
-    stacks.erase(caller);
+    const auto stacks = testing::worker_stack_bytes(*pool);
     ASSERT_FALSE(stacks.empty()) << "no worker took part";
     for (const auto& [thread, bytes] : stacks) EXPECT_GE(bytes, kWalkStackBytes);
 }

@@ -238,10 +238,15 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+std::array<std::int32_t, 2> icm_pot_shares(std::int32_t starting_pot) {
+    const std::int32_t ip_share = starting_pot / 2;
+    return {starting_pot - ip_share, ip_share};
+}
+
 std::array<std::int32_t, 2> icm_start_stacks_of(const ActionTreeConfig& config) {
-    // Each player takes the larger half of an odd pot.
-    std::int32_t half = config.starting_pot / 2 + config.starting_pot % 2;
-    return {wrapping_add(config.oop_icm_stack, half), wrapping_add(config.ip_icm_stack, half)};
+    const auto shares = icm_pot_shares(config.starting_pot);
+    return {wrapping_add(config.oop_icm_stack, shares[kPlayerOop]),
+            wrapping_add(config.ip_icm_stack, shares[kPlayerIp])};
 }
 
 std::vector<std::int32_t> icm_sorted_stacks(const ActionTreeConfig& config) {

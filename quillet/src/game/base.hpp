@@ -110,8 +110,13 @@ struct MemoryUsage {
 template <class T>
 using PerPlayer = std::array<T, 2>;
 
-// Each player's tournament stack at the root: its ICM stack plus the larger
-// half of the starting pot.
+// Each player's share of the starting pot, OOP's then IP's: half each, and
+// the odd chip of an odd pot to OOP, the first to act after the button, who
+// would take it in a split pot. The shares add up to the pot, so a terminal
+// that moves the loser's share to the winner keeps the sum of the stacks.
+std::array<std::int32_t, 2> icm_pot_shares(std::int32_t starting_pot);
+// Each player's tournament stack at the root: its ICM stack plus its share of
+// the starting pot.
 std::array<std::int32_t, 2> icm_start_stacks_of(const ActionTreeConfig& config);
 // The other players' stacks and both start stacks, ascending: the list whose
 // ICM values the game keeps.

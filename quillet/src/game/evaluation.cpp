@@ -1,7 +1,6 @@
 #include "quillet/src/game/evaluation.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "quillet/src/game/icm_values.hpp"
@@ -39,11 +38,11 @@ Amounts amounts_of(const ActionTreeConfig& config, const GameTreeNode& node, dou
     return a;
 }
 
-// (ICM value of the player's stack after moving `delta` chips to it, less
-// its value at the root) per combination: from the game's table, or computed
-// now for an amount that no terminal of the game moves.
-double icm_amount(const PostFlopGame& game, int player, std::int32_t delta) {
-    const std::int32_t oop_gain = player == kPlayerOop ? delta : wrapping_add(0, -delta);
+// (ICM value of the player's stack after a terminal that `winner` takes,
+// less its value at the root) per combination: from the game's table, or
+// computed now for an amount that no terminal of the game moves.
+double icm_amount(const PostFlopGame& game, const GameTreeNode& node, int player, int winner) {
+    const std::int32_t oop_gain = icm_oop_gain(game.tree_config, node, winner);
     const std::array<double, 2>* found = game.icm_values.find(oop_gain);
     const double value = found ? (*found)[player] : icm_values_after(game, oop_gain)[player];
     return (value - game.icm_stack_values[player]) / game.total_combo_weight;
@@ -79,24 +78,26 @@ bool is_fold(const GameTreeNode& node) {
     return (node.player & kPlayerFoldFlag) == kPlayerFoldFlag;
 }
 
-std::int32_t chips_moved(const ActionTreeConfig& config, const GameTreeNode& node) {
-    return static_cast<std::int32_t>(std::trunc(amounts_of(config, node, 1.0).half));
+std::int32_t icm_oop_gain(const ActionTreeConfig& config, const GameTreeNode& node, int winner) {
+    const int loser = 1 - winner;
+    const std::int32_t lost =
+        wrapping_add(icm_pot_shares(config.starting_pot)[loser], node.amount);
+    return winner == kPlayerOop ? lost : wrapping_add(0, -lost);
 }
 
 TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& node, int player) {
     Amounts a = amounts_of(game.tree_config, node, game.total_combo_weight);
-    const std::int32_t moved = chips_moved(game.tree_config, node);
     TerminalStakes stakes{is_fold(node), a.rake != 0.0, 0.0, a.win, a.lose, a.tie};
     if (stakes.fold) {
-        bool folded = (node.player & kPlayerMask) == player;
+        const int folder = node.acting_player();
         if (game.icm_enabled) {
-            stakes.amount = icm_amount(game, player, folded ? -moved : moved);
+            stakes.amount = icm_amount(game, node, player, 1 - folder);
         } else {
-            stakes.amount = folded ? a.lose : a.win;
+            stakes.amount = folder == player ? a.lose : a.win;
         }
     } else if (!stakes.raked && game.icm_enabled) {
-        stakes.win = icm_amount(game, player, moved);
-        stakes.lose = icm_amount(game, player, -moved);
+        stakes.win = icm_amount(game, node, player, player);
+        stakes.lose = icm_amount(game, node, player, 1 - player);
     }
     return stakes;
 }

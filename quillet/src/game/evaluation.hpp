@@ -70,9 +70,11 @@ TerminalStakes terminal_stakes(const PostFlopGame& game, const GameTreeNode& nod
 // Whether a terminal node is a fold; every other terminal is a showdown.
 bool is_fold(const GameTreeNode& node);
 
-// The chips that change hands at a terminal node: half the pot, cut toward
-// zero on an odd pot. The ICM payoffs move them between the two stacks.
-std::int32_t chips_moved(const ActionTreeConfig& config, const GameTreeNode& node);
+// What OOP's tournament stack gains at a terminal node that `winner` takes
+// (negative: what it loses), IP's stack losing as much: the loser's share of
+// the starting pot (icm_pot_shares) and every chip the loser put in during
+// the hand. A player who loses every chip behind is left with none.
+std::int32_t icm_oop_gain(const ActionTreeConfig& config, const GameTreeNode& node, int winner);
 
 // The hands left possible by the node's board, per player.
 const PlayerPositions& valid_hands(const PostFlopGame& game, const GameTreeNode& node);

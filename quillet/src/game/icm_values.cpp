@@ -16,18 +16,16 @@ std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
 }
 
 // What OOP's stack gains at the game's terminals whose payoffs take ICM values:
-// the fold's winner gains, and a showdown goes either way.
+// a fold goes to the player who did not fold, a showdown to either.
 std::vector<std::int32_t> terminal_oop_gains(const PostFlopGame& game) {
     std::vector<std::int32_t> gains;
     for (const GameTreeNode& node : game.nodes) {
         if (!node.is_terminal()) continue;
-        const std::int32_t moved = chips_moved(game.tree_config, node);
-        const std::int32_t lost = wrapping_add(0, -moved);
-        if (!is_fold(node)) {
-            gains.push_back(moved);
-            gains.push_back(lost);
+        if (is_fold(node)) {
+            gains.push_back(icm_oop_gain(game.tree_config, node, 1 - node.acting_player()));
         } else {
-            gains.push_back(node.acting_player() == kPlayerOop ? lost : moved);
+            gains.push_back(icm_oop_gain(game.tree_config, node, kPlayerOop));
+            gains.push_back(icm_oop_gain(game.tree_config, node, kPlayerIp));
         }
     }
     std::sort(gains.begin(), gains.end());

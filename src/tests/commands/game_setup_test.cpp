@@ -190,17 +190,19 @@ TEST(GameInit, IcmStartStacksAndValuesArePrinted) {
     EXPECT_EQ(out[3], "oop stack icm: 900");
     EXPECT_EQ(out[4], "ip stack icm: 900");
     EXPECT_EQ(out[5], "-----------self.total_payout: 100");
-    EXPECT_EQ(out[7], "sorted stacks: [500, 911, 911, 1000]") << "900 + 21 / 2 rounded up";
-    // Both start stacks are 911: both players take the value at position 1.
+    EXPECT_EQ(out[7], "sorted stacks: [500, 910, 911, 1000]")
+        << "900 and the pot of 21 shared 11 to OOP, 10 to IP";
+    // OOP holds one chip more than IP: worth a little more.
     const std::string& values = out[6];
     const size_t ip_at = values.find(" ip_icm_value: ");
     ASSERT_EQ(values.rfind("oop_icm_value: ", 0), 0u) << values;
     ASSERT_NE(ip_at, std::string::npos) << values;
-    const std::string oop = values.substr(15, ip_at - 15);
-    EXPECT_EQ(values.substr(ip_at + 15), oop);
-    const double value = std::stod(oop);
-    EXPECT_GT(value, 20.0) << "more than the last payout";
-    EXPECT_LT(value, 50.0) << "less than the first";
+    const double oop = std::stod(values.substr(15, ip_at - 15));
+    const double ip = std::stod(values.substr(ip_at + 15));
+    EXPECT_GT(oop, ip);
+    EXPECT_LT(oop - ip, 0.1);
+    EXPECT_GT(ip, 20.0) << "more than the last payout";
+    EXPECT_LT(oop, 50.0) << "less than the first";
 }
 
 // A player without chips is out of the tournament, and payouts that pay

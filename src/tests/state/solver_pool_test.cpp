@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quillet/src/walk_stack.hpp"
+#include "quillet/tests/thread_stack.hpp"
 #include "src/state/app_state.hpp"
 
 namespace varnel {
@@ -111,6 +113,17 @@ TEST(SolverPool, ParallelLoopUsesAtMostItsThreads) {
         EXPECT_GE(most.load(), 1);
         EXPECT_LE(most.load(), static_cast<int>(n));
     }
+}
+
+// The solver's workers walk the deepest trees, whatever oneTBB work ran in the
+// process before the first pool was built.
+TEST(SolverPool, WorkersHaveTheWalkStackWhateverRanFirst) {
+    quillet::testing::run_onetbb_outside_any_pool();
+    auto pool = SolverPool::create(4);
+    ASSERT_TRUE(pool.ok()) << pool.error();
+    const auto stacks = quillet::testing::worker_stack_bytes(pool->workers());
+    ASSERT_FALSE(stacks.empty()) << "no worker took part";
+    for (const auto& [thread, bytes] : stacks) EXPECT_GE(bytes, quillet::kWalkStackBytes);
 }
 
 // A solver operation holds `poolState`; set_num_threads waits for it to end,
