@@ -2,6 +2,7 @@
 // and whether the whole configuration may be saved.
 import { sanitizeBetSizes } from './betSizes.js'
 import { INVALID_LINE, formatLineString, splitLines } from './actionLines.js'
+import { readNumber } from './numberTexts.js'
 
 export const MAX_POT_OR_STACK = 15000
 export const MAX_RAKE_CAP = 3 * MAX_POT_OR_STACK
@@ -21,7 +22,10 @@ function capitalized(word) {
   return word[0].toUpperCase() + word.slice(1)
 }
 
+// The fields hold a number, or the text typed when it does not read as one.
 function potOrStackProblem(value, what) {
+  const { problem } = readNumber(value, what)
+  if (problem) return problem
   const number = Number(value)
   if (!(number > 0)) return `${what} must be positive`
   if (number > MAX_POT_OR_STACK) return `${what} must not exceed ${MAX_POT_OR_STACK}`
@@ -29,14 +33,17 @@ function potOrStackProblem(value, what) {
   return null
 }
 
-// The number inputs may hold a number or a numeric text.
 export function rakePercentProblem(value) {
+  const { problem } = readNumber(value, 'Rake', 'percent')
+  if (problem) return problem
   if (!(Number(value) >= 0)) return 'Rake must be non-negative'
   if (Number(value) > 100) return 'Rake must not exceed 100%'
   return null
 }
 
 export function rakeCapProblem(value) {
+  const { problem } = readNumber(value, 'Rake cap', 'decimal')
+  if (problem) return problem
   if (!(Number(value) >= 0)) return 'Rake cap must be non-negative'
   if (Number(value) > MAX_RAKE_CAP) return `Rake cap must not exceed ${MAX_RAKE_CAP}`
   return null

@@ -1,12 +1,11 @@
 // A tree configuration as a saved file (`TreeConfigFile`), and the form's Clear.
 import { sanitizeBetSizes } from './betSizes.js'
 import { SIZE_FIELDS } from './configChecks.js'
+import { readNumber } from './numberTexts.js'
 
+// The fields typed as text, with the kind of number each takes.
+const TYPED_NUMBER_KINDS = { startingPot: 'whole', effectiveStack: 'whole', rakePercent: 'percent', rakeCap: 'decimal' }
 const NUMBER_KEYS = [
-  'startingPot',
-  'effectiveStack',
-  'rakePercent',
-  'rakeCap',
   'addAllInThreshold',
   'forceAllInThreshold',
   'mergingThreshold',
@@ -43,10 +42,20 @@ export const parseNumberList = (text) => text.split(',').map((part) => Number(pa
 // would seat a player without chips.
 export const otherPlayersStacks = (stacks) => (stacks.length === 1 && Number(stacks[0]) === 0 ? [] : [...stacks])
 
+// A number stored as a number, or as a numeric text: a text the form would
+// refuse, as "4.000", is not a number rather than read one way; a blank one
+// is 0, as it always loaded.
+function loadedNumber(stored, kind) {
+  if (typeof stored !== 'string') return Number(stored)
+  const { value, problem } = readNumber(stored, '', kind)
+  return problem ? NaN : (value ?? 0)
+}
+
 // Loads a file into the config; answers the two ICM list texts for the form.
 // Missing numbers load as NaN and missing lines as "undefined", so that the
 // checks refuse a broken file instead of silently filling it in.
 export function applyTreeConfigFile(config, file) {
+  for (const [key, kind] of Object.entries(TYPED_NUMBER_KINDS)) config[key] = loadedNumber(file[key], kind)
   for (const key of NUMBER_KEYS) config[key] = Number(file[key])
   config.addedLines = String(file.addedLines)
   config.removedLines = String(file.removedLines)
@@ -54,8 +63,8 @@ export function applyTreeConfigFile(config, file) {
   const stacks = String(file.stacks ?? '')
   config.payoutsICM = parseNumberList(payouts)
   config.stacksICM = parseNumberList(stacks)
-  const oopStack = Number(file.oopStackICM)
-  const ipStack = Number(file.ipStackICM)
+  const oopStack = loadedNumber(file.oopStackICM, 'whole')
+  const ipStack = loadedNumber(file.ipStackICM, 'whole')
   const bothSet = oopStack !== 0 && ipStack !== 0 && !Number.isNaN(oopStack) && !Number.isNaN(ipStack)
   config.oopStackICM = bothSet ? oopStack : 0
   config.ipStackICM = bothSet ? ipStack : 0

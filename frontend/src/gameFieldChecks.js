@@ -3,7 +3,7 @@
 // that what is red is what the build refuses, and the other way round.
 import { MAX_POT_OR_STACK, rakeCapProblem, rakePercentProblem } from './configChecks.js'
 import { otherPlayersStacks, parseNumberList } from './configFile.js'
-import { entriesOf, listProblem, MAX_NATIVE_INT, payoutsReading, stackTextProblem, stacksReading } from './icmTexts.js'
+import { entriesOf, listProblem, MAX_NATIVE_INT, payoutsReading, readNumber, stacksReading } from './numberTexts.js'
 
 const isWhole = (value) => Number.isInteger(Number(value))
 
@@ -67,16 +67,22 @@ function stacksProblem(text) {
 const positive = (key, message) => (config) => (Number(config[key]) > 0 ? null : message)
 const atMost = (key, limit, message) => (config) => (Number(config[key]) > limit ? message : null)
 const whole = (key, message) => (config) => (isWhole(config[key]) ? null : message)
-// The stack fields hold the text as typed: it is read before it is counted.
+// A field holds a number, or the text typed when it does not read as one:
+// such a text is refused for what it is, before the field's value is checked.
+const read = (key, name) => (config) => readNumber(config[key], name).problem ?? null
+// A negative stack is refused as typed; 0 or nothing is a stack not set.
 const icmStackSet = (key, name, notSetMessage) => (config) =>
-  stackTextProblem(config[key], name) ?? positive(key, notSetMessage)(config)
+  Number(config[key]) < 0 ? `${name} must be positive, not ${String(config[key]).trim()}` : positive(key, notSetMessage)(config)
 
 // {field, mode, check}: `mode` "icm" or "cash" when the rule belongs to one
 // tab only; `check` answers a message, or null when the rule holds.
 const RULES = [
+  { field: 'startingPot', check: read('startingPot', 'Starting pot') },
   { field: 'startingPot', check: positive('startingPot', 'Starting pot must be positive') },
   { field: 'startingPot', check: atMost('startingPot', MAX_POT_OR_STACK, 'Starting pot is too large') },
+  { field: 'oopStackICM', mode: 'icm', check: read('oopStackICM', 'OOP stack ICM') },
   { field: 'oopStackICM', mode: 'icm', check: icmStackSet('oopStackICM', 'OOP stack ICM', 'oop stack ICM not set') },
+  { field: 'ipStackICM', mode: 'icm', check: read('ipStackICM', 'IP stack ICM') },
   { field: 'ipStackICM', mode: 'icm', check: icmStackSet('ipStackICM', 'IP stack ICM', 'ip stack ICM not set') },
   {
     field: 'payouts',
@@ -85,6 +91,7 @@ const RULES = [
     check: (config) => (notSet(config.payoutsText) ? { message: 'payouts not set', print: '0' } : null),
   },
   { field: 'startingPot', check: whole('startingPot', 'Starting pot must be an integer') },
+  { field: 'effectiveStack', check: read('effectiveStack', 'Effective stack') },
   { field: 'effectiveStack', check: positive('effectiveStack', 'Effective stack must be positive') },
   { field: 'effectiveStack', check: atMost('effectiveStack', MAX_POT_OR_STACK, 'Effective stack is too large') },
   { field: 'effectiveStack', check: whole('effectiveStack', 'Effective stack must be an integer') },

@@ -90,6 +90,12 @@ describe('save permission', () => {
     { change: { rakeCap: -1 }, problem: 'Rake cap must be non-negative' },
     { change: { rakeCap: 45000 }, problem: null },
     { change: { rakeCap: 45001 }, problem: 'Rake cap must not exceed 45000' },
+    // the fields hold the text typed when it does not read as a number
+    { change: { startingPot: '4.000' }, problem: 'Starting pot: 4.000 has a decimal point; chips and payouts are whole numbers, written without separators (1000, not 1.000)', why: 'four chips or four thousand' },
+    { change: { effectiveStack: '4,000' }, problem: 'Effective stack: 4,000 takes no thousands separators (1000, not 1,000)' },
+    { change: { rakePercent: '2,5' }, problem: 'Rake: 2,5 is one number, with a point before decimals (2.5, not 2,5)' },
+    { change: { rakeCap: '1.500' }, problem: 'Rake cap: 1.500 has a point before three digits, which may separate thousands; write no thousands separators (1000, not 1.000)' },
+    { change: { startingPot: ' 1500 ', rakePercent: '2.5', rakeCap: '0.5' }, problem: null, why: 'texts that read as numbers' },
     { change: { oopTurnRaise: '1x' }, problem: 'OOP turn raise: Multiplier must be greater than 1: 1x' },
     { change: { ipRiverBet: '50c', oopFlopBet: '1,2,3,4,5,6,7,8,9' }, problem: 'OOP flop bet: Too many bet sizes', why: 'the first field in order' },
     { change: { mergingThreshold: -1 }, problem: 'Merging threshold must be non-negative' },

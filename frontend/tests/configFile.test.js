@@ -60,6 +60,19 @@ describe('a configuration file', () => {
     expect([config.oopStackICM, config.ipStackICM]).toEqual([0, 0])
   })
 
+  // A file holds numbers, or numeric texts: read as the form reads them.
+  it.each([
+    { stored: { startingPot: '950', rakePercent: '2.5', rakeCap: '0.5' }, loaded: { startingPot: 950, rakePercent: 2.5, rakeCap: 0.5 }, why: 'numeric texts' },
+    { stored: { rakeCap: '' }, loaded: { rakeCap: 0 }, why: 'an emptied cap, as it was saved' },
+    { stored: { startingPot: '4.000', effectiveStack: '4,000' }, loaded: { startingPot: NaN, effectiveStack: NaN }, why: 'four or four thousand: not a number' },
+    { stored: { oopStackICM: '4.000', ipStackICM: 500 }, loaded: { oopStackICM: 0, ipStackICM: 0 }, why: 'an ICM stack that does not read' },
+    { stored: { oopStackICM: '4000', ipStackICM: 500 }, loaded: { oopStackICM: 4000, ipStackICM: 500 }, why: 'an ICM stack as text' },
+  ])('loads $why', ({ stored, loaded }) => {
+    const config = useConfigStore()
+    applyTreeConfigFile(config, stored)
+    expect(Object.fromEntries(Object.keys(loaded).map((key) => [key, config[key]]))).toEqual(loaded)
+  })
+
   it('loads missing numbers as NaN and missing lines as text the checks refuse', () => {
     const config = useConfigStore()
     applyTreeConfigFile(config, {})

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { gameFieldNotices, gameFieldProblem, gameFieldProblems, gameFieldReadings } from '../src/gameFieldChecks.js'
+import { saveProblem } from '../src/configChecks.js'
 
 // A tournament spot that passes every rule; cases change a field or two.
 const icmSpot = (change = {}) => ({
@@ -15,6 +16,11 @@ const icmSpot = (change = {}) => ({
   ...change,
 })
 const cashSpot = (change = {}) => icmSpot({ usingICM: false, ...change })
+// what the save permission needs besides: no sizes, thresholds or lines
+const saneSaved = {
+  ...cashSpot(),
+  addAllInThreshold: 0, forceAllInThreshold: 0, mergingThreshold: 0, expectedBoardLength: 0, addedLines: '', removedLines: '',
+}
 const THOUSANDS = 'starts with 0; entries are separated by commas and take no thousands separators (1000, not 1,000)'
 const BLANKS = 'has blanks between numbers; separate entries with commas (500, 300) and write no thousands separators (1000, not 1 000)'
 const DECIMAL_POINT = 'has a decimal point; chips and payouts are whole numbers, written without separators (1000, not 1.000)'
@@ -143,25 +149,84 @@ describe('the game fields', () => {
     expect(outcome(field, typed, { oopStackICM: 4000, ipStackICM: 4000 })).toBe(expected)
   })
 
+  // The pot, the effective stack, the rake and its cap, typed as text: read
+  // as meant, or refused for what was typed; what reads meets the field's own
+  // rules, with their messages. The rake cap takes decimals, and the rake, a
+  // percent, never has thousands.
+  const cashOutcome = (field, typed) => gameFieldProblems(cashSpot({ [field]: typed }))[field] ?? null
+  const SEPARATORS = (name, typed, separator) => `${name}: ${typed} takes no thousands separators (1000, not 1${separator}000)`
+  it.each([
+    { field: 'startingPot', typed: '4.000', expected: `Starting pot: 4.000 ${DECIMAL_POINT}`, why: 'four chips or four thousand' },
+    { field: 'startingPot', typed: '4,000', expected: SEPARATORS('Starting pot', '4,000', ','), why: 'a comma' },
+    { field: 'startingPot', typed: '1 500', expected: SEPARATORS('Starting pot', '1 500', ' '), why: 'a blank' },
+    { field: 'startingPot', typed: '1.500.000', expected: `Starting pot: 1.500.000 ${DECIMAL_POINT}`, why: 'two points' },
+    { field: 'startingPot', typed: '1500', expected: null, why: 'written right' },
+    { field: 'startingPot', typed: ' 1500 ', expected: null, why: 'blanks around it' },
+    { field: 'startingPot', typed: '20.5', expected: 'Starting pot must be an integer', why: 'half a chip keeps its message' },
+    { field: 'startingPot', typed: '-5', expected: 'Starting pot must be positive', why: 'a negative pot keeps its message' },
+    { field: 'startingPot', typed: '15001', expected: 'Starting pot is too large', why: 'over the limit' },
+    { field: 'startingPot', typed: '', expected: 'Starting pot must be positive', why: 'emptied' },
+    { field: 'startingPot', typed: 'abc', expected: 'Starting pot: abc is not a number', why: 'a word' },
+    { field: 'startingPot', typed: '1e3', expected: 'Starting pot: 1e3 is not a number', why: 'an exponent' },
+    { field: 'effectiveStack', typed: '4.000', expected: `Effective stack: 4.000 ${DECIMAL_POINT}`, why: 'four chips or four thousand' },
+    { field: 'effectiveStack', typed: '4,000', expected: SEPARATORS('Effective stack', '4,000', ','), why: 'a comma' },
+    { field: 'effectiveStack', typed: '1 500', expected: SEPARATORS('Effective stack', '1 500', ' '), why: 'a blank' },
+    { field: 'effectiveStack', typed: '100.0', expected: `Effective stack: 100.0 ${DECIMAL_POINT}`, why: 'a whole number with a point' },
+    { field: 'effectiveStack', typed: '-4.000', expected: `Effective stack: -4.000 ${DECIMAL_POINT}`, why: 'the sign is quoted too' },
+    { field: 'effectiveStack', typed: '99.5', expected: 'Effective stack must be an integer', why: 'half a chip' },
+    { field: 'effectiveStack', typed: '20000', expected: 'Effective stack is too large', why: 'over the limit' },
+    { field: 'effectiveStack', typed: '0', expected: 'Effective stack must be positive', why: 'nothing behind' },
+    { field: 'rakeCap', typed: '4.000', expected: 'Rake cap: 4.000 has a point before three digits, which may separate thousands; write no thousands separators (1000, not 1.000)', why: 'four chips or four thousand' },
+    { field: 'rakeCap', typed: '4,000', expected: `${SEPARATORS('Rake cap', '4,000', ',')} and a point before decimals (2.5, not 2,5)`, why: 'thousands or a decimal comma' },
+    { field: 'rakeCap', typed: '1 500', expected: SEPARATORS('Rake cap', '1 500', ' '), why: 'a blank' },
+    { field: 'rakeCap', typed: '2.5', expected: null, why: 'a cap of two and a half chips' },
+    { field: 'rakeCap', typed: '0.125', expected: null, why: 'no thousands start with 0' },
+    { field: 'rakeCap', typed: '4.0', expected: null, why: 'a decimal that says nothing else' },
+    { field: 'rakeCap', typed: '45001', expected: 'Rake cap must not exceed 45000', why: 'over the limit' },
+    { field: 'rakeCap', typed: '-1', expected: 'Rake cap must be non-negative', why: 'negative' },
+    { field: 'rakeCap', typed: '', expected: null, why: 'emptied: no cap, as ever' },
+    { field: 'rakePercent', typed: '2,5', expected: 'Rake: 2,5 is one number, with a point before decimals (2.5, not 2,5)', why: 'a decimal comma' },
+    { field: 'rakePercent', typed: '2 5', expected: 'Rake: 2 5 is one number, with a point before decimals (2.5, not 2,5)', why: 'a blank' },
+    { field: 'rakePercent', typed: '2.5', expected: null, why: 'a decimal point' },
+    { field: 'rakePercent', typed: '5.000', expected: null, why: 'a percent has no thousands: five' },
+    { field: 'rakePercent', typed: '100.5', expected: 'Rake must not exceed 100%', why: 'over the limit' },
+  ])('reads $field "$typed": $why', ({ field, typed, expected }) => {
+    expect(cashOutcome(field, typed)).toBe(expected)
+    // the save permission holds the pot, the stack and the rake to the same reading
+    if (expected?.includes(`: ${typed} `)) expect(saveProblem({ ...saneSaved, [field]: typed })).toBe(expected)
+  })
+
   // Whatever a field is refused for, the example its advice gives, typed into
   // that field instead, is accepted.
+  // A value's advice ("(900)") is accepted in the spot it was given for; a
+  // way of writing ("(1000, not 1,000)") is read as typed and accepted in a
+  // spot whose other fields leave room for its value.
   it('gives advice that is itself accepted', () => {
     const typed = [
       '1,000', '1.000', '1 000', '000', '00', '05', '-5', '- 5', '12,500, 8,750', '2,750, 1,250, 750', '50 30 20', '10 00',
       '4.0', '4.5', '.5', 'abc', '1e3', '', '0', '0, 0', ',', '1,,2', '100, 100', '3000000000', '2000000000, 2000000000',
-      '15001', '20000', '-1.000', Array(19).fill(500).join(', '), '2000, 0', '12.000, 8.000',
+      '15001', '20000', '-1.000', Array(19).fill(500).join(', '), '2000, 0', '12.000, 8.000', '2,5', '1.500', '4.000', '1000',
     ]
-    const spots = [{}, { stacksText: '' }, { oopStackICM: 900, effectiveStack: 1000 }]
-    const fields = ['payouts', 'stacks', 'oopStackICM', 'ipStackICM', 'effectiveStack']
+    const icmFields = ['payouts', 'stacks', 'oopStackICM', 'ipStackICM', 'effectiveStack', 'startingPot']
+    const tabs = [
+      ...[{}, { stacksText: '' }, { oopStackICM: 900 }].map((change) => ({ spot: icmSpot, change, fields: icmFields })),
+      { spot: cashSpot, change: {}, fields: ['startingPot', 'effectiveStack', 'rakePercent', 'rakeCap'] },
+    ]
+    const outcomeIn = (spot, change, field, text) => {
+      const typedSpot = spot({ ...change, [CONFIG_KEYS[field] ?? field]: text })
+      return gameFieldProblems(typedSpot)[field] ?? gameFieldReadings(typedSpot)[field] ?? null
+    }
     const checked = []
-    for (const change of spots) {
+    for (const { spot, change, fields } of tabs) {
       for (const field of fields) {
         for (const text of typed) {
-          const message = gameFieldProblems(icmSpot({ ...change, [CONFIG_KEYS[field] ?? field]: text }))[field]
-          // "(1000, not 1,000)", "(500, 300)", "as in 50, 30"
-          for (const [, bracketed, asIn] of (message ?? '').matchAll(/\((.+?)(?:, not [^)]*)?\)|as in ([^;]+)/g)) {
+          const message = outcomeIn(spot, change, field, text)
+          if (message?.startsWith('Read as')) continue
+          // "(1000, not 1,000)", "(500, 300)", "as in 50, 30", "(900)"
+          for (const [, bracketed, writing, asIn] of (message ?? '').matchAll(/\((.+?)(, not [^)]*)?\)|as in ([^;]+)/g)) {
             const example = bracketed ?? asIn
-            checked.push({ field, text, message, example, after: outcome(field, example, change) })
+            const after = outcomeIn(spot, writing ? {} : change, field, example)
+            checked.push({ field, text, message, example, after })
           }
         }
       }
@@ -169,7 +234,8 @@ describe('the game fields', () => {
     const refused = checked.filter(({ after }) => after !== null && !after.startsWith('Read as'))
     expect(refused).toEqual([])
     // every kind of advice was put to the test, the effective stack's too
-    expect(new Set(checked.map(({ example }) => example))).toEqual(new Set(['1000', '500, 300', '900']))
+    expect(new Set(checked.map(({ example }) => example))).toEqual(new Set(['1000', '500, 300', '900', '2.5']))
+    expect(new Set(checked.map(({ field }) => field))).toEqual(new Set([...icmFields, 'rakePercent', 'rakeCap']))
   })
 
   // Every player left is sure of the last paid place among as many places as

@@ -1,9 +1,9 @@
 // What the page refuses before it builds a game or prepares bunching tables,
 // in the real window at the sizes users have (1200 x 800 and 1366 x 768): the
 // ICM tab's fields, the lists typed with thousands separators and the longest
-// lists, a build the native side refuses, a refused fold-range text on the
-// bunching screen, and bunching turned on after a solve. Screenshots:
-// refused-<what>-<width>.png.
+// lists, a pot, a stack or a rake typed with separators, a build the native
+// side refuses, a refused fold-range text on the bunching screen, and
+// bunching turned on after a solve. Screenshots: refused-<what>-<width>.png.
 import assert from 'node:assert/strict'
 import { before, describe, it } from 'node:test'
 import {
@@ -302,6 +302,73 @@ for (const [width, height] of [
         await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', `the build paid ${payouts}`)
         await clickButton('Config')
       }
+    })
+
+    // A number input hands the page 4 for "4.000" and nothing for "4,000" or
+    // "1 500": each must be refused for what was typed.
+    const SEPARATED = (name, typed) => `${name}: ${typed} takes no thousands separators (1000, not 1${typed[1]}000)`
+    it('refuses a pot or an effective stack typed with separators, says why, and builds once written plainly', async () => {
+      await clickButton('Config')
+      const refusals = [
+        ['starting-pot', 'Starting pot'],
+        ['effective-stack', 'Effective stack'],
+      ].flatMap(([role, name]) => [
+        [role, '4.000', `${name}: 4.000 ${DECIMAL_POINT}`],
+        [role, '4,000', SEPARATED(name, '4,000')],
+        [role, '1 500', SEPARATED(name, '1 500')],
+      ])
+      for (const [step, [role, text, message]] of refusals.entries()) {
+        await type(`[data-role=${role}]`, text)
+        assert.equal(await inPage('return document.querySelector(arguments[0]).value', `[data-role=${role}]`), text, 'the field keeps what was typed')
+        assert.deepEqual(await redFields(), [role], `${text} is refused`)
+        assert.deepEqual(await reasonOf(role), { line: message, title: message }, `the reason ${text} is refused`)
+        await screenshot(`pot-stack-${step}`)
+        await clickButton('Run Solver')
+        assert.equal(await textOf(buildStatus), message)
+        assert.equal(await enabled('[data-action=build-tree]'), false)
+        await clickButton('Config')
+        await type(`[data-role=${role}]`, role === 'starting-pot' ? '20' : '2000')
+      }
+
+      await type('[data-role=starting-pot]', '1500')
+      await type('[data-role=effective-stack]', '1500')
+      assert.deepEqual(await redFields(), [])
+      await screenshot('pot-stack-written-plainly')
+      await clickButton('Run Solver')
+      await recordSentMessages(driver)
+      await click('[data-action=build-tree]')
+      const init = await until(
+        async () => (await sentMessages(driver)).find((message) => message.cmd === 'game_init'),
+        'the build of a 1500 pot to send game_init',
+      )
+      assert.deepEqual([init.startingPot, init.effectiveStack], [1500, 1500])
+      await until(async () => (await textOf(buildStatus)) === 'Successfully built tree', 'the build of a 1500 pot')
+
+      // The rake takes a decimal point, its cap decimals too, neither thousands.
+      await clickButton('Config')
+      await clickButton('Cash')
+      const cash = [
+        ['rake', '2,5', 'Rake: 2,5 is one number, with a point before decimals (2.5, not 2,5)', '2.5'],
+        ['rake-cap', '4.000', 'Rake cap: 4.000 has a point before three digits, which may separate thousands; write no thousands separators (1000, not 1.000)', '1000'],
+      ]
+      for (const [role, text, message, advice] of cash) {
+        await type(`[data-role=${role}]`, text)
+        assert.deepEqual(await redFields(), [role], `${text} is refused`)
+        assert.deepEqual(await reasonOf(role), { line: message, title: message })
+        await screenshot(`cash-${role}`)
+        await clickButton('Run Solver')
+        assert.equal(await textOf(buildStatus), message)
+        assert.equal(await enabled('[data-action=build-tree]'), false)
+        await clickButton('Config')
+        await type(`[data-role=${role}]`, advice)
+        assert.deepEqual(await redFields(), [], `the advice ${advice} is taken`)
+      }
+      assert.deepEqual(await inPage('return [store("config").rakePercent, store("config").rakeCap]'), [2.5, 1000])
+      await type('[data-role=rake]', '0')
+      await type('[data-role=rake-cap]', '0')
+      await clickButton('ICM')
+      await type('[data-role=starting-pot]', '20')
+      await type('[data-role=effective-stack]', '2000')
     })
 
     it('shows the longest lists whole: nine 5-digit stacks, nine 7-digit payouts, twenty players', async () => {

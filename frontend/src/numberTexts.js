@@ -1,8 +1,8 @@
-// How the ICM tab's texts are read: the payouts and stacks lists, and the
-// two stacks of the players in the hand. All of them are whole numbers. A
-// text that could mean two things, as "12,500, 8,750" (two stacks or four?)
-// or "4.000" (four chips or four thousand?), is refused with advice rather
-// than read one way; the advice in parentheses is itself accepted.
+// How the numbers typed into the config form are read: the pot, the stacks,
+// the rake and its cap, and the ICM tab's payouts and stacks lists. A text that could
+// mean two things, as "12,500, 8,750" (two stacks or four?) or "4.000" (four
+// chips or four thousand?), is refused with advice rather than read one way;
+// the advice in parentheses is itself accepted.
 import { isPlainNumber } from './betSizes.js'
 
 // The largest whole number the native side takes for a chip count or a payout.
@@ -28,13 +28,14 @@ const hasBlanksBetweenNumbers = (text) => {
   return pieces.length > 1 && pieces.every(isPlainNumber)
 }
 
-// What is wrong with one number of the tab, typed as `text`, headed by its
-// field's name; null when it reads as a whole number.
-function numberTextProblem(text, name) {
-  if (hasBlanksBetweenNumbers(text)) return `${name}: ${text} has blanks between numbers; ${NO_BLANKS}`
-  if (isNegative(text)) return `${name}: ${text} is negative`
-  if (!isPlainNumber(text)) return `${name}: ${text} is not a number`
-  if (hasMisleadingPoint(text)) return `${name}: ${text} has a decimal point; ${NO_DECIMAL_POINT}`
+// What is wrong with one number, `text`, headed by its field's name and
+// quoted as `typed`; null when it reads as a number, whole unless the field
+// takes `decimals`.
+function numberTextProblem(text, name, { decimals = false, typed = text } = {}) {
+  if (hasBlanksBetweenNumbers(text)) return `${name}: ${typed} has blanks between numbers; ${NO_BLANKS}`
+  if (isNegative(text)) return `${name}: ${typed} is negative`
+  if (!isPlainNumber(text)) return `${name}: ${typed} is not a number`
+  if (!decimals && hasMisleadingPoint(text)) return `${name}: ${typed} has a decimal point; ${NO_DECIMAL_POINT}`
   return null
 }
 
@@ -65,17 +66,42 @@ export function listProblem(text, name) {
   return null
 }
 
-// What is wrong with a stack typed into one of the two stack fields (or
-// loaded from a file as a number), before its value is checked.
-export function stackTextProblem(value, name) {
-  const text = String(value).trim()
-  if (text === '') return null
-  if (isNegative(text)) return `${name} must be positive, not ${text}`
-  const pieces = text.split(/[\s,]+/)
-  if (pieces.length > 1 && pieces.every(isPlainNumber)) {
-    return `${name}: ${text} takes no thousands separators (1000, not 1${text.includes(',') ? ',' : ' '}000)`
+// A point that a thousands separator could be: "4.000", "1.250.000".
+const THOUSANDS_POINT = /^[1-9]\d{0,2}(\.\d{3})+$/
+
+// The kinds of number a field takes: 'whole' chip counts; 'decimal' amounts
+// of chips, which may be large or have decimals; a 'percent', which has
+// decimals but never thousands.
+const takesDecimals = (kind) => kind !== 'whole'
+
+// Numbers with commas or blanks between their digits: thousands separators,
+// or a decimal comma where decimals are taken.
+function separatorsProblem(text, name, kind) {
+  if (kind === 'percent') return `${name}: ${text} is one number, with a point before decimals (2.5, not 2,5)`
+  const separator = text.includes(',') ? ',' : ' '
+  const decimalComma = kind === 'decimal' && separator === ',' ? ' and a point before decimals (2.5, not 2,5)' : ''
+  return `${name}: ${text} takes no thousands separators (1000, not 1${separator}000)${decimalComma}`
+}
+
+// What one number typed into a field of the form reads as: {value}, or
+// {problem} headed by the field's name; {} for a blank field, which the
+// field's own rules refuse or take. A number (from the store or a file) is
+// read already. A whole field leaves a fraction such as 20.5 to its own rule.
+export function readNumber(typed, name, kind = 'whole') {
+  if (typeof typed === 'number') return { value: typed }
+  const text = String(typed).trim()
+  if (text === '') return {}
+  // a minus sign is read here, the field's rules refuse what is negative
+  const sign = isNegative(text) ? -1 : 1
+  const unsigned = sign < 0 ? text.slice(1).trim() : text
+  const pieces = unsigned.split(/[\s,]+/)
+  if (pieces.length > 1 && pieces.every(isPlainNumber)) return { problem: separatorsProblem(text, name, kind) }
+  if (kind === 'whole' && THOUSANDS_POINT.test(unsigned)) return { problem: `${name}: ${text} has a decimal point; ${NO_DECIMAL_POINT}` }
+  if (kind === 'decimal' && THOUSANDS_POINT.test(unsigned)) {
+    return { problem: `${name}: ${text} has a point before three digits, which may separate thousands; write no thousands separators (1000, not 1.000)` }
   }
-  return numberTextProblem(text, name)
+  const problem = numberTextProblem(unsigned, name, { decimals: takesDecimals(kind), typed: text })
+  return problem ? { problem } : { value: sign * Number(unsigned) }
 }
 
 const counted = (count, one, many) => `${count} ${count === 1 ? one : many}`
