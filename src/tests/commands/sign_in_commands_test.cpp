@@ -4,6 +4,8 @@
 // throwaway data folder with an empty key cache; no log line may show a token.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <future>
 
 #include <fstream>
 
@@ -61,6 +65,53 @@ Json valid_claims() {
     return claims_expiring_at(unix_now() + 3600);
 }
 
+// The answer of a body that may answer later, waited for.
+Result<OrderedJson> answer_of(Deferred<OrderedJson> body) {
+    std::promise<Result<OrderedJson>> answered;
+    std::move(body).answer(Promise<OrderedJson>(
+        [&](Result<OrderedJson> answer) { answered.set_value(std::move(answer)); }, "dropped"));
+    return answered.get_future().get();
+}
+
+// Makes a folder refuse the removal of its entries for as long as it lives: by
+// its mode for an ordinary user, by the immutable flag for root, whom modes do
+// not stop.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
+        if (::geteuid() != 0) {
+            made_ = ::chmod(folder.c_str(), 0555) == 0;
+            return;
+        }
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        made_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (::geteuid() != 0) {
+            ::chmod(folder_.c_str(), 0755);
+        } else if (fd_ >= 0) {
+            int flags = 0;
+            if (made_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(fd_);
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool made() const { return made_; }
+
+  private:
+    fs::path folder_;
+    int fd_ = -1;
+    bool made_ = false;
+};
+
 class SignInCommandsTest : public ::testing::Test {
   protected:
     SignInCommandsTest() {
@@ -105,6 +156,26 @@ class SignInCommandsTest : public ::testing::Test {
 
     fs::path token_file() const { return scratch_ / "data/com.varnel.app" / kTokenFileName; }
 
+    // The key set is answered with `body` only once `server_.release_held()`.
+    void hold_key_set(std::string body = provider().key_set({Key::kFirstRsa})) {
+        server_.route(identity_host_, "/.well-known/jwks.json",
+                      fakes::Reply{.body = std::move(body), .mode = fakes::Reply::Mode::Hold});
+    }
+
+    // Waits until `count` verifications wait for the key set and its fetch has
+    // reached the server; false when that does not happen within a generous bound.
+    bool until_waiting_for_key_set(size_t count) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (KeyCache::process().waiting() < count) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto requests = server_.wait_for_requests(1, std::chrono::seconds(20));
+        return std::any_of(requests.begin(), requests.end(), [](const fakes::RecordedRequest& r) {
+            return r.target.ends_with("/jwks.json");
+        });
+    }
+
     // `answer` rejected with exactly `text`.
     static void expect_rejected(const Answer& answer, const std::string& text) {
         EXPECT_FALSE(answer.ok);
@@ -138,12 +209,12 @@ TEST_F(SignInCommandsTest, SignInStoresTheTokenAndAnswersTheUser) {
 
     // The records keep their key order on the way to the page.
     Managed<AuthManager>& auth = app_.states().get<AuthManager>();
-    EXPECT_EQ(get_user_info(auth)->dump(),
+    EXPECT_EQ(answer_of(get_user_info(auth))->dump(),
               R"({"email":"a+b@c.io","user_id":"user_1","authenticated":true})");
-    EXPECT_EQ(check_auth_status(auth)->dump(),
+    EXPECT_EQ(answer_of(check_auth_status(auth))->dump(),
               R"({"authenticated":true,"user_email":"a+b@c.io","token_expiry":)" +
                   claims["exp"].dump() + "}");
-    const auto claims_record = get_jwt_claims(auth);
+    const auto claims_record = answer_of(get_jwt_claims(auth));
     ASSERT_TRUE(claims_record);
     std::vector<std::string> keys;
     for (const auto& [key, value] : claims_record->items()) keys.push_back(key);
@@ -338,9 +409,8 @@ TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
     later_claims["email"] = "later@c.io";
     auto sink = std::make_shared<CollectingSink>();
     app_.send("handle_auth_callback", {{"token", token(valid_claims())}}, sink);
-    ASSERT_EQ(server_.wait_for_requests(1, std::chrono::seconds(10)).size(), 1u);
     app_.send("handle_auth_callback", {{"token", token(later_claims)}}, sink);
-    ASSERT_EQ(server_.wait_for_requests(2, std::chrono::seconds(10)).size(), 2u);
+    ASSERT_TRUE(until_waiting_for_key_set(2));
     server_.release_held();
 
     const auto replies = sink->wait_for(2, std::chrono::seconds(30));
@@ -353,6 +423,194 @@ TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
                                                  R"("authenticated":true})"}));
     EXPECT_EQ(read_token_file()->value_or(""), tokens_.back());
     EXPECT_EQ(app_.value("check_auth_status")["user_email"], "later@c.io");
+}
+
+// Every order of status checks, sign-ins and sign-outs sent while the key set
+// is held. A check only reads: it answers what is stored, or the state that a
+// sign-in, a sign-out or an expired token made while it waited, never a state
+// that no command made. A sign-out answers at once and voids the sign-ins
+// sent before it; a check sent after a sign-out of this process answers at
+// once from memory. Verifications end in the order they were sent, when the
+// one fetch of the key set ends.
+TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsHeld) {
+    enum class Stored { kNothing, kValid, kExpired };
+    struct Row {
+        Stored stored;
+        std::vector<std::string> sent;     // "check", "sign-in", "sign-out"
+        std::vector<std::string> answers;  // "in:EMAIL", "out", "null", "superseded"
+        size_t waiting;                    // of them, those that wait for the key set
+        std::string after;                 // a check's answer once all have answered
+        std::string file;                  // "stored", "new" or "none" at the end
+    };
+    const std::string in_stored = "in:stored@c.io";
+    const std::string in_new = "in:new@c.io";
+    const Row rows[] = {
+        {Stored::kValid, {"check", "check"}, {in_stored, in_stored}, 2, in_stored, "stored"},
+        {Stored::kValid, {"check", "check", "check"}, {in_stored, in_stored, in_stored}, 3,
+         in_stored, "stored"},
+        {Stored::kExpired, {"check", "check"}, {"out", "out"}, 2, "out", "none"},
+        {Stored::kValid, {"check", "sign-in"}, {in_stored, in_new}, 2, in_new, "new"},
+        {Stored::kValid, {"sign-in", "check"}, {in_new, in_new}, 2, in_new, "new"},
+        {Stored::kValid, {"check", "sign-in", "check"}, {in_stored, in_new, in_new}, 3, in_new,
+         "new"},
+        {Stored::kValid, {"check", "sign-out"}, {"out", "null"}, 1, "out", "none"},
+        {Stored::kValid, {"sign-out", "check"}, {"null", "out"}, 0, "out", "none"},
+        {Stored::kNothing, {"sign-in", "sign-out"}, {"superseded", "null"}, 1, "out", "none"},
+        {Stored::kValid, {"sign-in", "sign-out", "check"}, {"superseded", "null", "out"}, 1, "out",
+         "none"},
+        {Stored::kValid, {"sign-in", "check", "sign-out"}, {"superseded", "out", "null"}, 2, "out",
+         "none"},
+        {Stored::kNothing, {"sign-out", "sign-in"}, {"null", in_new}, 1, in_new, "new"},
+        {Stored::kValid, {"check", "sign-in", "sign-out", "check"},
+         {"out", "superseded", "null", "out"}, 2, "out", "none"},
+    };
+    Json stored_claims = valid_claims();
+    stored_claims["email"] = "stored@c.io";
+    Json new_claims = valid_claims();
+    new_claims["email"] = "new@c.io";
+    Json expired_claims = claims_expiring_at(unix_now() - 120);
+    const std::string stored_token = token(stored_claims);
+    const std::string new_token = token(new_claims);
+    const std::string expired_token = token(expired_claims);
+    const auto answered_as = [](const Reply& reply) -> std::string {
+        const Json value = Json::parse(reply.json);
+        if (!reply.ok) return value == Json(kSignInSuperseded) ? "superseded" : reply.json;
+        if (value.is_null()) return "null";
+        const bool in = value.contains("authenticated") && value["authenticated"] == true;
+        if (!in) return "out";
+        return "in:" + value.value("user_email", value.value("email", std::string("?")));
+    };
+
+    for (const Row& row : rows) {
+        std::string trace = "sent:";
+        for (const std::string& cmd : row.sent) trace += " " + cmd;
+        SCOPED_TRACE(trace);
+        KeyCache::process().clear();
+        fs::remove_all(scratch_ / "data");
+        if (row.stored != Stored::kNothing) {
+            ASSERT_TRUE(write_token_file(row.stored == Stored::kValid ? stored_token : expired_token));
+        }
+        hold_key_set();
+        CommandHarness app;
+        auto sink = std::make_shared<CollectingSink>();
+        for (size_t i = 0; i < row.sent.size(); ++i) {
+            const std::string& cmd = row.sent[i];
+            const int id = 10 * static_cast<int>(i + 1);
+            if (cmd == "check") app.send("check_auth_status", Json::object(), sink, id);
+            if (cmd == "sign-in") app.send("handle_auth_callback", {{"token", new_token}}, sink, id);
+            if (cmd == "sign-out") app.send("sign_out", Json::object(), sink, id);
+        }
+        if (row.waiting > 0) ASSERT_TRUE(until_waiting_for_key_set(row.waiting));
+        const size_t at_once = row.sent.size() - row.waiting;
+        EXPECT_EQ(sink->wait_for(at_once, std::chrono::seconds(20)).size(), at_once)
+            << "answered while the key set was held";
+        server_.release_held();
+
+        const auto replies = sink->wait_for(row.sent.size(), std::chrono::seconds(30));
+        ASSERT_EQ(replies.size(), row.sent.size());
+        std::vector<std::string> answers(row.sent.size());
+        for (const auto& received : replies) {
+            const uint32_t id = received.reply.ok ? received.reply.callback : received.reply.error - 1;
+            answers.at(id / 10 - 1) = answered_as(received.reply);
+        }
+        EXPECT_EQ(answers, row.answers);
+        auto after = std::make_shared<CollectingSink>();
+        app.send("check_auth_status", Json::object(), after);
+        EXPECT_EQ(answered_as(after->wait_for(1, std::chrono::seconds(20)).at(0).reply), row.after);
+        const auto file = read_token_file();
+        ASSERT_TRUE(file);
+        const std::string stored_now = !*file                  ? "none"
+                                       : **file == stored_token ? "stored"
+                                       : **file == new_token    ? "new"
+                                                                : "other";
+        EXPECT_EQ(stored_now, row.file);
+    }
+}
+
+// Verifications waiting for the key set share one fetch and hold no thread:
+// with a hundred checks waiting, a sign-out and the commands of other states
+// answer at once. Each waiting check then answers the state the sign-out made.
+TEST_F(SignInCommandsTest, AHundredChecksWaitingForTheKeySetHoldNoThread) {
+    ASSERT_TRUE(write_token_file(token(valid_claims())));
+    hold_key_set();
+    constexpr int kChecks = 100;
+    auto sink = std::make_shared<CollectingSink>();
+    for (int i = 0; i < kChecks; ++i) app_.send("check_auth_status", Json::object(), sink, 10 + 2 * i);
+    ASSERT_TRUE(until_waiting_for_key_set(kChecks));
+    app_.send("sign_out", Json::object(), sink, 1000);
+    app_.send("get_spot_explanation",
+              {{"handHistory", ""}, {"userAction", ""}, {"solverStrategy", ""},
+               {"heroRangeBreakdown", ""}, {"villainRangeBreakdown", ""}},
+              sink, 2000);
+    app_.send("os_name", Json::object(), sink, 3000);
+
+    const auto at_once = sink->wait_for(3, std::chrono::seconds(20));
+    ASSERT_EQ(at_once.size(), 3u) << "answered while a hundred checks waited";
+    std::vector<std::string> first;
+    for (const auto& received : at_once) first.push_back(received.reply.cmd);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"get_spot_explanation", "os_name", "sign_out"}));
+
+    server_.release_held();
+    const auto all = sink->wait_for(kChecks + 3, std::chrono::seconds(30));
+    ASSERT_EQ(all.size(), static_cast<size_t>(kChecks + 3));
+    for (const auto& received : all) {
+        if (received.reply.cmd != "check_auth_status") continue;
+        ASSERT_TRUE(received.reply.ok) << received.reply.json;
+        EXPECT_EQ(Json::parse(received.reply.json)["authenticated"], false);
+    }
+    size_t key_set_fetches = 0;
+    for (const auto& request : server_.requests()) key_set_fetches += request.target.ends_with("/jwks.json");
+    EXPECT_EQ(key_set_fetches, 1u);
+}
+
+// A fetch that fails fails every verification that waited for it, and leaves
+// the cache empty: the next verification fetches again.
+TEST_F(SignInCommandsTest, AFailedKeySetFetchFailsEveryWaiterAndIsTriedAgain) {
+    ASSERT_TRUE(write_token_file(token(valid_claims())));
+    hold_key_set("not a key set");
+    auto sink = std::make_shared<CollectingSink>();
+    app_.send("check_auth_status", Json::object(), sink, 10);
+    app_.send("check_auth_status", Json::object(), sink, 20);
+    ASSERT_TRUE(until_waiting_for_key_set(2));
+    server_.release_held();
+    const auto replies = sink->wait_for(2, std::chrono::seconds(30));
+    ASSERT_EQ(replies.size(), 2u);
+    for (const auto& received : replies) {
+        EXPECT_FALSE(received.reply.ok);
+        EXPECT_TRUE(Json::parse(received.reply.json).get<std::string>().starts_with(
+            "Failed to load token: Validation error: Failed to parse JWKS: "))
+            << received.reply.json;
+    }
+    EXPECT_FALSE(KeyCache::process().get());
+
+    server_.route(identity_host_, "/.well-known/jwks.json",
+                  fakes::Reply{.body = provider().key_set({Key::kFirstRsa})});
+    EXPECT_EQ(app_.value("check_auth_status")["authenticated"], true);
+}
+
+// A sign-out whose token file cannot be removed still ends the session: it says
+// why, and every command of this process answers signed out from then on,
+// though the next start finds the file and signs in again.
+TEST_F(SignInCommandsTest, ASignOutTheDiskRefusesStillEndsTheSession) {
+    app_.value("handle_auth_callback", {{"token", token(valid_claims())}});
+    const fs::path folder = token_file().parent_path();
+    ReadOnlyFolder read_only(folder);
+    if (!read_only.made()) GTEST_SKIP() << "the data folder cannot be made read-only here";
+
+    const Answer refused = app_.call("sign_out");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.value.get<std::string>().starts_with(
+        "Failed to clear token: Storage error: Failed to delete token: "))
+        << refused.value;
+    ASSERT_TRUE(fs::exists(token_file()));
+    EXPECT_EQ(app_.value("check_auth_status"),
+              (Json{{"authenticated", false}, {"user_email", nullptr}, {"token_expiry", nullptr}}));
+    EXPECT_EQ(app_.value("get_user_info"), nullptr);
+    EXPECT_EQ(app_.value("get_jwt_claims"), nullptr);
+
+    CommandHarness next_start;
+    EXPECT_EQ(next_start.value("check_auth_status")["authenticated"], true);
 }
 
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
