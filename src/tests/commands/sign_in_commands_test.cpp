@@ -9,7 +9,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "src/base/endpoints.hpp"
 #include "src/base/url_opener.hpp"
 #include "src/commands/sign_in_commands.hpp"
+#include "src/dispatch/command_driver.hpp"
 #include "src/online/json_web_keys.hpp"
 #include "src/online/pending_token.hpp"
 #include "src/online/sign_in_server.hpp"
@@ -131,6 +135,7 @@ class SignInCommandsTest : public ::testing::Test {
         LogCapture::instance().clear();
     }
     ~SignInCommandsTest() override {
+        release_key_set();  // before the server waits for its connections
         for (const std::string& token : tokens_) expect_not_logged(token);
         KeyCache::process().clear();
         fs::remove_all(scratch_);
@@ -156,11 +161,34 @@ class SignInCommandsTest : public ::testing::Test {
 
     fs::path token_file() const { return scratch_ / "data/com.varnel.app" / kTokenFileName; }
 
-    // The key set is answered with `body` only once `server_.release_held()`.
+    // From now on the key set is answered with `body` only once released.
     void hold_key_set(std::string body = provider().key_set({Key::kFirstRsa})) {
+        {
+            std::lock_guard lock(gate_.mutex);
+            gate_.open = false;
+            gate_.arrived = 0;
+        }
         server_.route(identity_host_, "/.well-known/jwks.json",
-                      fakes::Reply{.body = std::move(body), .mode = fakes::Reply::Mode::Hold});
+                      [this, body = std::move(body)](const fakes::RecordedRequest&) {
+                          std::unique_lock lock(gate_.mutex);
+                          ++gate_.arrived;
+                          gate_.changed.notify_all();
+                          gate_.changed.wait(lock, [&] { return gate_.open; });
+                          return fakes::Reply{.body = body};
+                      });
     }
+    void release_key_set() {
+        std::lock_guard lock(gate_.mutex);
+        gate_.open = true;
+        gate_.changed.notify_all();
+    }
+
+    // Releases the key set when it ends, whatever failed: made after an app, it
+    // lets the app's replies go out before the app waits for them.
+    struct KeySetRelease {
+        SignInCommandsTest* test;
+        ~KeySetRelease() { test->release_key_set(); }
+    };
 
     // Waits until `count` verifications wait for the key set and its fetch has
     // reached the server; false when that does not happen within a generous bound.
@@ -170,10 +198,8 @@ class SignInCommandsTest : public ::testing::Test {
             if (std::chrono::steady_clock::now() > limit) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        const auto requests = server_.wait_for_requests(1, std::chrono::seconds(20));
-        return std::any_of(requests.begin(), requests.end(), [](const fakes::RecordedRequest& r) {
-            return r.target.ends_with("/jwks.json");
-        });
+        std::unique_lock lock(gate_.mutex);
+        return gate_.changed.wait_until(lock, limit, [&] { return gate_.arrived > 0; });
     }
 
     // `answer` rejected with exactly `text`.
@@ -184,6 +210,13 @@ class SignInCommandsTest : public ::testing::Test {
 
     fs::path scratch_ = fs::temp_directory_path() / ("varnel-sign-in-" + std::to_string(::getpid()));
     fakes::ScopedEnv env_;
+    // Holds the key set's reply while closed (hold_key_set).
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = true;
+        int arrived = 0;
+    } gate_;
     std::string identity_host_ = host_of(endpoints::kIdentityUrl);
     std::vector<std::string> hosts_{identity_host_, host_of(endpoints::kTelemetryUrl)};
     fakes::TestCa ca_{hosts_};
@@ -341,9 +374,10 @@ TEST_F(SignInCommandsTest, SignOutTwice) {
 }
 
 // A sign-in and a sign-out sent back to back, as the page's channel sends them,
-// without waiting for the first reply: they run and answer in that order, and
-// the user ends signed out every time. The key set is fetched beforehand, as
-// after any first sign-in of a run.
+// without waiting for the first reply: the user ends signed out every time.
+// With the key set cached they run and answer in that order. With the key set
+// still to come the sign-out answers first, and the sign-in, once verified,
+// finds itself voided and stores nothing.
 TEST_F(SignInCommandsTest, ASignOutSentAfterASignInIsNeverUndone) {
     const std::string signed_in = token(valid_claims());
     app_.value("handle_auth_callback", {{"token", signed_in}});
@@ -357,6 +391,23 @@ TEST_F(SignInCommandsTest, ASignOutSentAfterASignInIsNeverUndone) {
         EXPECT_TRUE(replies[0].reply.ok) << replies[0].reply.json;
         EXPECT_EQ(replies[1].reply.cmd, "sign_out") << "round " << round;
         EXPECT_TRUE(replies[1].reply.ok) << replies[1].reply.json;
+        ASSERT_FALSE(app_.states().get<AuthManager>().lock()->token) << "round " << round;
+        ASSERT_FALSE(fs::exists(token_file())) << "round " << round;
+    }
+    for (int round = 0; round < 10; ++round) {
+        KeyCache::process().clear();
+        hold_key_set();
+        auto sink = std::make_shared<CollectingSink>();
+        app_.send("handle_auth_callback", {{"token", signed_in}}, sink, 10);
+        app_.send("sign_out", Json::object(), sink, 20);
+        const auto sign_out = sink->wait_for(1, std::chrono::seconds(20));
+        ASSERT_EQ(sign_out.size(), 1u) << "round " << round;
+        EXPECT_EQ(sign_out[0].reply.cmd, "sign_out") << "round " << round;
+        ASSERT_TRUE(until_waiting_for_key_set(1)) << "round " << round;
+        release_key_set();
+        const auto replies = sink->wait_for(2, std::chrono::seconds(30));
+        ASSERT_EQ(replies.size(), 2u) << "round " << round;
+        EXPECT_EQ(replies[1].reply.json, Json(kSignInSuperseded).dump()) << "round " << round;
         ASSERT_FALSE(app_.states().get<AuthManager>().lock()->token) << "round " << round;
         ASSERT_FALSE(fs::exists(token_file())) << "round " << round;
     }
@@ -402,16 +453,14 @@ TEST_F(SignInCommandsTest, NothingWaitsForTheKeySetOfASignInUnderWay) {
 // Of two sign-ins that both wait on the key set, the one sent last signs in,
 // whichever verification ends first.
 TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
-    server_.route(identity_host_, "/.well-known/jwks.json",
-                  fakes::Reply{.body = provider().key_set({Key::kFirstRsa}),
-                               .mode = fakes::Reply::Mode::Hold});
+    hold_key_set();
     Json later_claims = valid_claims();
     later_claims["email"] = "later@c.io";
     auto sink = std::make_shared<CollectingSink>();
     app_.send("handle_auth_callback", {{"token", token(valid_claims())}}, sink);
     app_.send("handle_auth_callback", {{"token", token(later_claims)}}, sink);
     ASSERT_TRUE(until_waiting_for_key_set(2));
-    server_.release_held();
+    release_key_set();
 
     const auto replies = sink->wait_for(2, std::chrono::seconds(30));
     ASSERT_EQ(replies.size(), 2u);
@@ -492,6 +541,7 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         }
         hold_key_set();
         CommandHarness app;
+        const KeySetRelease release{this};
         auto sink = std::make_shared<CollectingSink>();
         for (size_t i = 0; i < row.sent.size(); ++i) {
             const std::string& cmd = row.sent[i];
@@ -504,7 +554,7 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         const size_t at_once = row.sent.size() - row.waiting;
         EXPECT_EQ(sink->wait_for(at_once, std::chrono::seconds(20)).size(), at_once)
             << "answered while the key set was held";
-        server_.release_held();
+        release_key_set();
 
         const auto replies = sink->wait_for(row.sent.size(), std::chrono::seconds(30));
         ASSERT_EQ(replies.size(), row.sent.size());
@@ -551,7 +601,7 @@ TEST_F(SignInCommandsTest, AHundredChecksWaitingForTheKeySetHoldNoThread) {
     std::sort(first.begin(), first.end());
     EXPECT_EQ(first, (std::vector<std::string>{"get_spot_explanation", "os_name", "sign_out"}));
 
-    server_.release_held();
+    release_key_set();
     const auto all = sink->wait_for(kChecks + 3, std::chrono::seconds(30));
     ASSERT_EQ(all.size(), static_cast<size_t>(kChecks + 3));
     for (const auto& received : all) {
@@ -573,7 +623,7 @@ TEST_F(SignInCommandsTest, AFailedKeySetFetchFailsEveryWaiterAndIsTriedAgain) {
     app_.send("check_auth_status", Json::object(), sink, 10);
     app_.send("check_auth_status", Json::object(), sink, 20);
     ASSERT_TRUE(until_waiting_for_key_set(2));
-    server_.release_held();
+    release_key_set();
     const auto replies = sink->wait_for(2, std::chrono::seconds(30));
     ASSERT_EQ(replies.size(), 2u);
     for (const auto& received : replies) {
@@ -611,6 +661,136 @@ TEST_F(SignInCommandsTest, ASignOutTheDiskRefusesStillEndsTheSession) {
 
     CommandHarness next_start;
     EXPECT_EQ(next_start.value("check_auth_status")["authenticated"], true);
+}
+
+// The driver varnel-cmd fed without waiting, as the page feeds the dispatcher:
+// messages go in as they are written, reply lines are read within a bound, and
+// the driver is killed when it has not ended within one.
+class FedDriver {
+  public:
+    FedDriver() {
+        int to_child[2], from_child[2];
+        if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(to_child[0], STDIN_FILENO);
+            ::dup2(from_child[1], STDOUT_FILENO);
+            for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+            ::execl(VARNEL_CMD, VARNEL_CMD, "--no-wait", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        in_ = to_child[1];
+        out_ = from_child[0];
+    }
+    FedDriver(const FedDriver&) = delete;
+    FedDriver& operator=(const FedDriver&) = delete;
+    ~FedDriver() {
+        if (in_ >= 0) ::close(in_);
+        if (pid_ <= 0) return;
+        // End of input ends it once every reply is out; a driver stuck past the
+        // bound is killed.
+        int status = 0;
+        for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             ::waitpid(pid_, &status, WNOHANG) == 0;) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the driver did not end";
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            char drain[4096];
+            pollfd readable{out_, POLLIN, 0};
+            if (::poll(&readable, 1, 100) > 0 && ::read(out_, drain, sizeof drain) <= 0) {
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+        }
+        ::close(out_);
+    }
+
+    // Sends a message with the reply ids `id` and `id` + 1, without waiting.
+    void send(const std::string& cmd, int id) {
+        const std::string line =
+            Json{{"cmd", cmd}, {"callback", id}, {"error", id + 1}}.dump() + "\n";
+        ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+    // The next reply line, or none within `limit`.
+    std::optional<std::string> next_reply(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            for (size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (line.starts_with(kReplyPrefix)) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd readable{out_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(out_, chunk, sizeof chunk);
+            if (got <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+// At start-up the page's bar and Account screen each send a status check at
+// once, before the key set is fetched: in a fresh driver with a stored valid
+// token, every one of two or three such checks answers signed in.
+TEST_F(SignInCommandsTest, ChecksSentAtOnceAtStartAllAnswerSignedIn) {
+    ASSERT_TRUE(write_token_file(token(valid_claims())));
+    for (const int checks : {2, 3}) {
+        for (int start = 0; start < 20; ++start) {
+            FedDriver driver;
+            for (int i = 0; i < checks; ++i) driver.send("check_auth_status", 10 * (i + 1));
+            for (int i = 0; i < checks; ++i) {
+                const auto reply = driver.next_reply(std::chrono::seconds(40));
+                ASSERT_TRUE(reply) << checks << " checks, start " << start;
+                EXPECT_NE(reply->find(R"("authenticated":true)"), std::string::npos)
+                    << checks << " checks, start " << start << ": " << *reply;
+            }
+        }
+    }
+}
+
+// In the driver too, a hundred checks waiting for the key set hold none of its
+// threads: a sign-out and `os_name` sent after them answer while the key set is
+// still held, before any check.
+TEST_F(SignInCommandsTest, AHundredChecksWaitingInTheDriverLetASignOutAnswer) {
+    ASSERT_TRUE(write_token_file(token(valid_claims())));
+    hold_key_set();
+    FedDriver driver;
+    const KeySetRelease release{this};  // before the driver is waited for
+    for (int i = 0; i < 100; ++i) driver.send("check_auth_status", 10 + 2 * i);
+    driver.send("sign_out", 1000);
+    driver.send("os_name", 2000);
+    std::vector<std::string> first;
+    for (int i = 0; i < 2; ++i) {
+        const auto reply = driver.next_reply(std::chrono::seconds(20));
+        ASSERT_TRUE(reply) << "no answer while the key set was held";
+        first.push_back(*reply);
+    }
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"@reply callback 1000 null",
+                                               "@reply callback 2000 \"linux\""}));
+    release_key_set();
+    for (int i = 0; i < 100; ++i) {
+        const auto reply = driver.next_reply(std::chrono::seconds(40));
+        ASSERT_TRUE(reply);
+        EXPECT_NE(reply->find(R"("authenticated":false)"), std::string::npos) << *reply;
+    }
 }
 
 TEST_F(SignInCommandsTest, PollTakesThePendingTokenOnce) {
