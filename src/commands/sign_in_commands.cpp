@@ -30,19 +30,6 @@ void take_claims(AuthManager& auth, std::string token, const JwtClaims& claims) 
     auth.user_email = claims.email;
 }
 
-// Verifies `token` and settles `promise` with `finish` of the outcome: at once
-// when the key set is cached, else when its one fetch ends, holding no thread
-// meanwhile.
-template <class Finish>
-Deferred<OrderedJson> verified_then(std::string token, Finish finish) {
-    return Deferred<OrderedJson>::later([token = std::move(token),
-                                         finish = std::move(finish)](Promise<OrderedJson> promise) {
-        validate_token_when_ready(token, [finish, promise](AuthResult<JwtClaims> claims) {
-            promise.settle(finish(claims));
-        });
-    });
-}
-
 // The current token while the user counts as signed in (`require_signed_in`)
 // or while there is one at all.
 std::optional<std::string> current_token(Managed<AuthManager>& auth_state, bool require_signed_in) {
@@ -75,6 +62,29 @@ OrderedJson auth_status(const AuthManager& auth) {
 // "{prefix}{error}" as a command failure.
 quillet::Error failed(const char* prefix, const AuthError& error) {
     return fail(prefix + error.text());
+}
+
+// Answers `finish` of the verification of `token`: at once when the key set is
+// cached, else when its one fetch ends, holding no thread meanwhile.
+template <class Finish>
+Deferred<OrderedJson> verified_then(std::string token, Finish finish) {
+    return Deferred<OrderedJson>::later(
+        [token = std::move(token), finish = std::move(finish)](Promise<OrderedJson> promise) {
+            validate_token_when_ready(token, [finish, promise](AuthResult<JwtClaims> claims) {
+                promise.settle(finish(claims));
+            });
+        });
+}
+
+// The claims of `token` as `write` writes them, or why it failed verification.
+template <class Write>
+Deferred<OrderedJson> claims_written(std::string token, Write write) {
+    return verified_then(std::move(token),
+                         [write](const AuthResult<JwtClaims>& claims) -> Result<OrderedJson> {
+                             if (!claims)
+                                 return failed("Failed to validate token: ", claims.error());
+                             return write(*claims);
+                         });
 }
 
 }  // namespace
@@ -176,9 +186,10 @@ Deferred<OrderedJson> handle_auth_callback(std::string token, Managed<AuthManage
     pending_token::end_sign_in();
     const std::uint64_t ticket = ++auth_state.lock()->sign_in_ticket;
     log().info("🔐 [commands] Storing token...");
-    return verified_then(token, [&auth_state, token, ticket](const AuthResult<JwtClaims>& verified) {
-        return store_verified(auth_state, token, ticket, verified);
-    });
+    return verified_then(token,
+                         [&auth_state, token, ticket](const AuthResult<JwtClaims>& verified) {
+                             return store_verified(auth_state, token, ticket, verified);
+                         });
 }
 
 Deferred<OrderedJson> check_auth_status(Managed<AuthManager>& auth_state) {
@@ -193,27 +204,22 @@ Deferred<OrderedJson> check_auth_status(Managed<AuthManager>& auth_state) {
         stored = std::move(**read);
         changes_seen = auth->changes;
     }
-    return verified_then(stored, [&auth_state, stored, changes_seen](const AuthResult<JwtClaims>& claims) {
-        return load_verified(auth_state, stored, changes_seen, claims);
-    });
+    return verified_then(stored,
+                         [&auth_state, stored, changes_seen](const AuthResult<JwtClaims>& claims) {
+                             return load_verified(auth_state, stored, changes_seen, claims);
+                         });
 }
 
 Deferred<OrderedJson> get_user_info(Managed<AuthManager>& auth_state) {
     auto token = current_token(auth_state, true);
     if (!token) return OrderedJson(nullptr);
-    return verified_then(std::move(*token), [](const AuthResult<JwtClaims>& claims) -> Result<OrderedJson> {
-        if (!claims) return failed("Failed to validate token: ", claims.error());
-        return user_info(*claims);
-    });
+    return claims_written(std::move(*token), user_info);
 }
 
 Deferred<OrderedJson> get_jwt_claims(Managed<AuthManager>& auth_state) {
     auto token = current_token(auth_state, false);
     if (!token) return OrderedJson(nullptr);
-    return verified_then(std::move(*token), [](const AuthResult<JwtClaims>& claims) -> Result<OrderedJson> {
-        if (!claims) return failed("Failed to validate token: ", claims.error());
-        return claims_json(*claims);
-    });
+    return claims_written(std::move(*token), claims_json);
 }
 
 Result<void> sign_out(Managed<AuthManager>& auth_state) {
@@ -243,8 +249,8 @@ Result<std::string> get_raw_jwt_payload(std::string token) {
         return fail("Invalid JWT format - expected 3 parts, got " + std::to_string(parts));
     }
     const size_t start = token.find('.') + 1;
-    auto payload = base64url_decode(
-        std::string_view(token).substr(start, token.find('.', start) - start));
+    auto payload =
+        base64url_decode(std::string_view(token).substr(start, token.find('.', start) - start));
     if (!payload) return fail("Failed to decode base64: " + payload.error());
     if (!is_utf8(*payload)) return fail("Failed to convert to UTF-8: invalid UTF-8 sequence");
     return std::move(*payload);

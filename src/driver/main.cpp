@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
         static varnel::AppState states;
         varnel::TaskRuntime tasks;
         varnel::Dispatcher dispatcher(states, tasks, varnel::command_table());
-        varnel::run_command_script(dispatcher, std::cin, std::cout,
-                                   without_waiting ? varnel::Feeding::kWithoutWaiting
-                                                   : varnel::Feeding::kAwaitEachReply);
+        varnel::run_command_script(
+            dispatcher, std::cin, std::cout,
+            without_waiting ? varnel::Feeding::kWithoutWaiting : varnel::Feeding::kAwaitEachReply);
     });
 }

@@ -71,7 +71,8 @@ Result<std::vector<JwksKey>> parse_key_set(std::string_view body) {
     const auto keys = document.find("keys");
     if (keys == document.end()) return fail("missing field `keys` in struct JwksResponse");
     if (!keys->is_array()) {
-        return fail(detail::invalid_type(*keys, "a sequence") + " for `keys` in struct JwksResponse");
+        return fail(detail::invalid_type(*keys, "a sequence") +
+                    " for `keys` in struct JwksResponse");
     }
     if (keys->size() > kMaxKeySetKeys) {
         return fail("a set of " + std::to_string(keys->size()) + " keys, more than " +

@@ -29,7 +29,8 @@ void start_key_set_fetch(const IdentityProvider& provider, KeyCache& cache) {
     request.timeout = std::chrono::seconds(30);
     http::fetch_async(std::move(request), [&cache](http::Fetched response) {
         cache.fetch_ended([&]() -> AuthResult<PreparedKeys> {
-            if (!response) return AuthError::validation("Failed to fetch JWKS: " + response.error());
+            if (!response)
+                return AuthError::validation("Failed to fetch JWKS: " + response.error());
             // The status is not looked at: an error page fails as an unreadable key set.
             auto keys = parse_key_set(response->body);
             if (!keys) return AuthError::validation("Failed to parse JWKS: " + keys.error());
@@ -117,8 +118,7 @@ std::int64_t unix_now() {
         .count();
 }
 
-void validate_token_when_ready(std::string token,
-                               std::function<void(AuthResult<JwtClaims>)> then,
+void validate_token_when_ready(std::string token, std::function<void(AuthResult<JwtClaims>)> then,
                                const IdentityProvider& provider, KeyCache& cache) {
     if (auto refused = refuse_malformed(token)) return then(std::move(*refused));
     cache.when_ready(

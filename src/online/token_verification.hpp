@@ -45,7 +45,8 @@ void validate_token_when_ready(std::string token, std::function<void(AuthResult<
 
 // The same, blocking the calling thread until the outcome is known; never call
 // it from the HTTP client's thread while the key set may still be fetched.
-AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityProvider& provider = {},
+AuthResult<JwtClaims> validate_token(const std::string& token,
+                                     const IdentityProvider& provider = {},
                                      KeyCache& cache = KeyCache::process());
 
 // The current Unix time in whole seconds.

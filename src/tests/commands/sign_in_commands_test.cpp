@@ -3,25 +3,25 @@
 // loopback hands to a fake holding keys made at test time. Each test runs in a
 // throwaway data folder with an empty key cache; no log line may show a token.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <future>
+#include <thread>
 
 #include <fstream>
 
@@ -62,8 +62,11 @@ const IdentityProviderFake& provider() {
 }
 
 Json claims_expiring_at(std::int64_t exp) {
-    return {{"sub", "user_1"}, {"exp", exp}, {"iat", exp - 3600},
-            {"iss", std::string(endpoints::kIdentityUrl)}, {"email", "a+b@c.io"}};
+    return {{"sub", "user_1"},
+            {"exp", exp},
+            {"iat", exp - 3600},
+            {"iss", std::string(endpoints::kIdentityUrl)},
+            {"email", "a+b@c.io"}};
 }
 Json valid_claims() {
     return claims_expiring_at(unix_now() + 3600);
@@ -208,7 +211,8 @@ class SignInCommandsTest : public ::testing::Test {
         EXPECT_EQ(answer.value, Json(text));
     }
 
-    fs::path scratch_ = fs::temp_directory_path() / ("varnel-sign-in-" + std::to_string(::getpid()));
+    fs::path scratch_ =
+        fs::temp_directory_path() / ("varnel-sign-in-" + std::to_string(::getpid()));
     fakes::ScopedEnv env_;
     // Holds the key set's reply while closed (hold_key_set).
     struct {
@@ -233,7 +237,8 @@ TEST_F(SignInCommandsTest, SignInStoresTheTokenAndAnswersTheUser) {
     EXPECT_EQ(read_token_file()->value_or(""), tokens_.back());
 
     const Json status = app_.value("check_auth_status");
-    EXPECT_EQ(status, (Json{{"authenticated", true}, {"user_email", "a+b@c.io"},
+    EXPECT_EQ(status, (Json{{"authenticated", true},
+                            {"user_email", "a+b@c.io"},
                             {"token_expiry", claims["exp"]}}));
     EXPECT_EQ(app_.value("get_user_info"), info);
     const Json read_claims = app_.value("get_jwt_claims");
@@ -251,8 +256,8 @@ TEST_F(SignInCommandsTest, SignInStoresTheTokenAndAnswersTheUser) {
     ASSERT_TRUE(claims_record);
     std::vector<std::string> keys;
     for (const auto& [key, value] : claims_record->items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sub", "exp", "iat", "iss", "aud", "azp", "sid",
-                                              "v", "sts", "nbf", "jti", "email"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"sub", "exp", "iat", "iss", "aud", "azp", "sid", "v",
+                                              "sts", "nbf", "jti", "email"}));
 
     EXPECT_TRUE(LogCapture::instance().wait_for(
         LogCapture::literal("✅ [commands] Authentication successful for user: a+b@c.io")));
@@ -289,11 +294,13 @@ TEST_F(SignInCommandsTest, RefusedSignInsWriteNothing) {
     };
     const Row rows[] = {
         {"abc.def", "Failed to store token: Invalid authentication token"},
-        {"eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9", "Failed to store token: Invalid authentication token"},
+        {"eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9",
+         "Failed to store token: Invalid authentication token"},
         {token(valid_claims()) + "\r\n", "Failed to store token: Invalid authentication token"},
         {token(claims_expiring_at(unix_now() - 120)),
          "Failed to store token: Authentication token has expired"},
-        {token(valid_claims(), Key::kSecondRsa), "Failed to store token: Invalid authentication token"},
+        {token(valid_claims(), Key::kSecondRsa),
+         "Failed to store token: Invalid authentication token"},
     };
     for (const Row& row : rows) {
         expect_rejected(app_.call("handle_auth_callback", {{"token", row.token}}), row.error);
@@ -347,8 +354,8 @@ TEST_F(SignInCommandsTest, AStoredTokenThatFailsVerificationStays) {
 TEST_F(SignInCommandsTest, ACorruptedTokenFileLeavesTheUserSignedOut) {
     const std::string genuine = token(valid_claims());
     for (const std::string& stored :
-         {std::string("eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9"), genuine + "\r\n", genuine + "==",
-          std::string("\xFF\xFE") + genuine}) {
+         {std::string("eyJhbGciOiJSUzI1NiJ9.e30.\xC3\xA9"), genuine + "\r\n",
+          genuine + "==", std::string("\xFF\xFE") + genuine}) {
         ASSERT_TRUE(write_token_file(stored));
         expect_rejected(app_.call("check_auth_status"),
                         "Failed to load token: Invalid authentication token");
@@ -493,26 +500,23 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
     };
     const std::string in_stored = "in:stored@c.io";
     const std::string in_new = "in:new@c.io";
+    // clang-format off
     const Row rows[] = {
         {Stored::kValid, {"check", "check"}, {in_stored, in_stored}, 2, in_stored, "stored"},
-        {Stored::kValid, {"check", "check", "check"}, {in_stored, in_stored, in_stored}, 3,
-         in_stored, "stored"},
+        {Stored::kValid, {"check", "check", "check"}, {in_stored, in_stored, in_stored}, 3, in_stored, "stored"},
         {Stored::kExpired, {"check", "check"}, {"out", "out"}, 2, "out", "none"},
         {Stored::kValid, {"check", "sign-in"}, {in_stored, in_new}, 2, in_new, "new"},
         {Stored::kValid, {"sign-in", "check"}, {in_new, in_new}, 2, in_new, "new"},
-        {Stored::kValid, {"check", "sign-in", "check"}, {in_stored, in_new, in_new}, 3, in_new,
-         "new"},
+        {Stored::kValid, {"check", "sign-in", "check"}, {in_stored, in_new, in_new}, 3, in_new, "new"},
         {Stored::kValid, {"check", "sign-out"}, {"out", "null"}, 1, "out", "none"},
         {Stored::kValid, {"sign-out", "check"}, {"null", "out"}, 0, "out", "none"},
         {Stored::kNothing, {"sign-in", "sign-out"}, {"superseded", "null"}, 1, "out", "none"},
-        {Stored::kValid, {"sign-in", "sign-out", "check"}, {"superseded", "null", "out"}, 1, "out",
-         "none"},
-        {Stored::kValid, {"sign-in", "check", "sign-out"}, {"superseded", "out", "null"}, 2, "out",
-         "none"},
+        {Stored::kValid, {"sign-in", "sign-out", "check"}, {"superseded", "null", "out"}, 1, "out", "none"},
+        {Stored::kValid, {"sign-in", "check", "sign-out"}, {"superseded", "out", "null"}, 2, "out", "none"},
         {Stored::kNothing, {"sign-out", "sign-in"}, {"null", in_new}, 1, in_new, "new"},
-        {Stored::kValid, {"check", "sign-in", "sign-out", "check"},
-         {"out", "superseded", "null", "out"}, 2, "out", "none"},
+        {Stored::kValid, {"check", "sign-in", "sign-out", "check"}, {"out", "superseded", "null", "out"}, 2, "out", "none"},
     };
+    // clang-format on
     Json stored_claims = valid_claims();
     stored_claims["email"] = "stored@c.io";
     Json new_claims = valid_claims();
@@ -537,7 +541,8 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         KeyCache::process().clear();
         fs::remove_all(scratch_ / "data");
         if (row.stored != Stored::kNothing) {
-            ASSERT_TRUE(write_token_file(row.stored == Stored::kValid ? stored_token : expired_token));
+            ASSERT_TRUE(
+                write_token_file(row.stored == Stored::kValid ? stored_token : expired_token));
         }
         hold_key_set();
         CommandHarness app;
@@ -547,7 +552,8 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
             const std::string& cmd = row.sent[i];
             const int id = 10 * static_cast<int>(i + 1);
             if (cmd == "check") app.send("check_auth_status", Json::object(), sink, id);
-            if (cmd == "sign-in") app.send("handle_auth_callback", {{"token", new_token}}, sink, id);
+            if (cmd == "sign-in")
+                app.send("handle_auth_callback", {{"token", new_token}}, sink, id);
             if (cmd == "sign-out") app.send("sign_out", Json::object(), sink, id);
         }
         if (row.waiting > 0) ASSERT_TRUE(until_waiting_for_key_set(row.waiting));
@@ -560,7 +566,8 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         ASSERT_EQ(replies.size(), row.sent.size());
         std::vector<std::string> answers(row.sent.size());
         for (const auto& received : replies) {
-            const uint32_t id = received.reply.ok ? received.reply.callback : received.reply.error - 1;
+            const uint32_t id =
+                received.reply.ok ? received.reply.callback : received.reply.error - 1;
             answers.at(id / 10 - 1) = answered_as(received.reply);
         }
         EXPECT_EQ(answers, row.answers);
@@ -569,7 +576,7 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         EXPECT_EQ(answered_as(after->wait_for(1, std::chrono::seconds(20)).at(0).reply), row.after);
         const auto file = read_token_file();
         ASSERT_TRUE(file);
-        const std::string stored_now = !*file                  ? "none"
+        const std::string stored_now = !*file                   ? "none"
                                        : **file == stored_token ? "stored"
                                        : **file == new_token    ? "new"
                                                                 : "other";
@@ -585,12 +592,16 @@ TEST_F(SignInCommandsTest, AHundredChecksWaitingForTheKeySetHoldNoThread) {
     hold_key_set();
     constexpr int kChecks = 100;
     auto sink = std::make_shared<CollectingSink>();
-    for (int i = 0; i < kChecks; ++i) app_.send("check_auth_status", Json::object(), sink, 10 + 2 * i);
+    for (int i = 0; i < kChecks; ++i)
+        app_.send("check_auth_status", Json::object(), sink, 10 + 2 * i);
     ASSERT_TRUE(until_waiting_for_key_set(kChecks));
     app_.send("sign_out", Json::object(), sink, 1000);
     app_.send("get_spot_explanation",
-              {{"handHistory", ""}, {"userAction", ""}, {"solverStrategy", ""},
-               {"heroRangeBreakdown", ""}, {"villainRangeBreakdown", ""}},
+              {{"handHistory", ""},
+               {"userAction", ""},
+               {"solverStrategy", ""},
+               {"heroRangeBreakdown", ""},
+               {"villainRangeBreakdown", ""}},
               sink, 2000);
     app_.send("os_name", Json::object(), sink, 3000);
 
@@ -610,7 +621,8 @@ TEST_F(SignInCommandsTest, AHundredChecksWaitingForTheKeySetHoldNoThread) {
         EXPECT_EQ(Json::parse(received.reply.json)["authenticated"], false);
     }
     size_t key_set_fetches = 0;
-    for (const auto& request : server_.requests()) key_set_fetches += request.target.ends_with("/jwks.json");
+    for (const auto& request : server_.requests())
+        key_set_fetches += request.target.ends_with("/jwks.json");
     EXPECT_EQ(key_set_fetches, 1u);
 }
 
@@ -628,8 +640,10 @@ TEST_F(SignInCommandsTest, AFailedKeySetFetchFailsEveryWaiterAndIsTriedAgain) {
     ASSERT_EQ(replies.size(), 2u);
     for (const auto& received : replies) {
         EXPECT_FALSE(received.reply.ok);
-        EXPECT_TRUE(Json::parse(received.reply.json).get<std::string>().starts_with(
-            "Failed to load token: Validation error: Failed to parse JWKS: "))
+        EXPECT_TRUE(
+            Json::parse(received.reply.json)
+                .get<std::string>()
+                .starts_with("Failed to load token: Validation error: Failed to parse JWKS: "))
             << received.reply.json;
     }
     EXPECT_FALSE(KeyCache::process().get());
@@ -851,12 +865,11 @@ TEST_F(SignInCommandsTest, OpeningTheSignInPage) {
     EXPECT_EQ(app_.value("open_clerk_signin"), nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{std::string(endpoints::kSignInUrl)});
     EXPECT_TRUE(pending_token::sign_in_pending());
-    EXPECT_TRUE(LogCapture::instance().wait_for(LogCapture::literal(
-        "🔗 Opening sign-in with callback URL: http://localhost:34521/auth")));
+    EXPECT_TRUE(LogCapture::instance().wait_for(
+        LogCapture::literal("🔗 Opening sign-in with callback URL: http://localhost:34521/auth")));
 
-    install_url_opener([](const std::string&) -> quillet::Result<void> {
-        return quillet::fail("no browser");
-    });
+    install_url_opener(
+        [](const std::string&) -> quillet::Result<void> { return quillet::fail("no browser"); });
     expect_rejected(app_.call("open_clerk_signin"), "Failed to open browser: no browser");
     EXPECT_FALSE(pending_token::sign_in_pending());
     install_url_opener(nullptr);
@@ -882,17 +895,19 @@ bool in_own_network() {
 int taken_by_another_user(int family) {
     if (::seteuid(65534) != 0) return -1;
     const int squatter = ::socket(family, SOCK_STREAM, 0);
-    sockaddr_in v4{.sin_family = AF_INET, .sin_port = htons(endpoints::kSignInCallbackPort),
-                   .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    sockaddr_in v4{.sin_family = AF_INET,
+                   .sin_port = htons(endpoints::kSignInCallbackPort),
+                   .sin_addr = {htonl(INADDR_LOOPBACK)},
+                   .sin_zero = {}};
     sockaddr_in6 v6{};
     v6.sin6_family = AF_INET6;
     v6.sin6_port = htons(endpoints::kSignInCallbackPort);
     v6.sin6_addr = in6addr_loopback;
     int v6_only = 1;
     ::setsockopt(squatter, IPPROTO_IPV6, IPV6_V6ONLY, &v6_only, sizeof v6_only);
-    const bool bound =
-        family == AF_INET ? ::bind(squatter, reinterpret_cast<sockaddr*>(&v4), sizeof v4) == 0
-                          : ::bind(squatter, reinterpret_cast<sockaddr*>(&v6), sizeof v6) == 0;
+    const bool bound = family == AF_INET
+                           ? ::bind(squatter, reinterpret_cast<sockaddr*>(&v4), sizeof v4) == 0
+                           : ::bind(squatter, reinterpret_cast<sockaddr*>(&v6), sizeof v6) == 0;
     const bool listening = bound && ::listen(squatter, 1) == 0;
     return ::seteuid(0) == 0 && listening ? squatter : -1;
 }

@@ -55,18 +55,20 @@ struct DeferringApp {
     TaskRuntime tasks;
     std::mutex mutex;
     std::vector<Promise<std::string>> kept;
-    Dispatcher dispatcher{states, tasks, CommandTable({
-        command<Deferred<std::string>(Auth)>(
-            "later", RunMode::kSerial, {"authState"},
-            [this](Auth) {
-                return Deferred<std::string>::later([this](Promise<std::string> promise) {
-                    std::lock_guard lock(mutex);
-                    kept.push_back(std::move(promise));
-                });
-            }),
-        command<Deferred<std::string>(Auth)>("now", RunMode::kSerial, {"authState"},
-                                             [](Auth) { return std::string("at once"); }),
-    })};
+    Dispatcher dispatcher{
+        states, tasks,
+        CommandTable({
+            command<Deferred<std::string>(Auth)>("later", RunMode::kSerial, {"authState"},
+                                                 [this](Auth) {
+                                                     return Deferred<std::string>::later(
+                                                         [this](Promise<std::string> promise) {
+                                                             std::lock_guard lock(mutex);
+                                                             kept.push_back(std::move(promise));
+                                                         });
+                                                 }),
+            command<Deferred<std::string>(Auth)>("now", RunMode::kSerial, {"authState"},
+                                                 [](Auth) { return std::string("at once"); }),
+        })};
 
     void send(const std::string& cmd, int id, std::shared_ptr<ReplySink> sink) {
         const Json message = {{"cmd", cmd}, {"callback", id}, {"error", id + 1}};
