@@ -487,7 +487,8 @@ TEST_F(SignInCommandsTest, OfTwoSignInsUnderWayTheLastSentWins) {
 // that no command made. A sign-out answers at once and voids the sign-ins
 // sent before it; a check sent after a sign-out of this process answers at
 // once from memory. Verifications end in the order they were sent, when the
-// one fetch of the key set ends.
+// one fetch of the key set ends; a check sent after a sign-in still under way
+// answers what is in memory, as that sign-in has changed nothing yet.
 TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsHeld) {
     enum class Stored { kNothing, kValid, kExpired };
     struct Row {
@@ -514,7 +515,19 @@ TEST_F(SignInCommandsTest, ChecksSignInsAndSignOutsInEveryOrderWhileTheKeySetIsH
         {Stored::kValid, {"sign-in", "sign-out", "check"}, {"superseded", "null", "out"}, 1, "out", "none"},
         {Stored::kValid, {"sign-in", "check", "sign-out"}, {"superseded", "out", "null"}, 2, "out", "none"},
         {Stored::kNothing, {"sign-out", "sign-in"}, {"null", in_new}, 1, in_new, "new"},
+        // Every order of two checks, a sign-in and a sign-out.
+        {Stored::kValid, {"check", "check", "sign-in", "sign-out"}, {"out", "out", "superseded", "null"}, 3, "out", "none"},
+        {Stored::kValid, {"check", "check", "sign-out", "sign-in"}, {"out", "out", "null", in_new}, 3, in_new, "new"},
+        {Stored::kValid, {"check", "sign-in", "check", "sign-out"}, {"out", "superseded", "out", "null"}, 3, "out", "none"},
         {Stored::kValid, {"check", "sign-in", "sign-out", "check"}, {"out", "superseded", "null", "out"}, 2, "out", "none"},
+        {Stored::kValid, {"check", "sign-out", "check", "sign-in"}, {"out", "null", "out", in_new}, 2, in_new, "new"},
+        {Stored::kValid, {"check", "sign-out", "sign-in", "check"}, {"out", "null", in_new, "out"}, 2, in_new, "new"},
+        {Stored::kValid, {"sign-in", "check", "check", "sign-out"}, {"superseded", "out", "out", "null"}, 3, "out", "none"},
+        {Stored::kValid, {"sign-in", "check", "sign-out", "check"}, {"superseded", "out", "null", "out"}, 2, "out", "none"},
+        {Stored::kValid, {"sign-in", "sign-out", "check", "check"}, {"superseded", "null", "out", "out"}, 1, "out", "none"},
+        {Stored::kValid, {"sign-out", "check", "check", "sign-in"}, {"null", "out", "out", in_new}, 1, in_new, "new"},
+        {Stored::kValid, {"sign-out", "check", "sign-in", "check"}, {"null", "out", in_new, "out"}, 1, in_new, "new"},
+        {Stored::kValid, {"sign-out", "sign-in", "check", "check"}, {"null", in_new, "out", "out"}, 1, in_new, "new"},
     };
     // clang-format on
     Json stored_claims = valid_claims();
