@@ -65,7 +65,8 @@ using Bytes = std::vector<uint8_t>;
 using U64s = std::vector<uint64_t>;
 using I32s = std::vector<int32_t>;
 using Floats = std::vector<float>;
-using Record = OrderedJson;  // a record its body writes itself
+using Record = OrderedJson;      // a record its body writes itself
+using Later = Deferred<Record>;  // a record, or an error, at once or later
 
 constexpr RunMode kNow = RunMode::kNow;
 constexpr RunMode kTask = RunMode::kTask;
@@ -224,13 +225,12 @@ CommandTable command_table() {
 
         // Account.
         command<Result<void>()>("open_clerk_signin", kNow, {}, open_clerk_signin),
-        command<Result<Record>(Text, Auth)>("handle_auth_callback", kSerial, {"token", "authState"},
-                                            handle_auth_callback),
+        command<Later(Text, Auth)>("handle_auth_callback", kSerial, {"token", "authState"},
+                                   handle_auth_callback),
         command<Result<void>(Auth)>("sign_out", kSerial, {"authState"}, sign_out),
-        command<Result<Record>(Auth)>("check_auth_status", kSerial, {"authState"},
-                                      check_auth_status),
-        command<Result<Record>(Auth)>("get_user_info", kSerial, {"authState"}, get_user_info),
-        command<Result<Record>(Auth)>("get_jwt_claims", kSerial, {"authState"}, get_jwt_claims),
+        command<Later(Auth)>("check_auth_status", kSerial, {"authState"}, check_auth_status),
+        command<Later(Auth)>("get_user_info", kSerial, {"authState"}, get_user_info),
+        command<Later(Auth)>("get_jwt_claims", kSerial, {"authState"}, get_jwt_claims),
         command<Result<Text>(Text)>("get_raw_jwt_payload", kNow, {"token"}, get_raw_jwt_payload),
         command<MaybeText()>("poll_auth_token", kNow, {}, poll_auth_token),
         command<Text()>("get_auth_callback_url", kNow, {}, get_auth_callback_url),

@@ -15,6 +15,8 @@
 //   void, Result<void>                   null (or the error)
 //   Result<T>, T                         T as JSON (or the error)
 //   std::optional<std::string>           null or the text; both resolve
+//   Deferred<T>                          as Result<T>, at once or later
+//                                        (deferred_reply.hpp)
 // A float, or a vector of floats, goes out in its shortest float32 form; records
 // write themselves (with `page_float` for their float fields).
 // Error texts name the row as its caller: "command {name}" or "shell API {name}".
@@ -33,6 +35,7 @@
 
 #include "src/base/crash_hook.hpp"
 #include "src/dispatch/command_args.hpp"
+#include "src/dispatch/deferred_reply.hpp"
 #include "src/dispatch/reply_json.hpp"
 #include "src/state/app_state.hpp"
 
@@ -47,8 +50,11 @@ enum class RunMode {
     kSerial,
 };
 
-// Reads the parameters from the message and runs the body.
-using Invoker = std::function<Result<OrderedJson>(AppState& states, const Json& message)>;
+// Where a row's answer goes, exactly once: before the invoker returns, or later
+// from any thread when the body answers later.
+using Respond = std::function<void(Result<OrderedJson>)>;
+// Reads the parameters from the message, runs the body and answers.
+using Invoker = std::function<void(AppState& states, const Json& message, Respond respond)>;
 
 struct Command {
     std::string name;
@@ -135,6 +141,13 @@ struct IsResult<Result<T>> : std::true_type {
 };
 
 template <class T>
+struct IsDeferred : std::false_type {};
+template <class T>
+struct IsDeferred<Deferred<T>> : std::true_type {
+    using Value = T;
+};
+
+template <class T>
 OrderedJson to_page_json(const T& value) {
     if constexpr (std::is_same_v<T, float>) {
         return page_float(value);
@@ -147,23 +160,29 @@ OrderedJson to_page_json(const T& value) {
     }
 }
 
-// Runs the body on the held parameters and turns its result into JSON.
+// Runs the body on the held parameters and answers its result as JSON.
 template <class R, class... P, size_t... I>
-Result<OrderedJson> call_body(const std::function<R(P...)>& body, std::tuple<Held<P>...>& held,
-                              std::index_sequence<I...>) {
+void call_body(const std::function<R(P...)>& body, std::tuple<Held<P>...>& held,
+               std::index_sequence<I...>, const std::string& caller, Respond respond) {
     if constexpr (std::is_void_v<R>) {
         body(pass<P>(std::get<I>(held))...);
-        return OrderedJson(nullptr);
+        respond(OrderedJson(nullptr));
     } else {
         R result = body(pass<P>(std::get<I>(held))...);
         if constexpr (std::is_same_v<R, Result<void>>) {
-            if (!result) return fail(result.error());
-            return OrderedJson(nullptr);
+            respond(result ? Result<OrderedJson>(OrderedJson(nullptr)) : fail(result.error()));
         } else if constexpr (IsResult<R>::value) {
-            if (!result) return fail(result.error());
-            return to_page_json(*result);
+            respond(result ? Result<OrderedJson>(to_page_json(*result)) : fail(result.error()));
+        } else if constexpr (IsDeferred<R>::value) {
+            using Value = typename IsDeferred<R>::Value;
+            std::move(result).answer(Promise<Value>(
+                [respond = std::move(respond)](Result<Value> answer) {
+                    respond(answer ? Result<OrderedJson>(to_page_json(*answer))
+                                   : fail(answer.error()));
+                },
+                caller + " ended without an answer"));
         } else {
-            return to_page_json(result);
+            respond(to_page_json(result));
         }
     }
 }
@@ -172,7 +191,7 @@ template <class R, class... P, size_t... I>
 Invoker make_invoker(std::string caller, std::vector<std::string> params,
                      std::function<R(P...)> body, std::index_sequence<I...> order) {
     return [caller = std::move(caller), params = std::move(params), body = std::move(body), order](
-               AppState& states, const Json& message) -> Result<OrderedJson> {
+               AppState& states, const Json& message, Respond respond) {
         ArgReader reader(message, caller);
         std::tuple<Held<P>...> held;
         std::string error;
@@ -186,9 +205,9 @@ Invoker make_invoker(std::string caller, std::vector<std::string> params,
             std::get<I>(held) = std::move(*value);
             return true;
         }() && ...);
-        if (!ok) return fail(error);
-        if (!body) return fail(caller + " is not implemented yet");
-        return call_body(body, held, order);
+        if (!ok) return respond(fail(error));
+        if (!body) return respond(fail(caller + " is not implemented yet"));
+        call_body(body, held, order, caller, std::move(respond));
     };
 }
 

@@ -40,7 +40,8 @@ class PrintingSink : public ReplySink {
 
 }  // namespace
 
-size_t run_command_script(const Dispatcher& dispatcher, std::istream& in, std::ostream& out) {
+size_t run_command_script(const Dispatcher& dispatcher, std::istream& in, std::ostream& out,
+                          Feeding feeding) {
     auto sink = std::make_shared<PrintingSink>(out);
     size_t messages = 0;
     size_t expected_replies = 0;
@@ -53,8 +54,10 @@ size_t run_command_script(const Dispatcher& dispatcher, std::istream& in, std::o
             sink->print_unanswerable(dispatched.error());
             continue;
         }
-        sink->wait_for(++expected_replies);
+        ++expected_replies;
+        if (feeding == Feeding::kAwaitEachReply) sink->wait_for(expected_replies);
     }
+    sink->wait_for(expected_replies);
     return messages;
 }
 

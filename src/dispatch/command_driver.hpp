@@ -9,7 +9,9 @@
 //   @reply none "page message ..."   the message could not be answered at all
 // Messages run one after another: the driver waits for each reply (a task's
 // too) before it reads the next line, as the page awaits each solver command.
-// Blank lines are skipped.
+// Fed without waiting (`varnel-cmd --no-wait`), it dispatches each message as
+// soon as it reads it, as the page sends its calls, and waits for every reply
+// only at the end of input. Blank lines are skipped.
 
 #include <istream>
 #include <ostream>
@@ -20,7 +22,10 @@ namespace varnel {
 
 inline constexpr const char* kReplyPrefix = "@reply ";
 
+enum class Feeding { kAwaitEachReply, kWithoutWaiting };
+
 // Runs every message of `in`; answers the number of messages run.
-size_t run_command_script(const Dispatcher& dispatcher, std::istream& in, std::ostream& out);
+size_t run_command_script(const Dispatcher& dispatcher, std::istream& in, std::ostream& out,
+                          Feeding feeding = Feeding::kAwaitEachReply);
 
 }  // namespace varnel

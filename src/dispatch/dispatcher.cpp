@@ -70,15 +70,21 @@ Result<void> Dispatcher::dispatch_command(std::string_view text,
         sink->send(make_reply(name, callback, error, fail(row.error())));
         return {};
     }
+    // Owed until sent: the task run time waits for it, so the states the reply
+    // reads outlive it.
+    Respond respond = [sink = std::move(sink), name, callback, error,
+                       owed = tasks_.owe()](Result<OrderedJson> result) {
+        sink->send(make_reply(name, callback, error, result));
+    };
     if ((*row)->run == RunMode::kNow) {
-        sink->send(make_reply(name, callback, error, (*row)->invoke(states_, message)));
+        (*row)->invoke(states_, message, std::move(respond));
         return {};
     }
+    // A body that answers later has released every state lock by the time it
+    // returns, and so ends its turn in a serial queue.
     auto job = [invoke = (*row)->invoke, &states = states_, message = std::move(message),
-                sink = std::move(sink), name = std::move(name), callback, error] {
-        // The body has released every state lock by the time it returns.
-        Result<OrderedJson> result = invoke(states, message);
-        sink->send(make_reply(name, callback, error, result));
+                respond = std::move(respond)]() mutable {
+        invoke(states, message, std::move(respond));
     };
     if ((*row)->run == RunMode::kSerial) {
         queues_.at((*row)->states.front())->post(std::move(job));

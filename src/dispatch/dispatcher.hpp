@@ -14,7 +14,10 @@
 //    the task reads the parameters itself, so even its argument errors arrive
 //    later, from the task's thread;
 //  - a serial task does the same through the queue of its first state, so the
-//    commands on one state run, and answer, in the order they were sent.
+//    commands on one state run, and answer, in the order they were sent;
+//  - a body that answers later (deferred_reply.hpp) returns at once, ending its
+//    turn, and its reply goes out from whichever thread settles it. The task
+//    run time counts such a reply as unfinished work until it is sent.
 // Every message with readable `callback` and `error` ids gets exactly one reply.
 // A message without them cannot be answered: the call fails instead, and the
 // caller logs it. The dispatcher keeps no state of its own beyond its tables.

@@ -2,13 +2,6 @@
 
 namespace varnel {
 
-namespace {
-
-// The queue whose turn the calling thread holds, if any.
-thread_local SerialQueue* current_turn = nullptr;
-
-}  // namespace
-
 std::shared_ptr<SerialQueue> SerialQueue::make(TaskRuntime& tasks) {
     return std::shared_ptr<SerialQueue>(new SerialQueue(tasks));
 }
@@ -25,20 +18,9 @@ void SerialQueue::post(std::function<void()> job) {
 
 void SerialQueue::start(std::function<void()> job) {
     tasks_.spawn([self = shared_from_this(), job = std::move(job)] {
-        current_turn = self.get();
         job();
-        if (current_turn == self.get()) {
-            current_turn = nullptr;
-            self->end_turn();
-        }
+        self->end_turn();
     });
-}
-
-void SerialQueue::leave_turn() {
-    SerialQueue* queue = current_turn;
-    if (queue == nullptr) return;
-    current_turn = nullptr;
-    queue->end_turn();
 }
 
 void SerialQueue::end_turn() {

@@ -4,10 +4,11 @@
 // returns, so whatever it sends before returning (its reply) goes out before
 // the next job starts.
 //
-// A job about to wait on the network ends its turn early (`leave_turn`): the
-// jobs after it go ahead at once and it goes on outside the queue. From then on
-// it no longer runs in order, so whatever it stores it must check first (the
-// sign-in commands keep a generation number for that).
+// A command that must wait on the network returns without its reply and
+// answers later (deferred_reply.hpp): its turn ends when it returns, so the
+// jobs after it go ahead at once. From then on it no longer runs in order, so
+// whatever it stores it must check first (the sign-in commands keep a ticket
+// and a change count for that).
 //
 // Jobs keep their queue alive: it may outlive whoever made it.
 
@@ -24,12 +25,8 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
   public:
     static std::shared_ptr<SerialQueue> make(TaskRuntime& tasks);
 
-    // Runs `job` after every job posted before it has ended or left its turn.
+    // Runs `job` after every job posted before it has ended.
     void post(std::function<void()> job);
-
-    // Called by a job: lets the next job of its queue start now. Does nothing
-    // outside a queue's job, or once the job has left.
-    static void leave_turn();
 
   private:
     explicit SerialQueue(TaskRuntime& tasks) : tasks_(tasks) {}

@@ -26,6 +26,19 @@ void TaskRuntime::spawn(std::function<void()> task) {
     }
 }
 
+std::shared_ptr<void> TaskRuntime::owe() {
+    {
+        std::lock_guard lock(mutex_);
+        ++unfinished_;
+    }
+    return std::shared_ptr<void>(static_cast<void*>(this), [this](void*) { finish_one(); });
+}
+
+void TaskRuntime::finish_one() {
+    std::lock_guard lock(mutex_);
+    if (--unfinished_ == 0) all_done_.notify_all();
+}
+
 void TaskRuntime::wait_idle() {
     std::unique_lock lock(mutex_);
     all_done_.wait(lock, [&] { return unfinished_ == 0; });
@@ -48,8 +61,8 @@ void TaskRuntime::work() {
         lock.unlock();
         task();
         task = nullptr;  // release captured state before counting the task done
+        finish_one();
         lock.lock();
-        if (--unfinished_ == 0) all_done_.notify_all();
     }
 }
 

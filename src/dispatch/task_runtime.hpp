@@ -8,8 +8,9 @@
 // one, up to kMaxThreads (then tasks queue). Idle threads stay for reuse.
 // Tasks run in no particular order relative to each other.
 //
-// `wait_idle` blocks until every spawned task has finished; the destructor
-// waits likewise, then stops the threads.
+// `wait_idle` blocks until every spawned task has finished and every reply
+// still owed (`owe`) has been sent; the destructor waits likewise, then stops
+// the threads.
 //
 // The solver commands call into the engine's worker pool from these threads,
 // and the pool walks a deep tree on its caller's stack: each thread gets the
@@ -37,12 +38,17 @@ class TaskRuntime {
     ~TaskRuntime();
 
     void spawn(std::function<void()> task);
+    // Counts as one unfinished task until the last copy of the token is
+    // dropped: a command that answers later, holding no thread, is still
+    // waited for.
+    std::shared_ptr<void> owe();
     void wait_idle();
 
     std::size_t num_threads() const;
 
   private:
     void work();
+    void finish_one();
 
     mutable std::mutex mutex_;
     std::condition_variable work_ready_;

@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 
 #include <memory>
+#include <utility>
 
 #include "src/base/base64url.hpp"
 #include "src/base/json_reader.hpp"
@@ -70,7 +71,8 @@ Result<std::vector<JwksKey>> parse_key_set(std::string_view body) {
     const auto keys = document.find("keys");
     if (keys == document.end()) return fail("missing field `keys` in struct JwksResponse");
     if (!keys->is_array()) {
-        return fail(detail::invalid_type(*keys, "a sequence") + " for `keys` in struct JwksResponse");
+        return fail(detail::invalid_type(*keys, "a sequence") +
+                    " for `keys` in struct JwksResponse");
     }
     if (keys->size() > kMaxKeySetKeys) {
         return fail("a set of " + std::to_string(keys->size()) + " keys, more than " +
@@ -162,6 +164,35 @@ void KeyCache::put(PreparedKeys keys) {
 void KeyCache::clear() {
     std::lock_guard lock(mutex_);
     keys_.reset();
+}
+
+void KeyCache::when_ready(Waiter waiter, const std::function<void()>& start_fetch) {
+    std::unique_lock lock(mutex_);
+    if (PreparedKeys keys = keys_) {
+        lock.unlock();
+        waiter(std::move(keys));
+        return;
+    }
+    waiters_.push_back(std::move(waiter));
+    if (std::exchange(fetching_, true)) return;
+    lock.unlock();
+    start_fetch();
+}
+
+void KeyCache::fetch_ended(const AuthResult<PreparedKeys>& outcome) {
+    std::vector<Waiter> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        if (outcome) keys_ = *outcome;
+        fetching_ = false;
+        waiters.swap(waiters_);
+    }
+    for (Waiter& waiter : waiters) waiter(outcome);
+}
+
+std::size_t KeyCache::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiters_.size();
 }
 
 }  // namespace varnel

@@ -16,10 +16,13 @@
 //
 // The cache is filled by the first successful fetch and kept for the rest of the
 // process, so later verifications never touch the network; a failed fetch leaves
-// it empty. Its lock is held only to copy the list in or out, never during a
-// fetch.
+// it empty, so the next verification fetches again. There is one fetch at a
+// time: whoever needs the keys while one is under way waits for its outcome as
+// a callback, holding no thread. Its lock is held only to copy the list in or
+// out and to note the waiters, never during a fetch or a callback.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "quillet/src/result.hpp"
+#include "src/online/auth_error.hpp"
 
 namespace varnel {
 
@@ -61,6 +65,8 @@ PreparedKeys prepare_keys(const std::vector<JwksKey>& keys);
 
 class KeyCache {
   public:
+    using Waiter = std::function<void(AuthResult<PreparedKeys>)>;
+
     // The one cache of the application.
     static KeyCache& process();
 
@@ -70,9 +76,21 @@ class KeyCache {
     // Empties the cache; the application never does, tests start afresh with it.
     void clear();
 
+    // Hands `waiter` the keys: at once, on this thread, when they are cached;
+    // otherwise when the fetch under way ends, after `start_fetch` has begun
+    // one if none was under way.
+    void when_ready(Waiter waiter, const std::function<void()>& start_fetch);
+    // Ends the fetch under way: caches the keys it got and hands its outcome to
+    // every waiter, on this thread, in the order they came.
+    void fetch_ended(const AuthResult<PreparedKeys>& outcome);
+    // How many wait for the fetch under way.
+    std::size_t waiting() const;
+
   private:
     mutable std::mutex mutex_;
     PreparedKeys keys_;
+    bool fetching_ = false;
+    std::vector<Waiter> waiters_;
 };
 
 }  // namespace varnel

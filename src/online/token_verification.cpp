@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <variant>
 
@@ -19,23 +20,24 @@ spdlog::logger& log() {
     return logger(LogTarget::kAuth);
 }
 
-// The prepared key list: from the cache, else fetched (without the cache's lock
-// held), prepared and then cached.
-AuthResult<PreparedKeys> key_set(const IdentityProvider& provider, KeyCache& cache) {
-    if (auto cached = cache.get()) return cached;
+// Starts the one fetch of the key set, on the HTTP client's thread; its end
+// hands the keys to every verification waiting for them.
+void start_key_set_fetch(const IdentityProvider& provider, KeyCache& cache) {
     log().info("🔑 Fetching JWKS from {}", provider.key_set_url);
     http::Request request;
     request.url = provider.key_set_url;
     request.timeout = std::chrono::seconds(30);
-    auto response = http::fetch(request);
-    if (!response) return AuthError::validation("Failed to fetch JWKS: " + response.error());
-    // The status is not looked at: an error page fails as an unreadable key set.
-    auto keys = parse_key_set(response->body);
-    if (!keys) return AuthError::validation("Failed to parse JWKS: " + keys.error());
-    log().info("✅ Fetched {} JWKS keys", keys->size());
-    PreparedKeys prepared = prepare_keys(*keys);
-    cache.put(prepared);
-    return prepared;
+    http::fetch_async(std::move(request), [&cache](http::Fetched response) {
+        cache.fetch_ended([&]() -> AuthResult<PreparedKeys> {
+            if (!response)
+                return AuthError::validation("Failed to fetch JWKS: " + response.error());
+            // The status is not looked at: an error page fails as an unreadable key set.
+            auto keys = parse_key_set(response->body);
+            if (!keys) return AuthError::validation("Failed to parse JWKS: " + keys.error());
+            log().info("✅ Fetched {} JWKS keys", keys->size());
+            return prepare_keys(*keys);
+        }());
+    });
 }
 
 size_t count_parts(const std::string& token) {
@@ -50,36 +52,29 @@ void log_payload_size(const std::string& payload) {
     log().info("({} bytes, not shown)", payload.size());
 }
 
-}  // namespace
-
-std::int64_t unix_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityProvider& provider,
-                                     KeyCache& cache) {
+// Refuses a token that is not three parts of canonical base64url before any
+// fetch: such a token is never genuine, and no library may see its bytes.
+std::optional<AuthError> refuse_malformed(const std::string& token) {
     if (const size_t parts = count_parts(token); parts != 3) {
         log().error("❌ Invalid JWT format - expected 3 parts, got {}", parts);
         return AuthError::invalid_token();
     }
-    // Refused before the key set is fetched: a token that is not its own
-    // canonical form is never genuine, and no library may see its bytes.
     const auto parts = read_compact_token(token);
     if (!parts) {
         log().error("❌ Invalid JWT encoding: {}", parts.error());
         return AuthError::invalid_token();
     }
     log_payload_size(parts->payload);
+    return std::nullopt;
+}
 
-    auto keys = key_set(provider, cache);
-    if (!keys) return keys.error();
-
+// The token checked with each RSA key of the set in turn.
+AuthResult<JwtClaims> verify_with_keys(const std::string& token, const PreparedKeys& keys,
+                                       const IdentityProvider& provider) {
     const VerifierConfig config{provider.issuer};
     std::optional<VerifierError> last_error;
     std::optional<JwtClaims> claims;
-    for (const PreparedKey& key : **keys) {
+    for (const PreparedKey& key : *keys) {
         if (key.kty != "RSA") continue;
         if (!key.public_key_pem) {
             log().warn("⚠️ Failed to create decoding key: {}", key.public_key_pem.error());
@@ -113,6 +108,35 @@ AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityPro
     log().info("  - exp: {}", claims->exp);
     log().info("  - iss: {}", claims->iss);
     return std::move(*claims);
+}
+
+}  // namespace
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void validate_token_when_ready(std::string token, std::function<void(AuthResult<JwtClaims>)> then,
+                               const IdentityProvider& provider, KeyCache& cache) {
+    if (auto refused = refuse_malformed(token)) return then(std::move(*refused));
+    cache.when_ready(
+        [token = std::move(token), then = std::move(then),
+         provider](const AuthResult<PreparedKeys>& keys) {
+            if (!keys) return then(keys.error());
+            then(verify_with_keys(token, *keys, provider));
+        },
+        [&] { start_key_set_fetch(provider, cache); });
+}
+
+AuthResult<JwtClaims> validate_token(const std::string& token, const IdentityProvider& provider,
+                                     KeyCache& cache) {
+    std::promise<AuthResult<JwtClaims>> outcome;
+    validate_token_when_ready(
+        token, [&outcome](AuthResult<JwtClaims> claims) { outcome.set_value(std::move(claims)); },
+        provider, cache);
+    return outcome.get_future().get();
 }
 
 }  // namespace varnel

@@ -31,11 +31,12 @@ class CommandHarness {
         return {reply.ok, Json::parse(reply.json)};
     }
 
-    // Sends without waiting for the reply, as the page's channel does.
-    void send(const std::string& cmd, Json args, std::shared_ptr<ReplySink> sink) {
+    // Sends without waiting for the reply, as the page's channel does; the reply
+    // calls back `id`, or `id` + 1 for an error.
+    void send(const std::string& cmd, Json args, std::shared_ptr<ReplySink> sink, int id = 1) {
         args["cmd"] = cmd;
-        args["callback"] = 1;
-        args["error"] = 2;
+        args["callback"] = id;
+        args["error"] = id + 1;
         EXPECT_TRUE(dispatcher_.dispatch_command(args.dump(), std::move(sink)).ok()) << args.dump();
     }
 
