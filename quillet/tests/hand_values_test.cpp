@@ -354,7 +354,8 @@ TEST(ExpectedValuesAtAFold, FolderKeepsNothingAndTheOtherTakesThePot) {
 // nothing and the other takes the pot. An odd pot tells whether the chips
 // each player owns are the shares the ICM stacks count (OOP the odd chip).
 TEST(ExpectedValuesAtAFold, HeadsUpIcmWithAnOddPotIsTheChipGame) {
-    Spot spot{.board = "QsJh2h8d7c", .oop = "AA,KK,QQ,AK,76s", .ip = "QQ-99,AQs,KJs,QTs", .pot = 101};
+    Spot spot{
+        .board = "QsJh2h8d7c", .oop = "AA,KK,QQ,AK,76s", .ip = "QQ-99,AQs,KJs,QTs", .pot = 101};
     ActionTreeConfig config = tree_config_of(spot);
     config.using_icm = true;
     config.icm_payouts = {1000};
@@ -381,7 +382,8 @@ TEST(ExpectedValuesAtAFold, HeadsUpIcmWithAnOddPotIsTheChipGame) {
             for (std::size_t h = 0; h < ev.size(); ++h) {
                 if (game->normalised_weights[p][h] == 0.0f) continue;
                 EXPECT_NEAR(ev[h], p == winner ? winner_takes : 0.0f, 1e-3)
-                    << (p == winner ? "the winner" : "the folder") << " (player " << p << "), hand " << h;
+                    << (p == winner ? "the winner" : "the folder") << " (player " << p << "), hand "
+                    << h;
             }
         }
     }

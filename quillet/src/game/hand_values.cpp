@@ -199,9 +199,9 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
     const auto& w = current_weights[player];
     const auto& nw = normalised_weights[player];
     const std::int32_t unmatched = std::max(bet_totals[player] - bet_totals[q], 0);
-    const float pot_share = pays_icm()
-                                ? static_cast<float>(icm_pot_shares(tree_config.starting_pot)[player])
-                                : static_cast<float>(tree_config.starting_pot) * 0.5f;
+    const float pot_share =
+        pays_icm() ? static_cast<float>(icm_pot_shares(tree_config.starting_pot)[player])
+                   : static_cast<float>(tree_config.starting_pot) * 0.5f;
     const float owned = pot_share + static_cast<float>(node.amount + unmatched);
     for (std::size_t r = 0; r < rows; ++r) {
         std::span<float> row(x.data() + r * hands, hands);
