@@ -45,10 +45,21 @@ export const otherPlayersStacks = (stacks) => (stacks.length === 1 && Number(sta
 // A number stored as a number, or as a numeric text: a text the form would
 // refuse, as "4.000", is not a number rather than read one way; a blank one
 // is 0, as it always loaded.
+// A value of another kind (true, [950]) is not a number either, where
+// conversion would read it as 1 or 950.
 function loadedNumber(stored, kind) {
-  if (typeof stored !== 'string') return Number(stored)
+  if (typeof stored === 'number') return stored
+  if (typeof stored !== 'string') return NaN
   const { value, problem } = readNumber(stored, '', kind)
   return problem ? NaN : (value ?? 0)
+}
+
+// An ICM list as the file holds it: its text, or a number. Anything else is
+// shown as stored, for the checks to refuse: an array joined with commas
+// would read ["2,750", "1,250"] as four places.
+function loadedListText(stored) {
+  if (stored === undefined || stored === null) return ''
+  return typeof stored === 'string' || typeof stored === 'number' ? String(stored) : JSON.stringify(stored)
 }
 
 // Loads a file into the config; answers the two ICM list texts for the form.
@@ -59,8 +70,8 @@ export function applyTreeConfigFile(config, file) {
   for (const key of NUMBER_KEYS) config[key] = Number(file[key])
   config.addedLines = String(file.addedLines)
   config.removedLines = String(file.removedLines)
-  const payouts = String(file.payouts ?? '')
-  const stacks = String(file.stacks ?? '')
+  const payouts = loadedListText(file.payouts)
+  const stacks = loadedListText(file.stacks)
   config.payoutsICM = parseNumberList(payouts)
   config.stacksICM = parseNumberList(stacks)
   const oopStack = loadedNumber(file.oopStackICM, 'whole')

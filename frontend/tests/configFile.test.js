@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
+import { gameFieldProblems } from '../src/gameFieldChecks.js'
 import { applyTreeConfigFile, clearTreeConfig, parseNumberList, treeConfigFile } from '../src/configFile.js'
 import {
   deleteConfigFile,
@@ -67,10 +68,25 @@ describe('a configuration file', () => {
     { stored: { startingPot: '4.000', effectiveStack: '4,000' }, loaded: { startingPot: NaN, effectiveStack: NaN }, why: 'four or four thousand: not a number' },
     { stored: { oopStackICM: '4.000', ipStackICM: 500 }, loaded: { oopStackICM: 0, ipStackICM: 0 }, why: 'an ICM stack that does not read' },
     { stored: { oopStackICM: '4000', ipStackICM: 500 }, loaded: { oopStackICM: 4000, ipStackICM: 500 }, why: 'an ICM stack as text' },
+    { stored: { startingPot: true, effectiveStack: [950], rakeCap: ['0.5'] }, loaded: { startingPot: NaN, effectiveStack: NaN, rakeCap: NaN }, why: 'a flag or a list where a number belongs: not a number' },
   ])('loads $why', ({ stored, loaded }) => {
     const config = useConfigStore()
     applyTreeConfigFile(config, stored)
     expect(Object.fromEntries(Object.keys(loaded).map((key) => [key, config[key]]))).toEqual(loaded)
+  })
+
+  // A list that a file holds as an array is not its text: joined, the
+  // entries' own thousands separators would read as more places.
+  it.each([
+    { stored: ['2,750', '1,250', '750'], why: 'entries with thousands separators' },
+    { stored: [[500, 300], 200], why: 'nested entries' },
+    { stored: { first: 500 }, why: 'an object' },
+  ])('keeps the ICM lists of a file as texts the checks refuse: $why', ({ stored }) => {
+    const config = useConfigStore()
+    const texts = applyTreeConfigFile(config, { usingICM: true, payouts: stored, stacks: stored, oopStackICM: 5000, ipStackICM: 4000 })
+    Object.assign(config, { startingPot: 100, effectiveStack: 1000, payoutsText: texts.payouts, stacksText: texts.stacks })
+    const problems = gameFieldProblems(config)
+    expect([problems.payouts, problems.stacks]).toEqual([expect.stringMatching(/^Payouts: /), expect.stringMatching(/^Stacks: /)])
   })
 
   it('loads missing numbers as NaN and missing lines as text the checks refuse', () => {

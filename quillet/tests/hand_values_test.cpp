@@ -349,6 +349,46 @@ TEST(ExpectedValuesAtAFold, FolderKeepsNothingAndTheOtherTakesThePot) {
     }
 }
 
+// Heads-up with one payout, tournament equity is linear in chips, so the
+// values in chips are those of a chip game: at a fold the folder keeps
+// nothing and the other takes the pot. An odd pot tells whether the chips
+// each player owns are the shares the ICM stacks count (OOP the odd chip).
+TEST(ExpectedValuesAtAFold, HeadsUpIcmWithAnOddPotIsTheChipGame) {
+    Spot spot{
+        .board = "QsJh2h8d7c", .oop = "AA,KK,QQ,AK,76s", .ip = "QQ-99,AQs,KJs,QTs", .pot = 101};
+    ActionTreeConfig config = tree_config_of(spot);
+    config.using_icm = true;
+    config.icm_payouts = {1000};
+    config.oop_icm_stack = spot.stack;
+    config.ip_icm_stack = spot.stack;
+    auto game = game_of(card_config_of(spot), config);
+    solve_and_finalize(*game, 6);
+    struct Line {
+        bool oop_checks;  // else OOP bets and IP folds
+        int folder;
+    };
+    for (Line line : {Line{true, 0}, Line{false, 1}}) {
+        ASSERT_TRUE(game->return_to_root().ok());
+        if (line.oop_checks) play(*game, index_of(*game, Action::check()));
+        play(*game, index_of_kind(*game, ActionKind::Bet));
+        play(*game, index_of(*game, Action::fold()));
+        ASSERT_TRUE(game->refresh_weight_cache().ok());
+        const int winner = 1 - line.folder;
+        const GameTreeNode& node = game->current_node();
+        const float winner_takes = static_cast<float>(
+            spot.pot + 2 * node.amount + game->bet_totals[winner] - game->bet_totals[line.folder]);
+        for (int p = 0; p < 2; ++p) {
+            const std::vector<float> ev = *game->hand_expected_values(p);
+            for (std::size_t h = 0; h < ev.size(); ++h) {
+                if (game->normalised_weights[p][h] == 0.0f) continue;
+                EXPECT_NEAR(ev[h], p == winner ? winner_takes : 0.0f, 1e-3)
+                    << (p == winner ? "the winner" : "the folder") << " (player " << p << "), hand "
+                    << h;
+            }
+        }
+    }
+}
+
 // On a bubble a chip lost hurts less than a chip won helps, so a fold is not
 // worth 0 chips: its row holds what the folder keeps, which a second method
 // gives, the folder's value at the fold itself.

@@ -193,12 +193,16 @@ Result<std::vector<float>> PostFlopGame::action_expected_values(int player) cons
         x = value_cache[player];
     }
 
-    // Chips per hand, plus the share of the pot the player already owns.
+    // Chips per hand, plus the share of the pot the player already owns: half
+    // of it in chips; under ICM the share its tournament stack counts, so
+    // that the odd chip of an odd pot is OOP's there too.
     const auto& w = current_weights[player];
     const auto& nw = normalised_weights[player];
     const std::int32_t unmatched = std::max(bet_totals[player] - bet_totals[q], 0);
-    const float owned = static_cast<float>(tree_config.starting_pot) * 0.5f +
-                        static_cast<float>(node.amount + unmatched);
+    const float pot_share =
+        pays_icm() ? static_cast<float>(icm_pot_shares(tree_config.starting_pot)[player])
+                   : static_cast<float>(tree_config.starting_pot) * 0.5f;
+    const float owned = pot_share + static_cast<float>(node.amount + unmatched);
     for (std::size_t r = 0; r < rows; ++r) {
         std::span<float> row(x.data() + r * hands, hands);
         apply_suit_swaps(*this, row, player, false);
