@@ -43,15 +43,15 @@ export const parseNumberList = (text) => text.split(',').map((part) => Number(pa
 export const otherPlayersStacks = (stacks) => (stacks.length === 1 && Number(stacks[0]) === 0 ? [] : [...stacks])
 
 // A number stored as a number, or as a numeric text: a text the form would
-// refuse, as "4.000", is not a number rather than read one way; a blank one
-// is 0, as it always loaded.
-// A value of another kind (true, [950]) is not a number either, where
-// conversion would read it as 1 or 950.
+// refuse, as "4.000", stays that text, which its field shows with the reason,
+// rather than read one way or lost; a blank one is 0, as it always loaded.
+// A value of another kind (true, [950]) is not a number, where conversion
+// would read it as 1 or 950.
 function loadedNumber(stored, kind) {
   if (typeof stored === 'number') return stored
   if (typeof stored !== 'string') return NaN
   const { value, problem } = readNumber(stored, '', kind)
-  return problem ? NaN : (value ?? 0)
+  return problem ? stored : (value ?? 0)
 }
 
 // An ICM list as the file holds it: its text, or a number. Anything else is

@@ -54,7 +54,7 @@ describe('a configuration file', () => {
 
   it.each([
     { oop: 0, ip: 500, why: 'OOP stack 0' },
-    { oop: 500, ip: 'many', why: 'IP stack not a number' },
+    { oop: 500, ip: [500], why: 'IP stack a list, not a number' },
   ])('sets both ICM stacks to 0 when one is unusable: $why', ({ oop, ip }) => {
     const config = useConfigStore()
     applyTreeConfigFile(config, { oopStackICM: oop, ipStackICM: ip })
@@ -65,14 +65,25 @@ describe('a configuration file', () => {
   it.each([
     { stored: { startingPot: '950', rakePercent: '2.5', rakeCap: '0.5' }, loaded: { startingPot: 950, rakePercent: 2.5, rakeCap: 0.5 }, why: 'numeric texts' },
     { stored: { rakeCap: '' }, loaded: { rakeCap: 0 }, why: 'an emptied cap, as it was saved' },
-    { stored: { startingPot: '4.000', effectiveStack: '4,000' }, loaded: { startingPot: NaN, effectiveStack: NaN }, why: 'four or four thousand: not a number' },
-    { stored: { oopStackICM: '4.000', ipStackICM: 500 }, loaded: { oopStackICM: 0, ipStackICM: 0 }, why: 'an ICM stack that does not read' },
+    { stored: { startingPot: '4.000', effectiveStack: '4,000' }, loaded: { startingPot: '4.000', effectiveStack: '4,000' }, why: 'four or four thousand: kept as stored, for the checks to refuse' },
+    { stored: { oopStackICM: '4.000', ipStackICM: 500 }, loaded: { oopStackICM: '4.000', ipStackICM: 500 }, why: 'an ICM stack that does not read, kept with the other' },
+    { stored: { oopStackICM: 500, ipStackICM: 'many' }, loaded: { oopStackICM: 500, ipStackICM: 'many' }, why: 'an ICM stack that is no number at all, kept as stored' },
     { stored: { oopStackICM: '4000', ipStackICM: 500 }, loaded: { oopStackICM: 4000, ipStackICM: 500 }, why: 'an ICM stack as text' },
     { stored: { startingPot: true, effectiveStack: [950], rakeCap: ['0.5'] }, loaded: { startingPot: NaN, effectiveStack: NaN, rakeCap: NaN }, why: 'a flag or a list where a number belongs: not a number' },
   ])('loads $why', ({ stored, loaded }) => {
     const config = useConfigStore()
     applyTreeConfigFile(config, stored)
     expect(Object.fromEntries(Object.keys(loaded).map((key) => [key, config[key]]))).toEqual(loaded)
+  })
+
+  // A stored text that does not read shows why, not as an empty field that
+  // "must be positive".
+  it('flags a stored number that does not read with its own reason', () => {
+    const config = useConfigStore()
+    applyTreeConfigFile(config, { startingPot: '4.000', effectiveStack: 1000, usingICM: true, oopStackICM: '2,000', ipStackICM: 3000, payouts: '50, 30, 20', stacks: '' })
+    const problems = gameFieldProblems(config)
+    expect([problems.startingPot, problems.oopStackICM]).toEqual([expect.stringContaining('4.000'), expect.stringContaining('2,000')])
+    expect(config.ipStackICM).toBe(3000)
   })
 
   // A list that a file holds as an array is not its text: joined, the
