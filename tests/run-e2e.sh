@@ -14,4 +14,6 @@ for program in "$build_dir/src/varnel" "$build_dir/tests/varnel-fakes" "$build_d
 done
 # Each file has a time limit of its own, the whole run one too; a file that
 # passes its limit is named, and whatever a file started is ended with it.
-VARNEL_BUILD_DIR=$build_dir exec node tests/e2e/run-files.mjs tests/e2e/*.test.mjs
+# The run itself goes under a reaper too: what a file's reaper leaves when it
+# is killed outright falls to this one and ends with the run.
+VARNEL_BUILD_DIR=$build_dir exec "$build_dir/tests/varnel-e2e-reaper" node tests/e2e/run-files.mjs tests/e2e/*.test.mjs
