@@ -7,7 +7,14 @@ const MAX_SIZES = 8
 const PLAIN_NUMBER = /^(\d+\.?\d*|\.\d+)$/
 export const isPlainNumber = (text) => PLAIN_NUMBER.test(text)
 
-const normal = (plain) => String(Number(plain))
+// The number's shortest decimal form, digit for digit as typed: never in
+// exponent form ("1e-7"), which the native reader takes for a geometric size.
+function normal(plain) {
+  const [whole, fraction = ''] = plain.split('.')
+  const digits = whole.replace(/^0+(?=\d)/, '') || '0'
+  const decimals = fraction.replace(/0+$/, '')
+  return decimals ? `${digits}.${decimals}` : digits
+}
 
 function checkToken(token, raise) {
   if (token === '') return { error: 'Found empty string' }

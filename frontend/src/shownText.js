@@ -61,10 +61,19 @@ const ASCII = /^[\0-\x7F]*$/
 const asciiUnits = (text) =>
   Array.from(text, (c) => (/[ -[\]-~]/.test(c) ? c : escaped(c.codePointAt(0))))
 
+// A character beyond ASCII whose compatibility form is ASCII (a mathematical,
+// circled or full-width letter, the roman numeral "ⅼ") reads as that ASCII in
+// any company, whatever script it counts in or none.
+const readsAsAscii = (text) => Array.from(text).some((c) => !ASCII.test(c) && ASCII.test(c.normalize('NFKC')))
+
 // The local part of an address (before its "@"). One that mixes scripts, as
-// "pl\u0430yer" with its Cyrillic "а" does, shows every character beyond
-// ASCII as an escape; one written in a single script shows as it stands.
-export const shownLocalPartUnits = (local) => (mixesScripts(local) ? asciiUnits(String(local)) : shownUnits(local))
+// "pl\u0430yer" with its Cyrillic "а" does, or holds a character that reads as
+// ASCII, shows every character beyond ASCII as an escape; one written in a
+// single script shows as it stands.
+export function shownLocalPartUnits(local) {
+  const text = String(local)
+  return mixesScripts(text) || readsAsAscii(text) ? asciiUnits(text) : shownUnits(text)
+}
 
 // One label of a domain: ASCII as it stands, any other in punycode. Punycode
 // cannot encode a label whose numbers outgrow 32 bits (thousands of

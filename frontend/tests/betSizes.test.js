@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { sanitizeBetSizes } from '../src/betSizes.js'
+import { appendPercentSuffix, sanitizeBetSizes } from '../src/betSizes.js'
 
 describe('sanitizeBetSizes', () => {
   it.each([
@@ -24,7 +24,19 @@ describe('sanitizeBetSizes', () => {
     { text: 'Infinity', raise: false, s: 'Invalid bet size: infinity', valid: false, why: 'not a decimal number' },
     { text: '1,2,3,4,5,6,7,8', raise: false, s: '1, 2, 3, 4, 5, 6, 7, 8', valid: true, why: 'eight sizes' },
     { text: '1,2,3,4,5,6,7,8,9', raise: false, s: 'Too many bet sizes', valid: false, why: 'nine sizes' },
+    { text: '0.0000001', raise: false, s: '0.0000001', valid: true, why: 'a tiny number, never in exponent form' },
+    { text: '1000000000000000000000', raise: false, s: '1000000000000000000000', valid: true, why: 'a huge number' },
+    { text: '1000000000000000000000x', raise: true, s: '1000000000000000000000x', valid: true, why: 'a huge multiplier' },
+    { text: '.50, 7., 00', raise: false, s: '0.5, 7, 0', valid: true, why: 'a point at either end, only zeros' },
   ])('$why: "$text"', ({ text, raise, s, valid }) => {
     expect(sanitizeBetSizes(text, raise)).toEqual({ s, valid })
+  })
+
+  // What the native reader gets: each accepted size a plain decimal with its
+  // unit (an exponent would read as a geometric size), of the value typed.
+  it.each(['0.0000001', '123456789012345678901234', '0.000000000000000000000001', '2.50'])('sends %j as typed', (typed) => {
+    const sent = appendPercentSuffix(sanitizeBetSizes(typed, false).s)
+    expect(sent).toMatch(/^(\d+\.?\d*|\.\d+)%$/)
+    expect(Number(sent.slice(0, -1))).toBe(Number(typed))
   })
 })

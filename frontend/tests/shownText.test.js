@@ -31,8 +31,9 @@ describe('shownText', () => {
   })
 })
 
-// A local part that mixes scripts reads as another address: every character
-// beyond ASCII is escaped. One script (with digits, punctuation and marks,
+// A local part that mixes scripts, or holds a letter whose compatibility form
+// is ASCII (mathematical, circled, full-width), reads as another address:
+// every character beyond ASCII is escaped. One script (with digits, punctuation and marks,
 // which belong to none) stands, as do the scripts Japanese, Chinese and Korean
 // write together.
 describe('shownLocalPartUnits', () => {
@@ -53,6 +54,13 @@ describe('shownLocalPartUnits', () => {
     ['Han with Hiragana and Latin, as Japanese is written', 'yamada\u5C71\u7530\u305F\u308D\u3046', 'yamada\u5C71\u7530\u305F\u308D\u3046'],
     ['Han with Hangul, as Korean may be written', '\u91D1\uAE40', '\u91D1\uAE40'],
     ['a hidden character in one script is still escaped', '\u0438\u0432\u200B', '\u0438\u0432\\u{200B}'],
+    ['a mathematical "p" (of no script) with Latin', '\u{1D5C9}layer', '\\u{1D5C9}layer'],
+    ['a script "l" (of no script) with Latin', 'p\u2113ayer', 'p\\u{2113}ayer'],
+    ['a circled "p" with Latin', '\u24DFlayer', '\\u{24DF}layer'],
+    ['the Latin roman numeral "ⅼ" among Latin letters', 'p\u217Cayer', 'p\\u{217C}ayer'],
+    ['wholly mathematical letters', '\u{1D5C9}\u{1D5C5}\u{1D5BA}\u{1D5D2}\u{1D5BE}\u{1D5CB}', '\\u{1D5C9}\\u{1D5C5}\\u{1D5BA}\\u{1D5D2}\\u{1D5BE}\\u{1D5CB}'],
+    ['a full-width Latin letter among ASCII ones', 'pl\uFF41yer', 'pl\\u{FF41}yer'],
+    ['the Japanese prolonged sound mark (of no script) stands', '\u3059\u305A\u304D\u30FC', '\u3059\u305A\u304D\u30FC'],
   ])('%s', (_, local, shown) => {
     expect(shownLocalPartUnits(local).join('')).toBe(shown)
   })

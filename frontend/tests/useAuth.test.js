@@ -269,6 +269,25 @@ describe('useAuth hand-in', () => {
     expect(auth.userInfo.value).toBeNull()
     expect(auth.notice.value).toBe('Invalid authentication URL')
   })
+
+  // The first check waits for the key set (up to its fetch's time-out): a
+  // refused link and a token handed in meanwhile still reach the page.
+  it('events that come while the start-up check waits are heard', async () => {
+    let answer
+    fake.handlers.check_auth_status = () => new Promise((done) => (answer = done))
+    const auth = createAuth(app)
+    const starting = auth.start()
+    await settled()
+    fake.emit('auth-error', 'Invalid authentication URL')
+    expect(auth.notice.value).toBe('Invalid authentication URL')
+    expect(await auth.signIn()).toBe(true)
+    fake.emit('auth-callback', TOKEN)
+    await settled()
+    expect(fake.sent('handle_auth_callback')).toHaveLength(1)
+    answer({ authenticated: false })
+    await starting
+    expect(auth.signedInAs.value).toEqual(USER)
+  })
 })
 
 describe('useAuth sign-in and sign-out', () => {

@@ -15,6 +15,7 @@ const CLAIMS = [
   { name: 'cyrillic-a', email: 'player@v\u0430rnel.example', holds: ['player@xn--vrnel-'], end: '.example' },
   { name: 'cyrillic-palochka', email: 'player@varne\u04CF.example', holds: ['player@xn--varne-'], end: '.example' },
   { name: 'cyrillic-a-local-part', email: 'pl\u0430yer@varnel.example', holds: ['pl\\u{430}yer@varnel.example'], end: 'varnel.example' },
+  { name: 'math-p-local-part', email: '\u{1D5C9}layer@varnel.example', holds: ['\\u{1D5C9}layer@varnel.example'], end: 'varnel.example' },
   {
     name: 'blank-letters',
     email: 'player\u2800@varnel.example\u3164\u3164.attacker.example',

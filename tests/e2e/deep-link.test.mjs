@@ -18,6 +18,7 @@ import {
   recordConsole,
   recordOpenedLinks,
   saveScreenshot,
+  storeToken,
   until,
   waitFor,
   windowForTests,
@@ -229,6 +230,25 @@ const accountLine = (driver) =>
     if (!e || e.offsetParent === null) return null
     const end = e.lastElementChild
     return { text: e.textContent.trim(), title: e.title, clipped: end.scrollWidth > end.clientWidth || e.scrollHeight > e.clientHeight }`)
+
+// The start-up's status check of a stored token waits for the identity
+// provider's key set, up to the fetch's time-out: a link refused meanwhile is
+// still shown.
+describe('a sign-in link while the start-up check waits for the key set', () => {
+  const session = windowForTests({
+    keySetDelayMs: 20_000,
+    prepareHome: (home) => storeToken(home, session.fakes.userToken),
+  })
+
+  it('is refused with a notice on the account screen', async () => {
+    const { driver } = session
+    const second = start(session, [LINK])
+    assert.equal((await until(() => second.exit, 'the second start to exit', 30_000)).code, 0, second.log)
+    await showAccount(driver)
+    await until(async () => REFUSED.test(await visibleText(driver)), 'the notice of the refused link')
+    await saveScreenshot(driver, 'deep-link-refused-while-key-set-waits.png')
+  })
+})
 
 describe('the account a sign-in link signs into', () => {
   let openedLinks

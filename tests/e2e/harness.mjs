@@ -236,10 +236,10 @@ export async function withWindow({ routes, prepareHome } = {}, body) {
 // the last test `close()` ends what they started, then fakes and home go.
 // `routes` go to startFakes. Answers {fakes, home}, filled in when the block
 // starts: `launch(session)` starts the application there.
-export function homeForTests({ routes, close } = {}) {
+export function homeForTests({ routes, keySetDelayMs, close } = {}) {
   const session = {}
   before(async () => {
-    session.fakes = await startFakes(routes)
+    session.fakes = await startFakes(routes, { keySetDelayMs })
     session.home = makeHome()
   })
   after(async () => {
@@ -256,16 +256,17 @@ export function homeForTests({ routes, close } = {}) {
 // One application for the tests of the enclosing describe block: in a
 // throwaway home, with the fakes, started before the first test and past its
 // loading screen, closed after the last. Options: `screen` [width, height]
-// gives it a virtual screen of its own; `routes` go to startFakes; `args` go
-// to launch, or are answered by `args(fakes)` for arguments that name what
-// the fakes hand out; `scriptTimeoutMs` bounds the page's asynchronous
+// gives it a virtual screen of its own; `routes` and `keySetDelayMs` go to
+// startFakes; `args` go to launch, or are answered by `args(fakes)` for
+// arguments that name what the fakes hand out; `scriptTimeoutMs` bounds the page's asynchronous
 // scripts; `prepareHome(home)` runs before the launch. Answers the session,
 // filled in when the block starts: {driver, app, fakes, home, started},
 // `started` being the app store at start-up.
-export function windowForTests({ screen, routes, args = [], scriptTimeoutMs, prepareHome } = {}) {
+export function windowForTests({ screen, routes, keySetDelayMs, args = [], scriptTimeoutMs, prepareHome } = {}) {
   let display
   const session = homeForTests({
     routes,
+    keySetDelayMs,
     async close() {
       try {
         await session.app?.quit()

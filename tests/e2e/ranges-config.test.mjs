@@ -190,6 +190,9 @@ describe('the range editor and the tree configuration', () => {
       await waitText(sizeField('oopFlopBet'), '33, 75', valueOf)
       await typeInto(sizeField('oopFlopRaise'), '2.5X', 'Tab')
       await waitText(sizeField('oopFlopRaise'), '2.5x', valueOf)
+      // a number no exponent form stands for: "1e-7" would be read natively as a geometric size
+      await typeInto(sizeField('oopTurnBet'), '0.0000001', 'Tab')
+      await waitText(sizeField('oopTurnBet'), '0.0000001', valueOf)
       await typeInto(sizeField('oopTurnBet'), '2.5x', 'Tab')
       await waitText(`${CONFIG} [data-field="oopTurnBet"] [data-part=field-problem]`, 'Multiplicative size is not allowed: 2.5x')
       assert.equal(await flagged(sizeField('oopTurnBet')), true)

@@ -231,10 +231,9 @@ function createPageAuth(app) {
     }
   }
 
+  // The listeners come first: the status check may wait for the key set until
+  // its fetch times out, and an event sent meanwhile would be lost.
   async function startPage() {
-    await checkAuthStatus()
-    await checkCliArgs()
-    await checkAuthServer()
     console.log('[useAuth] Setting up auth-callback listener...')
     listen('auth-callback', ({ payload }) => onAuthCallback(payload))
     console.log('[useAuth] Setting up auth-error listener...')
@@ -243,6 +242,9 @@ function createPageAuth(app) {
       notice.value = payload
     })
     console.log('[useAuth] All listeners set up successfully')
+    await checkAuthStatus()
+    await checkCliArgs()
+    await checkAuthServer()
   }
 
   // The session ends on the page at once, for every view. When the native side
