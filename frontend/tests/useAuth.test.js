@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { fake } from './fake-bridge.js'
-import { createAuth, signOutRefusedNotice, tokenOfLink, UNASKED_LINK_NOTICE } from '../src/composables/useAuth.js'
+import { createAuth, signOutRefusedNotice, statusCheckFailedNotice, tokenOfLink, UNASKED_LINK_NOTICE } from '../src/composables/useAuth.js'
 import { useAppStore } from '../src/stores/app.js'
 
 vi.mock('../src/bridge.js', async () => (await import('./fake-bridge.js')).bridge)
@@ -79,14 +79,34 @@ describe('useAuth at start', () => {
     expect(app.userEmail).toBe('ada@example.com')
   })
 
-  it('a failing status check counts as signed out', async () => {
+  it('a failing status check counts as signed out, and says why', async () => {
+    const reason = 'Failed to load token: Validation error: Failed to fetch JWKS: timed out'
     fake.handlers.check_auth_status = () => {
-      throw 'command check_auth_status is not implemented yet'
+      throw reason
     }
     const auth = await started()
     expect(auth.isAuthenticated.value).toBe(false)
-    expect(console.error).toHaveBeenCalledWith('Failed to check auth status:', 'command check_auth_status is not implemented yet')
+    expect(console.error).toHaveBeenCalledWith('Failed to check auth status:', reason)
+    expect(auth.notice.value).toBe(statusCheckFailedNotice(reason))
     expect(fake.listeners.get('auth-callback').size).toBe(1)
+  })
+
+  // A stored sign-in may wait for the key set: until the check answers, the
+  // page neither claims the user signed out nor signed in.
+  it.each([
+    { answer: (done) => done({ authenticated: true }), signedIn: true, why: 'a stored sign-in' },
+    { answer: (done) => done({ authenticated: false }), signedIn: false, why: 'no stored sign-in' },
+    { answer: (_, refuse) => refuse('Failed to load token: x'), signedIn: false, why: 'a check that fails' },
+  ])('knows it does not know until the start-up check answers: $why', async ({ answer, signedIn }) => {
+    let done, refuse
+    fake.handlers.check_auth_status = () => new Promise((resolve, reject) => ([done, refuse] = [resolve, reject]))
+    const auth = createAuth(app)
+    const starting = auth.start()
+    await settled()
+    expect([auth.checking.value, auth.isAuthenticated.value]).toEqual([true, false])
+    answer(done, refuse)
+    await starting
+    expect([auth.checking.value, auth.isAuthenticated.value]).toEqual([false, signedIn])
   })
 
   it.each([

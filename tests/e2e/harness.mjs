@@ -283,7 +283,8 @@ export function windowForTests({ screen, routes, keySetDelayMs, args = [], scrip
     session.app = await launch({ home: { ...session.home, env }, fakes: session.fakes, args: appArgs })
     session.driver = session.app.driver
     if (scriptTimeoutMs) await session.driver.manage().setTimeouts({ script: scriptTimeoutMs })
-    session.started = await waitFor(session.driver, STARTED_UP, 'the page to start')
+    // A key set held back holds the sign-in check: such a test acts while it waits.
+    session.started = await waitFor(session.driver, keySetDelayMs ? PAGE_SHOWN : STARTED_UP, 'the page to start')
   })
   return session
 }
@@ -304,11 +305,17 @@ export const waitFor = (driver, script, what) => until(() => driver.executeScrip
 
 // Script: the page's app store as plain data once start-up has left the
 // loading screen, else null.
-export const STARTED_UP = `
+export const PAGE_SHOWN = `
   const app = document.getElementById('app').__vue_app__;
   const state = app && app.config.globalProperties.$pinia.state.value.app;
   return state && !['trainer', 'loadingAssets'].includes(state.navView)
     ? JSON.parse(JSON.stringify(state)) : null;`
+
+// Script: as PAGE_SHOWN, once the start-up's sign-in check has answered too
+// (until then the bar shows neither Sign In nor an account).
+export const STARTED_UP = `
+  if (document.querySelector('nav [data-field=sign-in-checking]')) return null;
+  ${PAGE_SHOWN}`
 
 // Records the page's console lines from here on: window.__logs gets the
 // log lines, window.__errors the error lines.

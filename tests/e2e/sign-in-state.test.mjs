@@ -16,10 +16,10 @@ import {
   clickOn,
   launch,
   makeHome,
+  PAGE_SHOWN,
   recordOpenedLinks,
   saveScreenshot,
   shownText,
-  STARTED_UP,
   startFakes,
   startScreen,
   storeToken,
@@ -33,6 +33,11 @@ const SLOW_KEY_SET_MS = 3000
 // A start waits for the key set on top of starting the window.
 const SIGNED_IN_TIMEOUT_MS = 60_000
 const ACCOUNT = 'player@varnel.example'
+
+const visibleNavButtons = (driver) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll('nav button')].filter((b) => b.offsetParent !== null).map((b) => b.innerText.trim())`,
+  )
 
 async function clickButton(driver, xpath) {
   await clickOn(driver, await driver.findElement(By.xpath(xpath)))
@@ -92,7 +97,7 @@ for (const [width, height] of [
       const { driver } = app
       await driver.manage().window().setRect({ width, height })
       await until(() => driver.executeScript(`return innerWidth === ${width} && innerHeight === ${height}`), `the window at ${width} x ${height}`)
-      await waitFor(driver, STARTED_UP, 'the page to start')
+      await waitFor(driver, PAGE_SHOWN, 'the page to start')
       return driver
     }
 
@@ -105,6 +110,13 @@ for (const [width, height] of [
         // each fakes' provider signs with keys of its own
         tokenFile = storeToken(home, fakes.userToken)
         const driver = await start(fakes)
+        // While the stored sign-in waits for the key set the bar says so; it
+        // never offers Sign In to a user who is signed in.
+        const early = await visibleNavButtons(driver)
+        assert.ok(!early.includes('Sign In'), `start ${n}, before the check answered: ${early}`)
+        if (fakes === slowFakes && (await shownText(driver, 'nav [data-field=sign-in-checking]'))) {
+          await saveScreenshot(driver, `sign-in-state-checking-${width}.png`)
+        }
         const bar = await until(
           () => shownText(driver, 'nav [data-field=signed-in-as]'),
           `start ${n}: the account in the bar`,
@@ -112,9 +124,7 @@ for (const [width, height] of [
         )
         await saveScreenshot(driver, `sign-in-state-start-${n}-${width}.png`)
         assert.equal(bar, `Signed in as ${ACCOUNT}`, `start ${n}`)
-        const navButtons = await driver.executeScript(
-          `return [...document.querySelectorAll('nav button')].filter((b) => b.offsetParent !== null).map((b) => b.innerText.trim())`,
-        )
+        const navButtons = await visibleNavButtons(driver)
         assert.ok(navButtons.includes('Account') && !navButtons.includes('Sign In'), `start ${n}: ${navButtons}`)
         await clickButton(driver, "//nav//button[normalize-space()='Account']")
         assert.match(await until(() => shownText(driver, 'section[data-screen=account]'), 'the account screen'), /Welcome back!/)

@@ -58,6 +58,11 @@ export function tokenOfLink(arg) {
 const REMOVAL_REFUSED_PREFIX = /^Failed to clear token: Storage error: Failed to delete token: /
 const removalRefusedReason = (error) => String(error).replace(REMOVAL_REFUSED_PREFIX, '')
 
+// A stored sign-in that could not be checked (the identity provider could not
+// be reached, say) stays on disk: the next start checks it again.
+export const statusCheckFailedNotice = (error) =>
+  `Varnel could not check your stored sign-in, so it shows you signed out for now; it checks again at the next start. Reason: ${error}`
+
 // What the user reads after a sign-out whose stored sign-in could not be
 // removed: the session is over, the next start is not.
 export const signOutRefusedNotice = (reason) =>
@@ -81,6 +86,9 @@ function pageAuthOf(app) {
 
 function createPageAuth(app) {
   const isAuthenticated = ref(false)
+  // Until the start-up check answers the page does not know: a stored sign-in
+  // may wait for the key set, and "Sign In" meanwhile would say signed out.
+  const checking = ref(true)
   const userInfo = ref(null)
   const serverError = ref(null)
   // the last notice about a sign-in for the user
@@ -117,6 +125,9 @@ function createPageAuth(app) {
       if (asked !== generation) return
       isAuthenticated.value = false
       userInfo.value = null
+      notice.value = statusCheckFailedNotice(error)
+    } finally {
+      checking.value = false
     }
   }
 
@@ -253,6 +264,7 @@ function createPageAuth(app) {
   async function signOut() {
     const asked = ++signOuts
     generation += 1
+    checking.value = false
     isAuthenticated.value = false
     userInfo.value = null
     signOutRefusedReason.value = null
@@ -272,6 +284,7 @@ function createPageAuth(app) {
 
   return {
     isAuthenticated,
+    checking,
     userInfo,
     signedInAs,
     serverError,
