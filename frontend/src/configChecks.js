@@ -34,10 +34,10 @@ function potOrStackProblem(value, what) {
 }
 
 export function rakePercentProblem(value) {
-  const { problem } = readNumber(value, 'Rake', 'percent')
+  const { value: rake = 0, problem } = readNumber(value, 'Rake', 'percent')
   if (problem) return problem
-  if (!(Number(value) >= 0)) return 'Rake must be non-negative'
-  if (Number(value) > 100) return 'Rake must not exceed 100%'
+  if (!(rake >= 0)) return 'Rake must be non-negative'
+  if (rake > 100) return 'Rake must not exceed 100%'
   return null
 }
 

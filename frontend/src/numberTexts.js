@@ -89,7 +89,9 @@ function separatorsProblem(text, name, kind) {
 // read already. A whole field leaves a fraction such as 20.5 to its own rule.
 export function readNumber(typed, name, kind = 'whole') {
   if (typeof typed === 'number') return { value: typed }
-  const text = String(typed).trim()
+  const trimmed = String(typed).trim()
+  // a percent may be typed with its sign, as the field's label shows it
+  const text = kind === 'percent' ? trimmed.replace(/(\d)\s*%$/, '$1') : trimmed
   if (text === '') return {}
   // a minus sign is read here, the field's rules refuse what is negative
   const sign = isNegative(text) ? -1 : 1

@@ -189,6 +189,10 @@ describe('the game fields', () => {
     { field: 'rakePercent', typed: '2 5', expected: 'Rake: 2 5 is one number, with a point before decimals (2.5, not 2,5)', why: 'a blank' },
     { field: 'rakePercent', typed: '2.5', expected: null, why: 'a decimal point' },
     { field: 'rakePercent', typed: '5.000', expected: null, why: 'a percent has no thousands: five' },
+    { field: 'rakePercent', typed: '5%', expected: null, why: 'with its sign, as the label shows it' },
+    { field: 'rakePercent', typed: '2,5 %', expected: 'Rake: 2,5 is one number, with a point before decimals (2.5, not 2,5)', why: 'a decimal comma before the sign' },
+    { field: 'rakePercent', typed: '%', expected: 'Rake: % is not a number', why: 'the sign alone' },
+    { field: 'startingPot', typed: '50%', expected: 'Starting pot: 50% is not a number', why: 'only the rake is a percent' },
     { field: 'rakePercent', typed: '100.5', expected: 'Rake must not exceed 100%', why: 'over the limit' },
   ])('reads $field "$typed": $why', ({ field, typed, expected }) => {
     expect(cashOutcome(field, typed)).toBe(expected)
