@@ -174,6 +174,7 @@ void KeyCache::when_ready(Waiter waiter, const std::function<void()>& start_fetc
         return;
     }
     waiters_.push_back(std::move(waiter));
+    waiters_changed_.notify_all();
     if (std::exchange(fetching_, true)) return;
     lock.unlock();
     start_fetch();
@@ -190,9 +191,10 @@ void KeyCache::fetch_ended(const AuthResult<PreparedKeys>& outcome) {
     for (Waiter& waiter : waiters) waiter(outcome);
 }
 
-std::size_t KeyCache::waiting() const {
-    std::lock_guard lock(mutex_);
-    return waiters_.size();
+bool KeyCache::until_waiting(std::size_t count,
+                             std::chrono::steady_clock::time_point deadline) const {
+    std::unique_lock lock(mutex_);
+    return waiters_changed_.wait_until(lock, deadline, [&] { return waiters_.size() >= count; });
 }
 
 }  // namespace varnel

@@ -21,6 +21,8 @@
 // a callback, holding no thread. Its lock is held only to copy the list in or
 // out and to note the waiters, never during a fetch or a callback.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -83,11 +85,13 @@ class KeyCache {
     // Ends the fetch under way: caches the keys it got and hands its outcome to
     // every waiter, on this thread, in the order they came.
     void fetch_ended(const AuthResult<PreparedKeys>& outcome);
-    // How many wait for the fetch under way.
-    std::size_t waiting() const;
+    // Waits until `count` wait for the fetch under way; false when they do not
+    // by `deadline`.
+    bool until_waiting(std::size_t count, std::chrono::steady_clock::time_point deadline) const;
 
   private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable waiters_changed_;
     PreparedKeys keys_;
     bool fetching_ = false;
     std::vector<Waiter> waiters_;

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include <fstream>
 
@@ -197,10 +196,7 @@ class SignInCommandsTest : public ::testing::Test {
     // reached the server; false when that does not happen within a generous bound.
     bool until_waiting_for_key_set(size_t count) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (KeyCache::process().waiting() < count) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!KeyCache::process().until_waiting(count, limit)) return false;
         std::unique_lock lock(gate_.mutex);
         return gate_.changed.wait_until(lock, limit, [&] { return gate_.arrived > 0; });
     }
