@@ -132,17 +132,12 @@ Result<OrderedJson> store_verified(Managed<AuthManager>& auth_state, const std::
         ++auth->changes;
         auth->decided_in_process = true;
     }
-    log().info("🔐 [commands] Validating JWT...");
-    // The key set is cached by now, so this verification never waits.
-    const auto claims = validate_token(token);
-    if (!claims) {
-        log().error("❌ [commands] Failed to validate token: {}", claims.error().text());
-        return failed("Failed to validate token: ", claims.error());
-    }
-    OrderedJson info = user_info(*claims);
-    const std::string email = email_or_unknown(*claims);
+    // The answer comes from the claims just verified: verifying again here, on
+    // the thread that ended the key set's fetch, could only repeat the check.
+    OrderedJson info = user_info(*verified);
+    const std::string email = email_or_unknown(*verified);
     log().info("✅ [commands] Authentication successful for user: {}", email);
-    log_sign_in(email, claims->sub);  // in the background; its outcome is only logged
+    log_sign_in(email, verified->sub);  // in the background; its outcome is only logged
     return info;
 }
 
